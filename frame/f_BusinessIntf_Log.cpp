@@ -1,0 +1,65 @@
+#include "f_BusinessIntf_Log.h"
+
+#include <string>
+
+#include "f_ServiceIntf.h"
+
+namespace {
+
+// The debugger, or nil without a factory. Fetched afresh on every call: nothing is cached.
+com::ComPtr<IDebugger> Debugger() {
+    com::ComPtr<IDebugger> debugger;
+    if (ServiceFactoryAssigned()) GetDebugger(debugger);
+    return debugger;
+}
+
+com::ComPtr<IDebugger> ActiveDebugger() {
+    auto debugger = Debugger();
+    if (debugger && !debugger->GetActive()) debugger = nullptr;
+    return debugger;
+}
+
+std::string ReplaceLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += ' ';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void TraceEnter(std::string_view method, std::string_view extra) {
+    if (auto debugger = ActiveDebugger()) debugger->EnterMethod(rtl::W(method), rtl::W(extra));
+}
+
+void TraceLeave(std::string_view method, std::string_view extra) {
+    if (auto debugger = ActiveDebugger()) debugger->LeaveMethod(rtl::W(method), rtl::W(extra));
+}
+
+void DebugFmt(std::string_view fmt, std::initializer_list<rtl::FormatArg> args, int32_t level, std::string_view extra) {
+    auto debugger = ActiveDebugger();
+    if (!debugger) return;
+    std::string text = rtl::Format(fmt, args);
+    debugger->WriteDebug(rtl::Utf8ToCp936(text).c_str(), rtl::Utf8ToCp936(extra).c_str(), level);
+}
+
+void LogError(std::string_view msg, std::string_view extra, int32_t level) {
+    auto debugger = Debugger();
+    if (!debugger) return;
+    if (!msg.empty() && msg.front() == '[') debugger->WriteErrorW(rtl::W(msg), rtl::W(extra), level);
+    else debugger->WriteError(rtl::Utf8ToCp936(msg).c_str(), rtl::Utf8ToCp936(extra).c_str(), level);
+}
+
+void LogDetail(std::string_view text, std::string_view msg, std::string_view extra, int32_t level) {
+    auto debugger = Debugger();
+    if (!debugger) return;
+    std::string line = rtl::Format("【%s】:%s", {ReplaceLineBreaks(text), std::string(msg)});
+    debugger->WriteDetail(rtl::W(line), rtl::W(extra), level);
+}

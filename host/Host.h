@@ -1,0 +1,49 @@
+// The stand-in host process: registers the factory window class before any plug-in is
+// loaded, loads the plug-ins and calls their entry points in the start-up order, and
+// unloads them before its own services go.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostServiceFactory.h"
+#include "PluginLibrary.h"
+
+namespace host {
+
+class THost {
+public:
+    // registerFactoryClass = false leaves the plug-ins without a factory (for tests).
+    explicit THost(bool registerFactoryClass = true);
+    ~THost();
+    THost(const THost&) = delete;
+    THost& operator=(const THost&) = delete;
+
+    TServiceFactory& Factory() { return *factory_.Get(); }
+    TRecordingDebugger& Debugger() { return factory_->Debugger(); }
+
+    // Loads a plug-in and runs its start-up: SetServiceFactory, SetAppHandle, ServicesInit.
+    TPluginLibrary& Load(const std::string& path);
+    // Stops and unloads every plug-in, the last loaded first.
+    void UnloadAll();
+    const std::vector<std::unique_ptr<TPluginLibrary>>& Plugins() const { return plugins_; }
+
+    // The class that a loaded plug-in registered under classId, or nullptr.
+    TClass ResolveClass(const WideString& classId);
+
+    intptr_t ApplicationHandle() const { return applicationHandle_; }
+    void SetApplicationHandle(intptr_t handle) { applicationHandle_ = handle; }
+
+    // The folder of the running program, with a trailing "/".
+    static std::string ExecutableFolder();
+
+private:
+    com::ComPtr<TServiceFactory> factory_;
+    std::vector<std::unique_ptr<TPluginLibrary>> plugins_;
+    TServiceFactoryRecord record_{};
+    bool classRegistered_ = false;
+    intptr_t applicationHandle_ = 0x00010001;
+};
+
+} // namespace host

@@ -1,0 +1,126 @@
+#include "HostServiceFactory.h"
+
+#include <algorithm>
+
+namespace host {
+namespace {
+
+std::string Key(const com::TGUID& iid) { return com::GUIDToString(iid); }
+
+// The interface iid of obj with one reference for the caller, or nullptr.
+com::IInterface* QueryAs(com::IInterface* obj, const com::TGUID& iid) {
+    void* out = nullptr;
+    if (obj && obj->QueryInterface(iid, &out) == com::S_OK) return static_cast<com::IInterface*>(out);
+    return nullptr;
+}
+
+} // namespace
+
+TServiceFactory::TServiceFactory() : debugger_(new TRecordingDebugger()), lists_(new TListService()) {}
+
+TServiceFactory::~TServiceFactory() { ReleaseServices(); }
+
+void TServiceFactory::GetListService(IListService** service) {
+    Count("GetListService");
+    com::SetOut(service, lists_);
+}
+
+void TServiceFactory::GetDebugger(IDebugger** debugger) {
+    Count("GetDebugger");
+    com::SetOut(debugger, debugger_);
+}
+
+void TServiceFactory::FindSingleton(const com::TGUID& iid, com::IInterface** obj) {
+    Count("FindSingleton");
+    if (!obj) return;
+    *obj = nullptr;
+    auto it = singletons_.find(Key(iid));
+    if (it != singletons_.end()) com::SetOut(obj, it->second);
+}
+
+void TServiceFactory::FindInstance(const com::TGUID& iid, const WideString& name, com::IInterface** obj) {
+    Count("FindInstance");
+    if (!obj) return;
+    *obj = nullptr;
+    auto it = instances_.find({Key(iid), name});
+    if (it != instances_.end()) com::SetOut(obj, it->second);
+}
+
+void TServiceFactory::RegisterSingleton(const com::TGUID& iid, com::IInterface* obj) {
+    Count("RegisterSingleton");
+    singletons_[Key(iid)] = obj;
+}
+
+void TServiceFactory::RegisterInstance(const com::TGUID& iid, const WideString& name, com::IInterface* obj) {
+    Count("RegisterInstance");
+    instances_[{Key(iid), name}] = obj;
+}
+
+void TServiceFactory::AddInterfaceRef(void** ref) {
+    Count("AddInterfaceRef");
+    if (ref && !HasInterfaceRef(ref)) interfaceRefs_.push_back(ref);
+}
+
+bool TServiceFactory::HasInterfaceRef(void** ref) {
+    Count("HasInterfaceRef");
+    return std::find(interfaceRefs_.begin(), interfaceRefs_.end(), ref) != interfaceRefs_.end();
+}
+
+com::IInterface* TServiceFactory::Create(const WideString& classId, const com::TGUID& iid) {
+    com::ComPtr<com::IInterface> made;
+    auto creator = creators_.find(rtl::U8(classId));
+    if (creator != creators_.end()) {
+        made = com::ComPtr<com::IInterface>::Attach(creator->second());
+    } else if (resolver_) {
+        TClass cls = resolver_(classId);
+        if (cls && cls->Create) made = com::ComPtr<com::IInterface>::Attach(cls->Create());
+    }
+    return QueryAs(made.Get(), iid);
+}
+
+bool TServiceFactory::CreateInto(const WideString& classId, const com::TGUID& iid, com::IInterface** obj) {
+    if (obj) *obj = nullptr;
+    com::IInterface* made = Create(classId, iid);
+    if (!made) return false;
+    if (obj) *obj = made;
+    else made->_Release();
+    return true;
+}
+
+bool TServiceFactory::CreateSingleton(const WideString& classId, const com::TGUID& iid, com::IInterface** obj) {
+    Count("CreateSingleton");
+    return CreateInto(classId, iid, obj);
+}
+
+bool TServiceFactory::CreateInstance(const WideString& classId, const com::TGUID& iid, const WideString&,
+                                     com::IInterface** obj) {
+    Count("CreateInstance");
+    return CreateInto(classId, iid, obj);
+}
+
+void* TServiceFactory::GetProcedure(const WideString& name) {
+    Count("GetProcedure");
+    auto it = procedures_.find(rtl::U8(name));
+    return it == procedures_.end() ? nullptr : it->second;
+}
+
+void TServiceFactory::RegisterCreator(const com::TGUID& iid, Creator creator) { creators_[Key(iid)] = std::move(creator); }
+
+void TServiceFactory::RegisterProcedure(const std::string& name, void* address) { procedures_[name] = address; }
+
+void TServiceFactory::ReleaseServices() {
+    // Caches hold no count: they are set to nil, never released.
+    for (void** ref : interfaceRefs_) *ref = nullptr;
+    interfaceRefs_.clear();
+    auto singletons = std::move(singletons_);
+    auto instances = std::move(instances_);
+    singletons.clear();
+    instances.clear();
+}
+
+int TServiceFactory::CallCount(const std::string& operation) const {
+    auto it = calls_.find(operation);
+    return it == calls_.end() ? 0 : it->second;
+}
+
+} // namespace host

@@ -1,0 +1,70 @@
+// The host service factory: singletons and "Default"-style named instances by interface
+// identifier, creation of classes by identifier text (the host's own creators first,
+// then the plug-ins' registries), weak getter caches that it clears when it drops its
+// services, and host procedures by name.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "HostDebugger.h"
+#include "HostLists.h"
+#include "f_BusinessIntf_Class.h"
+#include "f_ServiceIntf.h"
+
+namespace host {
+
+class TServiceFactory : public com::Implements<IServiceFactory> {
+public:
+    // Makes a new object (one reference for the caller) for a class identifier text.
+    using Creator = std::function<com::IInterface*()>;
+    // Finds a plug-in class for a class identifier text; 0 when none has it.
+    using ClassResolver = std::function<TClass(const WideString& classId)>;
+
+    TServiceFactory();
+    ~TServiceFactory() override;
+
+    void STDCALL GetListService(IListService** service) override;
+    void STDCALL GetDebugger(IDebugger** debugger) override;
+    void STDCALL FindSingleton(const com::TGUID& iid, com::IInterface** obj) override;
+    void STDCALL FindInstance(const com::TGUID& iid, const WideString& name, com::IInterface** obj) override;
+    void STDCALL RegisterSingleton(const com::TGUID& iid, com::IInterface* obj) override;
+    void STDCALL RegisterInstance(const com::TGUID& iid, const WideString& name, com::IInterface* obj) override;
+    void STDCALL AddInterfaceRef(void** ref) override;
+    bool STDCALL HasInterfaceRef(void** ref) override;
+    bool STDCALL CreateSingleton(const WideString& classId, const com::TGUID& iid, com::IInterface** obj) override;
+    bool STDCALL CreateInstance(const WideString& classId, const com::TGUID& iid, const WideString& name,
+                                com::IInterface** obj) override;
+    void* STDCALL GetProcedure(const WideString& name) override;
+
+    // Host side.
+    TRecordingDebugger& Debugger() { return *debugger_.Get(); }
+    TListService& Lists() { return *lists_.Get(); }
+    void RegisterCreator(const com::TGUID& iid, Creator creator);
+    void SetClassResolver(ClassResolver resolver) { resolver_ = std::move(resolver); }
+    void RegisterProcedure(const std::string& name, void* address);
+    // Drops every singleton and instance and sets every announced cache to nil.
+    void ReleaseServices();
+    // Counts of calls by slot name, for tests that check what a getter asked.
+    int CallCount(const std::string& operation) const;
+    void ResetCallCounts() { calls_.clear(); }
+
+private:
+    com::IInterface* Create(const WideString& classId, const com::TGUID& iid);
+    bool CreateInto(const WideString& classId, const com::TGUID& iid, com::IInterface** obj);
+    void Count(const char* operation) { ++calls_[operation]; }
+
+    com::ComPtr<TRecordingDebugger> debugger_;
+    com::ComPtr<TListService> lists_;
+    std::map<std::string, com::ComPtr<com::IInterface>> singletons_;               // by GUID text
+    std::map<std::pair<std::string, WideString>, com::ComPtr<com::IInterface>> instances_;
+    std::vector<void**> interfaceRefs_;
+    std::map<std::string, Creator> creators_;
+    std::map<std::string, void*> procedures_;
+    ClassResolver resolver_;
+    std::map<std::string, int> calls_;
+};
+
+} // namespace host

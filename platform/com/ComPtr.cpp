@@ -1,0 +1,7 @@
+#include "com/ComPtr.h"
+
+namespace com {
+
+void ThrowNilReference() { throw rtl::EAccessViolation("Access violation: nil interface reference"); }
+
+} // namespace com
