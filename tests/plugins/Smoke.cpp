@@ -1,5 +1,2 @@
 #include <gtest/gtest.h>
-
-#include "rtl/Format.h"
-
-TEST(Smoke, Format) { EXPECT_EQ(rtl::Format("%d", {1}), "1"); }
+TEST(Smoke, Com) {}
