@@ -19,5 +19,9 @@ struct TMetaClass {
 using TClass = const TMetaClass*;
 
 // A class reference as a pointer-sized integer, the form that crosses the exports.
-inline intptr_t ClassToInteger(TClass cls) { return reinterpret_cast<intptr_t>(cls); }
-inline TClass IntegerToClass(intptr_t value) { return reinterpret_cast<TClass>(value); }
+inline intptr_t ClassToInteger(TClass cls) {
+    return reinterpret_cast<intptr_t>(cls);
+}
+inline TClass IntegerToClass(intptr_t value) {
+    return reinterpret_cast<TClass>(value);
+}

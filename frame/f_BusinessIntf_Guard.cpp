@@ -1,6 +1,7 @@
 #include "f_BusinessIntf_Guard.h"
 
-std::string ReportOperationFailure(std::string_view name, std::string_view message, const OperationErrorSink& sink) {
+std::string ReportOperationFailure(std::string_view name, std::string_view message,
+                                   const OperationErrorSink& sink) {
     std::string text = "[" + std::string(name) + "]" + std::string(message);
     // Logging must not turn a handled failure into a new one.
     try {

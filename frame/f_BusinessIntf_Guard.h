@@ -31,11 +31,13 @@ private:
 using OperationErrorSink = std::function<void(int32_t code, const std::string& text)>;
 
 // Logs "[name]message" and hands it to the sink with code 1000001. Answers the text.
-std::string ReportOperationFailure(std::string_view name, std::string_view message, const OperationErrorSink& sink);
+std::string ReportOperationFailure(std::string_view name, std::string_view message,
+                                   const OperationErrorSink& sink);
 
 // Runs work() inside the convention; answers work()'s result, or `failure` when it raised.
 template <class Result, class Work>
-Result GuardedOperation(std::string_view name, Result failure, Work&& work, const OperationErrorSink& sink = {}) {
+Result GuardedOperation(std::string_view name, Result failure, Work&& work,
+                        const OperationErrorSink& sink = {}) {
     OperationTrace trace(name);
     try {
         return work();
@@ -50,8 +52,11 @@ Result GuardedOperation(std::string_view name, Result failure, Work&& work, cons
 // For operations without a result.
 template <class Work>
 void GuardedProcedure(std::string_view name, Work&& work, const OperationErrorSink& sink = {}) {
-    GuardedOperation(name, 0, [&] {
-        work();
-        return 0;
-    }, sink);
+    GuardedOperation(
+        name, 0,
+        [&] {
+            work();
+            return 0;
+        },
+        sink);
 }

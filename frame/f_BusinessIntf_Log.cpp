@@ -43,7 +43,8 @@ void TraceLeave(std::string_view method, std::string_view extra) {
     if (auto debugger = ActiveDebugger()) debugger->LeaveMethod(rtl::W(method), rtl::W(extra));
 }
 
-void DebugFmt(std::string_view fmt, std::initializer_list<rtl::FormatArg> args, int32_t level, std::string_view extra) {
+void DebugFmt(std::string_view fmt, std::initializer_list<rtl::FormatArg> args, int32_t level,
+              std::string_view extra) {
     auto debugger = ActiveDebugger();
     if (!debugger) return;
     std::string text = rtl::Format(fmt, args);
@@ -53,8 +54,10 @@ void DebugFmt(std::string_view fmt, std::initializer_list<rtl::FormatArg> args, 
 void LogError(std::string_view msg, std::string_view extra, int32_t level) {
     auto debugger = Debugger();
     if (!debugger) return;
-    if (!msg.empty() && msg.front() == '[') debugger->WriteErrorW(rtl::W(msg), rtl::W(extra), level);
-    else debugger->WriteError(rtl::Utf8ToCp936(msg).c_str(), rtl::Utf8ToCp936(extra).c_str(), level);
+    if (!msg.empty() && msg.front() == '[')
+        debugger->WriteErrorW(rtl::W(msg), rtl::W(extra), level);
+    else
+        debugger->WriteError(rtl::Utf8ToCp936(msg).c_str(), rtl::Utf8ToCp936(extra).c_str(), level);
 }
 
 void LogDetail(std::string_view text, std::string_view msg, std::string_view extra, int32_t level) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "f_ServiceIntf.h"
@@ -12,17 +13,27 @@ namespace {
 // The host's meaning of this kind number is its own; the frame passes it unchanged.
 constexpr int32_t kNamedClassListKind = 389;
 
-com::ComPtr<INamedClassList> g_registry;
-std::unique_ptr<std::vector<TServiceProc>> g_initProcs;
-std::unique_ptr<std::vector<TServiceProc>> g_finalProcs;
-std::string g_pluginPath;
-std::string g_pluginFolder;
+// Module state lives on the heap behind a plain pointer: it is made on first use and
+// freed by the unit shut-down, never by static destructors, whose order across units
+// is not ours to fix.
+struct RegistryState {
+    com::ComPtr<INamedClassList> registry;
+    std::vector<TServiceProc> initProcs;
+    std::vector<TServiceProc> finalProcs;
+    std::string pluginPath;
+    std::string pluginFolder;
+};
 
-void AddProc(std::unique_ptr<std::vector<TServiceProc>>& list, TServiceProc proc) {
-    if (!proc) return;
-    if (!list) list = std::make_unique<std::vector<TServiceProc>>();
-    if (std::find(list->begin(), list->end(), proc) != list->end()) return;
-    list->push_back(proc);
+RegistryState* g_state = nullptr;
+
+RegistryState& State() {
+    if (!g_state) g_state = new RegistryState();
+    return *g_state;
+}
+
+void AddProc(std::vector<TServiceProc>& list, TServiceProc proc) {
+    if (!proc || std::find(list.begin(), list.end(), proc) != list.end()) return;
+    list.push_back(proc);
 }
 
 void CallSwallowing(TServiceProc proc) {
@@ -37,12 +48,12 @@ void CallSwallowing(TServiceProc proc) {
 } // namespace
 
 void GetServiceClassList(com::ComPtr<INamedClassList>& list) {
-    if (!g_registry && ServiceFactoryAssigned()) {
+    if (!State().registry && ServiceFactoryAssigned()) {
         com::ComPtr<IListService> service;
         GetListService(service);
-        service->CreateNamedClassList(kNamedClassListKind, g_registry.ClearAndGetAddressOf());
+        service->CreateNamedClassList(kNamedClassListKind, State().registry.ClearAndGetAddressOf());
     }
-    list = g_registry;
+    list = State().registry;
 }
 
 void RegisterServiceClassName(const WideString& name, TClass cls) {
@@ -52,11 +63,15 @@ void RegisterServiceClassName(const WideString& name, TClass cls) {
     if (!list) return;
     void* object = const_cast<TMetaClass*>(cls);
     int32_t index = list->IndexOf(name);
-    if (index < 0) list->AddObject(name, object);
-    else list->PutObject(index, object);
+    if (index < 0)
+        list->AddObject(name, object);
+    else
+        list->PutObject(index, object);
 }
 
-void RegisterServiceClass(const com::TGUID& iid, TClass cls) { RegisterServiceClassName(com::GUIDToWideString(iid), cls); }
+void RegisterServiceClass(const com::TGUID& iid, TClass cls) {
+    RegisterServiceClassName(com::GUIDToWideString(iid), cls);
+}
 
 void UnregisterServiceClassName(const WideString& name) {
     try {
@@ -70,22 +85,29 @@ void UnregisterServiceClassName(const WideString& name) {
     }
 }
 
-void UnregisterServiceClass(const com::TGUID& iid) { UnregisterServiceClassName(com::GUIDToWideString(iid)); }
+void UnregisterServiceClass(const com::TGUID& iid) {
+    UnregisterServiceClassName(com::GUIDToWideString(iid));
+}
 
-void AddServiceInitProc(TServiceProc proc) { AddProc(g_initProcs, proc); }
-void AddServiceFinalProc(TServiceProc proc) { AddProc(g_finalProcs, proc); }
+void AddServiceInitProc(TServiceProc proc) {
+    AddProc(State().initProcs, proc);
+}
+void AddServiceFinalProc(TServiceProc proc) {
+    AddProc(State().finalProcs, proc);
+}
 
 void RunServiceInitProcs() {
-    if (!g_initProcs) return;
-    size_t count = g_initProcs->size();
-    for (size_t i = 0; i < count && i < g_initProcs->size(); ++i) CallSwallowing((*g_initProcs)[i]);
+    // The count is read once: a procedure that adds another does not extend this run.
+    const auto& procs = State().initProcs;
+    size_t count = procs.size();
+    for (size_t i = 0; i < count && i < procs.size(); ++i)
+        CallSwallowing(procs[i]);
 }
 
 void RunServiceFinalProcs() {
-    if (!g_finalProcs) return;
-    for (size_t i = g_finalProcs->size(); i-- > 0;) {
-        if (i < g_finalProcs->size()) CallSwallowing((*g_finalProcs)[i]);
-    }
+    const auto& procs = State().finalProcs;
+    for (size_t i = procs.size(); i-- > 0;)
+        if (i < procs.size()) CallSwallowing(procs[i]);
 }
 
 void GetParamValue(std::string_view params, std::string_view key, std::string& value) {
@@ -96,22 +118,23 @@ void GetParamValue(std::string_view params, std::string_view key, std::string& v
     if (at == std::string_view::npos) return;
     size_t from = at + pattern.size();
     size_t end = params.find(';', from);
-    value = std::string(params.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+    value =
+        std::string(params.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
 }
 
-const std::string& PluginPath() { return g_pluginPath; }
-const std::string& PluginFolder() { return g_pluginFolder; }
+const std::string& PluginPath() {
+    return State().pluginPath;
+}
+const std::string& PluginFolder() {
+    return State().pluginFolder;
+}
 
 void SetPluginPath(const std::string& path) {
-    g_pluginPath = path;
+    State().pluginPath = path;
     size_t sep = path.find_last_of("\\/");
-    g_pluginFolder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+    State().pluginFolder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
 void FinalizeServiceRegistry() {
-    g_registry = nullptr;
-    g_initProcs.reset();
-    g_finalProcs.reset();
-    g_pluginPath.clear();
-    g_pluginFolder.clear();
+    delete std::exchange(g_state, nullptr);
 }

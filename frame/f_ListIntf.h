@@ -31,7 +31,7 @@ struct INamedClassList : com::IInterface {
     QOR_RESERVED_SLOT(20)
     virtual void STDCALL Delete(int32_t index) = 0; // 21
     // Not numbered by the contract; placed after the highest numbered slot.
-    virtual int32_t STDCALL GetCount() = 0;                             // 22
+    virtual int32_t STDCALL GetCount() = 0;                            // 22
     virtual void STDCALL GetName(int32_t index, WideString& name) = 0; // 23
 
 protected:
@@ -42,7 +42,7 @@ protected:
 struct IStringList : com::IInterface {
     // Not numbered by the contract.
     virtual void STDCALL SetValue(const char* name, const char* value) = 0; // 3
-    virtual int32_t STDCALL GetCount() = 0;                                  // 4
+    virtual int32_t STDCALL GetCount() = 0;                                 // 4
     virtual void STDCALL GetValue(const char* name, WideString& value) = 0; // 5
 
 protected:

@@ -7,7 +7,9 @@ namespace {
 TServiceFactoryRecord g_record{nullptr, 0};
 
 // This module's instance handle: the address of something in it.
-winapi::HINSTANCE ModuleInstance() { return reinterpret_cast<winapi::HINSTANCE>(&g_record); }
+winapi::HINSTANCE ModuleInstance() {
+    return reinterpret_cast<winapi::HINSTANCE>(&g_record);
+}
 
 bool LookupRecord() {
     winapi::WNDCLASSW info;
@@ -44,4 +46,6 @@ void GetDebugger(com::ComPtr<IDebugger>& debugger) {
     factory->GetDebugger(debugger.ClearAndGetAddressOf());
 }
 
-void ResetServiceFactoryLookup() { g_record = {nullptr, 0}; }
+void ResetServiceFactoryLookup() {
+    g_record = {nullptr, 0};
+}

@@ -11,9 +11,13 @@ namespace {
 // The getter in the factory record has no context argument: it reads the current host's factory.
 TServiceFactory* g_factory = nullptr;
 
-void STDCALL GetHostFactory(IServiceFactory** factory) { com::SetOut(factory, g_factory); }
+void STDCALL GetHostFactory(IServiceFactory** factory) {
+    com::SetOut(factory, g_factory);
+}
 
-winapi::HINSTANCE HostInstance() { return reinterpret_cast<winapi::HINSTANCE>(&g_factory); }
+winapi::HINSTANCE HostInstance() {
+    return reinterpret_cast<winapi::HINSTANCE>(&g_factory);
+}
 
 } // namespace
 

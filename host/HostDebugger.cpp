@@ -4,7 +4,9 @@
 
 namespace host {
 namespace {
-std::string Narrow(const char* text) { return rtl::Cp936ToUtf8(text ? text : ""); }
+std::string Narrow(const char* text) {
+    return rtl::Cp936ToUtf8(text ? text : "");
+}
 } // namespace
 
 void TRecordingDebugger::EnterMethod(const WideString& method, const WideString& extra) {
@@ -26,7 +28,9 @@ void TRecordingDebugger::WriteErrorW(const WideString& msg, const WideString& ex
     Add({"ErrorW", rtl::U8(msg), rtl::U8(extra), level});
 }
 
-void TRecordingDebugger::RecordHostStep(const std::string& step) { Add({"Host", step, "", 0}); }
+void TRecordingDebugger::RecordHostStep(const std::string& step) {
+    Add({"Host", step, "", 0});
+}
 
 std::vector<DebugEntry> TRecordingDebugger::Entries() const {
     std::lock_guard lock(mutex_);

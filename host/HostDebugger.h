@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct DebugEntry {
 
     bool operator==(const DebugEntry&) const = default;
 };
+
+// Readable test failures.
+inline std::ostream& operator<<(std::ostream& os, const DebugEntry& e) {
+    return os << e.kind << "(" << e.msg << ")";
+}
 
 class TRecordingDebugger : public com::Implements<IDebugger> {
 public:
@@ -37,7 +43,6 @@ public:
     void Clear();
     // Echo every entry to standard error as it comes (the host program's log).
     void SetEcho(bool echo) { echo_ = echo; }
-
 
 private:
     void Add(DebugEntry entry);

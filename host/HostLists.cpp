@@ -64,6 +64,8 @@ void TListService::CreateNamedClassList(int32_t kind, INamedClassList** list) {
     com::SetOut(list, created);
 }
 
-void TListService::CreateStringList(IStringList** list) { com::SetOut(list, new TStringList()); }
+void TListService::CreateStringList(IStringList** list) {
+    com::SetOut(list, new TStringList());
+}
 
 } // namespace host

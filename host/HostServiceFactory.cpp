@@ -5,7 +5,9 @@
 namespace host {
 namespace {
 
-std::string Key(const com::TGUID& iid) { return com::GUIDToString(iid); }
+std::string Key(const com::TGUID& iid) {
+    return com::GUIDToString(iid);
+}
 
 // The interface iid of obj with one reference for the caller, or nullptr.
 com::IInterface* QueryAs(com::IInterface* obj, const com::TGUID& iid) {
@@ -18,7 +20,9 @@ com::IInterface* QueryAs(com::IInterface* obj, const com::TGUID& iid) {
 
 TServiceFactory::TServiceFactory() : debugger_(new TRecordingDebugger()), lists_(new TListService()) {}
 
-TServiceFactory::~TServiceFactory() { ReleaseServices(); }
+TServiceFactory::~TServiceFactory() {
+    ReleaseServices();
+}
 
 void TServiceFactory::GetListService(IListService** service) {
     Count("GetListService");
@@ -82,12 +86,15 @@ bool TServiceFactory::CreateInto(const WideString& classId, const com::TGUID& ii
     if (obj) *obj = nullptr;
     com::IInterface* made = Create(classId, iid);
     if (!made) return false;
-    if (obj) *obj = made;
-    else made->_Release();
+    if (obj)
+        *obj = made;
+    else
+        made->_Release();
     return true;
 }
 
-bool TServiceFactory::CreateSingleton(const WideString& classId, const com::TGUID& iid, com::IInterface** obj) {
+bool TServiceFactory::CreateSingleton(const WideString& classId, const com::TGUID& iid,
+                                      com::IInterface** obj) {
     Count("CreateSingleton");
     return CreateInto(classId, iid, obj);
 }
@@ -104,13 +111,18 @@ void* TServiceFactory::GetProcedure(const WideString& name) {
     return it == procedures_.end() ? nullptr : it->second;
 }
 
-void TServiceFactory::RegisterCreator(const com::TGUID& iid, Creator creator) { creators_[Key(iid)] = std::move(creator); }
+void TServiceFactory::RegisterCreator(const com::TGUID& iid, Creator creator) {
+    creators_[Key(iid)] = std::move(creator);
+}
 
-void TServiceFactory::RegisterProcedure(const std::string& name, void* address) { procedures_[name] = address; }
+void TServiceFactory::RegisterProcedure(const std::string& name, void* address) {
+    procedures_[name] = address;
+}
 
 void TServiceFactory::ReleaseServices() {
     // Caches hold no count: they are set to nil, never released.
-    for (void** ref : interfaceRefs_) *ref = nullptr;
+    for (void** ref : interfaceRefs_)
+        *ref = nullptr;
     interfaceRefs_.clear();
     auto singletons = std::move(singletons_);
     auto instances = std::move(instances_);

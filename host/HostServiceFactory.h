@@ -31,10 +31,12 @@ public:
     void STDCALL FindSingleton(const com::TGUID& iid, com::IInterface** obj) override;
     void STDCALL FindInstance(const com::TGUID& iid, const WideString& name, com::IInterface** obj) override;
     void STDCALL RegisterSingleton(const com::TGUID& iid, com::IInterface* obj) override;
-    void STDCALL RegisterInstance(const com::TGUID& iid, const WideString& name, com::IInterface* obj) override;
+    void STDCALL RegisterInstance(const com::TGUID& iid, const WideString& name,
+                                  com::IInterface* obj) override;
     void STDCALL AddInterfaceRef(void** ref) override;
     bool STDCALL HasInterfaceRef(void** ref) override;
-    bool STDCALL CreateSingleton(const WideString& classId, const com::TGUID& iid, com::IInterface** obj) override;
+    bool STDCALL CreateSingleton(const WideString& classId, const com::TGUID& iid,
+                                 com::IInterface** obj) override;
     bool STDCALL CreateInstance(const WideString& classId, const com::TGUID& iid, const WideString& name,
                                 com::IInterface** obj) override;
     void* STDCALL GetProcedure(const WideString& name) override;
@@ -58,7 +60,7 @@ private:
 
     com::ComPtr<TRecordingDebugger> debugger_;
     com::ComPtr<TListService> lists_;
-    std::map<std::string, com::ComPtr<com::IInterface>> singletons_;               // by GUID text
+    std::map<std::string, com::ComPtr<com::IInterface>> singletons_; // by GUID text
     std::map<std::pair<std::string, WideString>, com::ComPtr<com::IInterface>> instances_;
     std::vector<void**> interfaceRefs_;
     std::map<std::string, Creator> creators_;

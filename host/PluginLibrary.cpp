@@ -7,8 +7,7 @@
 namespace host {
 namespace {
 
-template <class Proc>
-void Bind(void* handle, const char* name, Proc& proc, const std::string& path) {
+template <class Proc> void Bind(void* handle, const char* name, Proc& proc, const std::string& path) {
     proc = reinterpret_cast<Proc>(dlsym(handle, name));
     if (!proc) throw rtl::Exception(path + ": entry point " + name + " not found");
 }
@@ -39,6 +38,8 @@ std::string TPluginLibrary::Name() const {
     return sep == std::string::npos ? path_ : path_.substr(sep + 1);
 }
 
-void* TPluginLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
+void* TPluginLibrary::Symbol(const char* name) const {
+    return dlsym(handle_, name);
+}
 
 } // namespace host

@@ -2,6 +2,8 @@
 
 namespace com {
 
-void ThrowNilReference() { throw rtl::EAccessViolation("Access violation: nil interface reference"); }
+void ThrowNilReference() {
+    throw rtl::EAccessViolation("Access violation: nil interface reference");
+}
 
 } // namespace com

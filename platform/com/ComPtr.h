@@ -11,8 +11,7 @@ namespace com {
 
 [[noreturn]] void ThrowNilReference();
 
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
@@ -22,8 +21,7 @@ public:
     }
     ComPtr(const ComPtr& o) : ComPtr(o.p_) {}
     ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    template <class U>
-    ComPtr(const ComPtr<U>& o) : ComPtr(static_cast<T*>(o.Get())) {}
+    template <class U> ComPtr(const ComPtr<U>& o) : ComPtr(static_cast<T*>(o.Get())) {}
     ~ComPtr() { Reset(); }
 
     ComPtr& operator=(const ComPtr& o) {
@@ -68,8 +66,7 @@ public:
     T** operator&() { return ClearAndGetAddressOf(); }
 
     // The interface U of the same object, or nil.
-    template <class U>
-    ComPtr<U> As() const {
+    template <class U> ComPtr<U> As() const {
         ComPtr<U> r;
         if (p_) p_->QueryInterface(U::IID, reinterpret_cast<void**>(r.ClearAndGetAddressOf()));
         return r;
@@ -83,15 +80,13 @@ private:
 };
 
 // Fills an out parameter of interface type with a new counted reference to p.
-template <class T, class U>
-void SetOut(T** out, U* p) {
+template <class T, class U> void SetOut(T** out, U* p) {
     if (!out) return;
     *out = p;
     if (p) p->_AddRef();
 }
 
-template <class T, class U>
-void SetOut(T** out, const ComPtr<U>& p) {
+template <class T, class U> void SetOut(T** out, const ComPtr<U>& p) {
     SetOut(out, static_cast<T*>(p.Get()));
 }
 

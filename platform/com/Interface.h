@@ -18,7 +18,7 @@
 
 // A slot that the contract numbers around but no Part uses. It keeps the positions of the
 // operations after it; implementations need not override it.
-#define QOR_RESERVED_SLOT(n) \
+#define QOR_RESERVED_SLOT(n)                                                                                 \
     virtual void STDCALL reserved_##n() {}
 
 namespace com {
@@ -32,8 +32,8 @@ inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 struct IInterface {
     QOR_INTERFACE_ID("{00000000-0000-0000-C000-000000000046}");
     virtual HRESULT STDCALL QueryInterface(const TGUID& iid, void** obj) = 0; // 0
-    virtual int32_t STDCALL _AddRef() = 0;                                     // 1
-    virtual int32_t STDCALL _Release() = 0;                                    // 2
+    virtual int32_t STDCALL _AddRef() = 0;                                    // 1
+    virtual int32_t STDCALL _Release() = 0;                                   // 2
 
 protected:
     ~IInterface() = default;

@@ -8,8 +8,7 @@
 
 namespace com {
 
-template <class C, class F>
-int SlotOf(F C::*member) {
+template <class C, class F> int SlotOf(F C::*member) {
     static_assert(sizeof(member) == 2 * sizeof(ptrdiff_t), "Itanium member pointer expected");
     ptrdiff_t raw[2];
     std::memcpy(raw, &member, sizeof raw);

@@ -43,7 +43,8 @@ std::string RoundDecimalText(bool negative, std::string digits, int intDigits, i
     digits.resize(keep);
     if (roundUp) {
         int i = static_cast<int>(keep) - 1;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
         if (i >= 0) {
             ++digits[i];
         } else {

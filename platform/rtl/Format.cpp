@@ -21,7 +21,8 @@ struct Spec {
 
 size_t CodePoints(const std::string& s) {
     size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    for (char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
 }
 
@@ -72,9 +73,12 @@ std::string Float(const FormatArg::Value& v, const Spec& spec, std::string_view 
 
 std::string Scientific(const FormatArg::Value& v, const Spec& spec, std::string_view fmt) {
     double d = 0;
-    if (auto* c = std::get_if<Currency>(&v)) d = c->ToDouble();
-    else if (auto* p = std::get_if<double>(&v)) d = *p;
-    else Invalid(fmt);
+    if (auto* c = std::get_if<Currency>(&v))
+        d = c->ToDouble();
+    else if (auto* p = std::get_if<double>(&v))
+        d = *p;
+    else
+        Invalid(fmt);
     char buf[64];
     if (spec.type == 'e') {
         std::snprintf(buf, sizeof buf, "%.*E", spec.precision < 0 ? 14 : spec.precision, d);
@@ -86,9 +90,12 @@ std::string Scientific(const FormatArg::Value& v, const Spec& spec, std::string_
 
 std::string Text(const FormatArg::Value& v, const Spec& spec, std::string_view fmt) {
     std::string s;
-    if (auto* n = std::get_if<std::string>(&v)) s = *n;
-    else if (auto* w = std::get_if<WideString>(&v)) s = WideToUtf8(*w);
-    else Invalid(fmt);
+    if (auto* n = std::get_if<std::string>(&v))
+        s = *n;
+    else if (auto* w = std::get_if<WideString>(&v))
+        s = WideToUtf8(*w);
+    else
+        Invalid(fmt);
     if (spec.precision >= 0) s = TruncateCodePoints(s, spec.precision);
     return s;
 }
@@ -97,7 +104,8 @@ std::string Convert(const FormatArg::Value& v, const Spec& spec, std::string_vie
     switch (spec.type) {
     case 'd':
     case 'u':
-        if (auto* i = std::get_if<int64_t>(&v)) return Integer(spec.type == 'u' ? static_cast<uint32_t>(*i) : *i, spec);
+        if (auto* i = std::get_if<int64_t>(&v))
+            return Integer(spec.type == 'u' ? static_cast<uint32_t>(*i) : *i, spec);
         Invalid(fmt);
     case 'x':
     case 'X':
@@ -126,7 +134,8 @@ int ReadNumber(std::string_view fmt, size_t& i, const std::vector<const FormatAr
         return static_cast<int>(*n);
     }
     int value = -1;
-    while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') value = (value < 0 ? 0 : value * 10) + (fmt[i++] - '0');
+    while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
+        value = (value < 0 ? 0 : value * 10) + (fmt[i++] - '0');
     return value;
 }
 
@@ -134,7 +143,8 @@ int ReadNumber(std::string_view fmt, size_t& i, const std::vector<const FormatAr
 
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> argList) {
     std::vector<const FormatArg*> args;
-    for (auto& a : argList) args.push_back(&a);
+    for (auto& a : argList)
+        args.push_back(&a);
     std::string out;
     out.reserve(fmt.size() + 16);
     size_t next = 0;

@@ -16,11 +16,19 @@ std::string WideToUtf8(std::u16string_view text);
 // Code page 936 (GBK) through iconv; characters without a GBK form become "?".
 std::string Utf8ToCp936(std::string_view text);
 std::string Cp936ToUtf8(std::string_view bytes);
-inline std::string WideToCp936(std::u16string_view text) { return Utf8ToCp936(WideToUtf8(text)); }
-inline WideString Cp936ToWide(std::string_view bytes) { return Utf8ToWide(Cp936ToUtf8(bytes)); }
+inline std::string WideToCp936(std::u16string_view text) {
+    return Utf8ToCp936(WideToUtf8(text));
+}
+inline WideString Cp936ToWide(std::string_view bytes) {
+    return Utf8ToWide(Cp936ToUtf8(bytes));
+}
 
 // Shorthands for the common crossing of a UTF-8 literal into an interface.
-inline WideString W(std::string_view text) { return Utf8ToWide(text); }
-inline std::string U8(std::u16string_view text) { return WideToUtf8(text); }
+inline WideString W(std::string_view text) {
+    return Utf8ToWide(text);
+}
+inline std::string U8(std::u16string_view text) {
+    return WideToUtf8(text);
+}
 
 } // namespace rtl

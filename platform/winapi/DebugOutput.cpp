@@ -11,7 +11,9 @@ namespace {
 std::mutex g_mutex;
 DebugSink g_sink;
 
-void WriteUtf8(const std::u16string& text) { std::fprintf(stderr, "%s\n", rtl::WideToUtf8(text).c_str()); }
+void WriteUtf8(const std::u16string& text) {
+    std::fprintf(stderr, "%s\n", rtl::WideToUtf8(text).c_str());
+}
 } // namespace
 
 void OutputDebugStringW(const char16_t* text) {
@@ -21,8 +23,10 @@ void OutputDebugStringW(const char16_t* text) {
         std::lock_guard lock(g_mutex);
         sink = g_sink;
     }
-    if (sink) sink(s);
-    else WriteUtf8(s);
+    if (sink)
+        sink(s);
+    else
+        WriteUtf8(s);
 }
 
 DebugSink SetDebugOutputSink(DebugSink sink) {

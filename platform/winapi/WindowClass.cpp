@@ -21,7 +21,9 @@ std::vector<ClassEntry>& Classes() {
     return classes;
 }
 
-char16_t Fold(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+char16_t Fold(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
 
 bool SameName(const std::u16string& a, const char16_t* b) {
     size_t i = 0;
@@ -66,7 +68,8 @@ bool UnregisterClassW(const char16_t* className, HINSTANCE instance) {
     std::lock_guard lock(g_mutex);
     auto& classes = Classes();
     for (auto it = classes.begin(); it != classes.end(); ++it) {
-        if (SameName(it->name, className) && (it->info.hInstance == instance || (it->info.style & CS_GLOBALCLASS))) {
+        if (SameName(it->name, className) &&
+            (it->info.hInstance == instance || (it->info.style & CS_GLOBALCLASS))) {
             classes.erase(it);
             return true;
         }

@@ -2,4 +2,6 @@
 // answers -1, the answer for a code that matches no view.
 #include "f_BusinessIntf_Exports.h"
 
-QOR_EXPORT int32_t STDCALL ShowOrvane(int32_t param1, const char* moduleCode, int32_t param3) { return -1; }
+QOR_EXPORT int32_t STDCALL ShowOrvane(int32_t param1, const char* moduleCode, int32_t param3) {
+    return -1;
+}

@@ -40,7 +40,9 @@ void Init2() {
     DebugFmt("%s init 2", {kTag});
     throw rtl::Exception("init 2 fails");
 }
-void Init3() { DebugFmt("%s init 3", {kTag}); }
+void Init3() {
+    DebugFmt("%s init 3", {kTag});
+}
 void Final1() {
     DebugFmt("%s final 1", {kTag});
     UnregisterServiceClass(kIID);
@@ -71,7 +73,9 @@ Units g_units;
 extern "C" __attribute__((visibility("default"))) intptr_t TestPlugin_ApplicationHandle() {
     return rtl::ModuleApplicationHandle();
 }
-extern "C" __attribute__((visibility("default"))) const char* TestPlugin_PluginPath() { return PluginPath().c_str(); }
+extern "C" __attribute__((visibility("default"))) const char* TestPlugin_PluginPath() {
+    return PluginPath().c_str();
+}
 extern "C" __attribute__((visibility("default"))) const char* TestPlugin_PluginFolder() {
     return PluginFolder().c_str();
 }
