@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "rtl/SysUtils.h"
+#include "json/Value.h"
+
+namespace {
+
+const char* const kAnswer = R"({
+  "errorCode": null,
+  "errorMessage": "扣款处理中",
+  "sbxh": 10013240000000000001,
+  "ybtye": "  1234.50 ",
+  "sjje": 1234.5,
+  "znj": -0.00005,
+  "flag": true,
+  "code": 42,
+  "data": [ { "code": "SUCCESS", "message": "ok" } ],
+  "empty": [],
+  "obj": { "a": "x/y" }
+})";
+
+json::Value Answer() {
+    auto v = json::Parse(kAnswer);
+    EXPECT_TRUE(v);
+    return v ? *v : json::Value();
+}
+
+// Follows a path of member names; a segment of digits is an array index.
+const json::Value& At(const json::Value& root, std::initializer_list<const char*> path) {
+    const json::Value* v = &root;
+    for (const char* step : path) {
+        bool index = *step >= '0' && *step <= '9';
+        v = index ? &(*v)[static_cast<size_t>(std::stoul(step))] : &(*v)[step];
+    }
+    return *v;
+}
+
+} // namespace
+
+TEST(JsonReader, ToleranceTable) {
+    json::Value answer = Answer();
+    struct Case {
+        std::initializer_list<const char*> path;
+        const char* text;
+        int64_t currencyRaw;
+        size_t count;
+    } cases[] = {
+        {{"missing"}, "", 0, 0},                        // missing member
+        {{"errorCode"}, "", 0, 0},                      // JSON null
+        {{"errorMessage"}, "扣款处理中", 0, 0},         // text that is not a number
+        {{"ybtye"}, "  1234.50 ", 12345000, 0},         // number as string
+        {{"sjje"}, "1234.5", 12345000, 0},              // number read as text: its lexeme
+        {{"znj"}, "-0.00005", -1, 0},                   // rounded half away from zero
+        {{"flag"}, "true", 0, 0},                       //
+        {{"data", "0", "code"}, "SUCCESS", 0, 0},       // nested
+        {{"data", "1", "code"}, "", 0, 0},              // index out of range
+        {{"data", "0", "missing", "deeper"}, "", 0, 0}, // nested missing
+        {{"missing", "0", "deeper"}, "", 0, 0},         //
+        {{"errorMessage", "x"}, "", 0, 0},              // member of a string
+        {{"data"}, R"([{"code":"SUCCESS","message":"ok"}])", 0, 1},
+        {{"empty"}, "[]", 0, 0},
+        {{"obj"}, R"({"a":"x\/y"})", 0, 1},
+    };
+    for (const Case& c : cases) {
+        const json::Value& v = At(answer, c.path);
+        std::string where = *c.path.begin();
+        EXPECT_EQ(v.AsText(), c.text) << where;
+        EXPECT_EQ(v.AsCurrency().Raw(), c.currencyRaw) << where;
+        EXPECT_EQ(v.Count(), c.count) << where;
+    }
+    EXPECT_TRUE(answer.Has("errorCode"));
+    EXPECT_FALSE(answer.Has("missing"));
+    EXPECT_TRUE(answer["missing"].Items().empty());
+    EXPECT_EQ(answer["data"].Items().size(), 1u);
+    EXPECT_EQ(answer["errorMessage"].AsWide(), u"扣款处理中");
+}
+
+TEST(JsonReader, LongNumbersKeepTheirLexeme) {
+    auto v = json::Parse(R"({"sbxhs":[10013240000000000001,"10013240000000000002",007e1,-0,1E+2,0.10]})");
+    ASSERT_FALSE(v); // 007e1 is not JSON
+    v = json::Parse(R"({"sbxhs":[10013240000000000001,-0,1E+2,0.10,18446744073709551616]})");
+    ASSERT_TRUE(v);
+    const json::Value& list = (*v)["sbxhs"];
+    const char* expected[] = {"10013240000000000001", "-0", "1E+2", "0.10", "18446744073709551616"};
+    ASSERT_EQ(list.Count(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(list[i].IsNumber());
+        EXPECT_EQ(list[i].AsText(), expected[i]);
+    }
+    EXPECT_EQ(v->ToJson(), R"({"sbxhs":[10013240000000000001,-0,1E+2,0.10,18446744073709551616]})");
+}
+
+TEST(JsonReader, NumbersFromTextOrNumber) {
+    auto v = json::Parse(R"({"i":"12","n":-7,"big":3000000000,"f":"1.5","e":"1e2","x":"12a",
+                             "d":" 2.675 ","amount":"1e30","frac":"0.00004","s":"+3"})");
+    ASSERT_TRUE(v);
+    const json::Value& a = *v;
+    EXPECT_EQ(a["i"].AsInteger(), 12);
+    EXPECT_EQ(a["n"].AsInteger(), -7);
+    EXPECT_EQ(a["big"].AsInteger(-1), -1); // beyond Integer
+    EXPECT_EQ(a["big"].AsInt64(), 3000000000);
+    EXPECT_EQ(a["f"].AsInteger(-1), -1);
+    EXPECT_EQ(a["e"].AsInteger(), 100);
+    EXPECT_EQ(a["x"].AsInteger(-1), -1);
+    EXPECT_EQ(a["missing"].AsInteger(), 0);
+    EXPECT_EQ(a["s"].AsInteger(), 3);
+    EXPECT_DOUBLE_EQ(a["d"].AsDouble(), 2.675);
+    EXPECT_DOUBLE_EQ(a["x"].AsDouble(), 0);
+    EXPECT_EQ(a["d"].AsCurrency().Raw(), 26750);
+    EXPECT_EQ(a["frac"].AsCurrency().Raw(), 0);
+    EXPECT_EQ(a["e"].AsCurrency().Raw(), 1000000);
+    EXPECT_THROW(a["amount"].AsCurrency(), rtl::ERangeError);
+    EXPECT_EQ(json::ParseAmount("-922337203685477.5808")->Raw(), INT64_MIN);
+    EXPECT_THROW(json::ParseAmount("922337203685477.5808"), rtl::ERangeError);
+    EXPECT_FALSE(json::ParseAmount("1,234.50"));
+    EXPECT_FALSE(json::ParseAmount(""));
+    EXPECT_FALSE(json::ParseAmount("."));
+}
+
+TEST(JsonReader, WhatIsNotJson) {
+    const char* bad[] = {"", "   ", "<html>", "{", R"({"a":1,})", "[1] x", "{'a':1}", "nul", "\"a\xFF\""};
+    for (const char* text : bad) {
+        std::string error;
+        EXPECT_FALSE(json::Parse(text, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+        EXPECT_FALSE(json::IsValidJson(text)) << text;
+    }
+    const char* good[] = {"{}", "[]", "\"x\"", "0", "null", " {\"a\":[1,{\"b\":null}]} ", "\xEF\xBB\xBF{}"};
+    for (const char* text : good)
+        EXPECT_TRUE(json::IsValidJson(text)) << text;
+    EXPECT_TRUE(json::IsValidJson(u"{\"k\":\"中文\"}"));
+    // Deep nesting is refused rather than exhausting the stack.
+    EXPECT_FALSE(json::IsValidJson(std::string(100000, '[') + std::string(100000, ']')));
+    EXPECT_TRUE(json::IsValidJson(std::string(100, '[') + std::string(100, ']')));
+}
+
+TEST(JsonReader, CompactTextOfAnAnswer) {
+    auto v = json::Parse(u"{ \"data\" : { \"dzsphm\" : \"3337\\u4e2d\", \"sjzje\" : 15.50,"
+                         u" \"list\" : [ true, null ] }, \"dup\" : 1, \"dup\" : 2 }");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->ToJson(), R"({"data":{"dzsphm":"3337中","sjzje":15.50,"list":[true,null]},"dup":2})");
+    ASSERT_EQ(v->Members().size(), 2u);
+    EXPECT_EQ(v->Members()[0].name, "data");
+}

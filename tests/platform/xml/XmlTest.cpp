@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "rtl/SysUtils.h"
+#include "rtl/WideString.h"
+#include "xml/Document.h"
+#include "xml/Writer.h"
+
+namespace {
+
+std::string OutputPath(const std::string& name) {
+    const char* dir = std::getenv("QOR_TEST_OUTPUT");
+    std::filesystem::path base = dir ? dir : std::filesystem::temp_directory_path().string();
+    std::filesystem::create_directories(base / "xml");
+    return (base / "xml" / name).string();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+} // namespace
+
+TEST(XmlRead, GbkFileReadsRight) {
+    struct Case {
+        const char* declared;
+        const char* text; // UTF-8; converted to GBK for the file
+    } cases[] = {
+        {"GBK", "国家税务总局某区税务局"},
+        {"gb2312", "扣款成功"},
+        {"GB2312", "我們"}, // 們 is GBK but not GB2312: such files are common
+        {"UTF-8", "工资薪金所得"},
+    };
+    for (const Case& c : cases) {
+        std::string utf8 = std::string("<?xml version=\"1.0\" encoding=\"") + c.declared +
+                           "\"?>\n<taxML><yzxxGrid><yzxxGridlb kkfhmc=\"" + c.text + "\"><zspmMc> " + c.text +
+                           " </zspmMc></yzxxGridlb></yzxxGrid></taxML>";
+        bool gbk = std::string(c.declared) != "UTF-8";
+        std::string path = OutputPath(std::string("enc_") + c.declared + ".xml");
+        WriteFile(path, gbk ? rtl::Utf8ToCp936(utf8) : utf8);
+        xml::Document doc = xml::Document::LoadFromFile(path);
+        ASSERT_TRUE(doc.HasRoot()) << c.declared << ": " << doc.Error();
+        xml::Node row = doc.Root().Child("yzxxGrid").Child(0);
+        EXPECT_EQ(row.Child("zspmMc").Text(), c.text) << c.declared;
+        EXPECT_EQ(row.Attribute("kkfhmc"), c.text) << c.declared;
+    }
+}
+
+TEST(XmlRead, BadGbkBytesAreAnErrorNotGarbage) {
+    // 0xFF never occurs in GBK.
+    xml::Document doc = xml::Document::Parse("<?xml version=\"1.0\" encoding=\"GBK\"?><a>\xFF\xFF</a>");
+    EXPECT_FALSE(doc.HasRoot());
+    EXPECT_FALSE(doc.Error().empty());
+}
+
+TEST(XmlRead, EntitiesAreNotExpanded) {
+    std::string secret = OutputPath("secret.txt");
+    WriteFile(secret, "SECRET");
+    xml::Document doc = xml::Document::Parse("<?xml version=\"1.0\"?>\n"
+                                             "<!DOCTYPE r [\n"
+                                             "  <!ENTITY inner \"EXPANDED\">\n"
+                                             "  <!ENTITY outer SYSTEM \"file://" +
+                                             secret +
+                                             "\">\n"
+                                             "]>\n"
+                                             "<r a=\"x&inner;y\"><in>&inner;</in><out>&outer;</out>"
+                                             "<plain>&lt;&amp;&#x4E2D;</plain></r>");
+    ASSERT_TRUE(doc.HasRoot()) << doc.Error();
+    xml::Node r = doc.Root();
+    EXPECT_EQ(r.Child("in").Text(), "&inner;");
+    EXPECT_EQ(r.Child("out").Text(), "&outer;");
+    EXPECT_EQ(r.Attribute("a"), "x&inner;y");
+    EXPECT_EQ(r.Child("plain").Text(), "<&中"); // the predefined ones and character references do count
+
+    // An external parameter entity or DTD is not read either (the secret is no valid markup, so
+    // reading it would fail the parse).
+    for (std::string head : {"<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret + "\"> %p;]>",
+                             "<!DOCTYPE r SYSTEM \"file://" + secret + "\">"}) {
+        xml::Document ext = xml::Document::Parse("<?xml version=\"1.0\"?>" + head + "<r>ok</r>");
+        ASSERT_TRUE(ext.HasRoot()) << head << ": " << ext.Error();
+        EXPECT_EQ(ext.Root().Text(), "ok");
+    }
+}
+
+TEST(XmlRead, EntityBombEndsQuickly) {
+    std::string text = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        std::string prev = i == 1 ? "lol" : "lol" + std::to_string(i - 1);
+        text += "<!ENTITY lol" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            text += "&" + prev + ";";
+        text += "\">";
+    }
+    text += "]><lolz>&lol9;</lolz>";
+    auto start = std::chrono::steady_clock::now();
+    xml::Document doc = xml::Document::Parse(text);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    if (doc.HasRoot()) {
+        EXPECT_EQ(doc.Root().Text(), "&lol9;");
+    }
+}
+
+TEST(XmlRead, Lookups) {
+    xml::Document doc = xml::Document::Parse(R"(<?xml version="1.0" encoding="UTF-8"?>
+<taxML xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:type="T">
+  <!-- a comment is not a child -->
+  <jkxxGrid>
+    <row><dzsphm>  333  </dzsphm><dzsphm>second</dzsphm></row>
+    <?pi also not?>
+    <row><dzsphm><![CDATA[ <cdata> ]]></dzsphm><szxxGrid><a>1</a> <b>2</b></szxxGrid></row>
+  </jkxxGrid>
+  <xsi:extra>e</xsi:extra>
+</taxML>)");
+    ASSERT_TRUE(doc.HasRoot()) << doc.Error();
+    xml::Node root = doc.Root();
+    EXPECT_EQ(root.Name(), "taxML");
+    EXPECT_EQ(root.Attribute("xsi:type"), "T");
+    EXPECT_TRUE(root.HasAttribute("xsi:type"));
+    EXPECT_FALSE(root.HasAttribute("type"));
+    EXPECT_EQ(root.Attribute("missing"), "");
+    EXPECT_EQ(root.ChildCount(), 2u);
+    EXPECT_EQ(root.Child(1).Name(), "xsi:extra");
+    EXPECT_EQ(root.Child("xsi:extra").Text(), "e");
+
+    xml::Node grid = root.Child("jkxxGrid");
+    ASSERT_EQ(grid.ChildCount(), 2u);
+    EXPECT_EQ(grid.Children().size(), 2u);
+    EXPECT_EQ(grid.Child(0).Child("dzsphm").Text(), "333"); // the first of the name, trimmed
+    EXPECT_EQ(grid.Child(1).Child("dzsphm").Text(), "<cdata>");
+    EXPECT_EQ(grid.Child(1).Child("szxxGrid").Text(), "1 2");
+    // Absent steps give none, and none answers every lookup with none or empty.
+    xml::Node none = grid.Child(2).Child("x").Child(0);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.Text(), "");
+    EXPECT_EQ(none.ChildCount(), 0u);
+    EXPECT_EQ(none.Attribute("a"), "");
+    EXPECT_FALSE(grid.Child("missing"));
+}
+
+TEST(XmlRead, DocumentsWithoutRoot) {
+    const char* bad[] = {"", "not xml", "<a><b></a>", "<a/><b/>", "<a>&undeclared;</a>"};
+    for (const char* text : bad) {
+        xml::Document doc = xml::Document::Parse(text);
+        EXPECT_FALSE(doc.HasRoot()) << text;
+        EXPECT_FALSE(doc.Error().empty()) << text;
+    }
+    xml::Document missing = xml::Document::LoadFromFile(OutputPath("does-not-exist.xml"));
+    EXPECT_FALSE(missing.HasRoot());
+    EXPECT_NE(missing.Error().find("cannot open"), std::string::npos);
+}
+
+namespace {
+
+xml::Element Sample() {
+    xml::Element root("taxML");
+    root.SetAttribute("xsi:type", "HXZGZS10007Request")
+        .SetAttribute("note", "a\"b'c<d>e&f\tg\nh\ri 中文")
+        .SetAttribute("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
+    root.AddTextChild("djxh", "10013700000012345678")
+        .AddTextChild("mc", "  <某&公司> \"引号\" 'x' ]]> \r\n end ")
+        .AddTextChild("emoji", "x😀y");
+    xml::Element& grid = root.AddChild("szxxGrid");
+    grid.AddChild("lb").AddTextChild("zspmMc", "工资薪金所得");
+    grid.AddChild("lb").AddTextChild("zspmMc", "劳务报酬所得");
+    root.AddChild("empty");
+    return root;
+}
+
+} // namespace
+
+TEST(XmlWrite, ExactBytes) {
+    xml::Element root("taxML");
+    root.SetAttribute("xsi:type", "HXZGZS10007Request").SetAttribute("bbh", "String");
+    root.SetAttribute("xsi:type", "again"); // replaced in place
+    root.AddTextChild("djxh", "1&2").AddChild("empty");
+    EXPECT_EQ(xml::ToBytes(root),
+              R"(<?xml version="1.0" encoding="UTF-8"?>)"
+              R"(<taxML xsi:type="again" bbh="String"><djxh>1&amp;2</djxh><empty/></taxML>)");
+    xml::Element gbk("a");
+    gbk.SetText("中€😀");
+    EXPECT_EQ(xml::ToBytes(gbk, xml::Encoding::Gbk), "<?xml version=\"1.0\" encoding=\"GBK\"?><a>"
+                                                     "\xD6\xD0\x80&#x1F600;</a>");
+}
+
+TEST(XmlWrite, RoundTripInBothEncodings) {
+    for (xml::Encoding enc : {xml::Encoding::Utf8, xml::Encoding::Gbk}) {
+        std::string path = OutputPath(enc == xml::Encoding::Gbk ? "roundtrip_gbk.xml" : "roundtrip_utf8.xml");
+        xml::SaveToFile(path, Sample(), enc);
+        xml::Document doc = xml::Document::LoadFromFile(path);
+        ASSERT_TRUE(doc.HasRoot()) << doc.Error();
+        xml::Node root = doc.Root();
+        EXPECT_EQ(root.Attribute("xsi:type"), "HXZGZS10007Request");
+        EXPECT_EQ(root.Attribute("note"), "a\"b'c<d>e&f\tg\nh\ri 中文");
+        EXPECT_EQ(root.Child("djxh").Text(), "10013700000012345678");
+        EXPECT_EQ(root.Child("mc").Text(), "<某&公司> \"引号\" 'x' ]]> \r\n end"); // Text() trims
+        EXPECT_EQ(root.Child("emoji").Text(), "x😀y");
+        xml::Node grid = root.Child("szxxGrid");
+        ASSERT_EQ(grid.ChildCount(), 2u);
+        EXPECT_EQ(grid.Child(1).Child("zspmMc").Text(), "劳务报酬所得");
+        EXPECT_TRUE(root.Child("empty"));
+    }
+}
+
+TEST(XmlWrite, RefusesWhatXmlCannotHold) {
+    auto refused = [](xml::Element e) { EXPECT_THROW(xml::ToBytes(e), rtl::EConvertError); };
+    refused(xml::Element(""));
+    refused(xml::Element("1abc"));
+    refused(xml::Element("a b"));
+    refused(xml::Element("a").SetAttribute("x=y", "v"));
+    refused(xml::Element("a").SetText(std::string("nul\0", 4)));
+    refused(xml::Element("a").SetText("bell\x07"));
+    refused(xml::Element("a").SetText("bad\xFF"));
+    EXPECT_THROW(xml::ToBytes(xml::Element("😀"), xml::Encoding::Gbk), rtl::EConvertError);
+
+    // A refused document leaves an existing file as it was.
+    std::string path = OutputPath("kept.xml");
+    WriteFile(path, "old");
+    EXPECT_THROW(xml::SaveToFile(path, xml::Element("a").SetText("\x01")), rtl::EConvertError);
+    std::ifstream in(path);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "old");
+}
