@@ -88,6 +88,14 @@ TEST(JsonReader, LongNumbersKeepTheirLexeme) {
         EXPECT_EQ(list[i].AsText(), expected[i]);
     }
     EXPECT_EQ(v->ToJson(), R"({"sbxhs":[10013240000000000001,-0,1E+2,0.10,18446744073709551616]})");
+
+    // Digits inside strings, after escaped quotes and backslashes, are not number tokens.
+    v = json::Parse(R"({"s":"q\"12\\","t":"-3 \\\"4","n":[5,6.0]})");
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["s"].AsText(), "q\"12\\");
+    EXPECT_EQ((*v)["t"].AsText(), "-3 \\\"4");
+    EXPECT_EQ((*v)["n"][0].AsText(), "5");
+    EXPECT_EQ((*v)["n"][1].AsText(), "6.0");
 }
 
 TEST(JsonReader, NumbersFromTextOrNumber) {
