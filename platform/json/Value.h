@@ -14,8 +14,6 @@
 
 namespace json {
 
-class Value;
-
 struct Member;
 
 class Value {
