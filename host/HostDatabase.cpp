@@ -1,0 +1,294 @@
+#include "HostDatabase.h"
+
+#include <sqlite3.h>
+
+#include "HostDatabaseCommand.h"
+#include "HostDatabaseQuery.h"
+#include "HostDatabaseSchema.h"
+#include "rtl/SysUtils.h"
+
+namespace host {
+namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view pattern) {
+    if (pattern.size() > text.size()) return false;
+    for (size_t i = 0; i + pattern.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < pattern.size() && LowerAscii(text[i + k]) == LowerAscii(pattern[k]))
+            ++k;
+        if (k == pattern.size()) return true;
+    }
+    return false;
+}
+
+// Only separators left: no further statement.
+bool IsBlank(std::string_view sql) {
+    for (char c : sql)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
+    return true;
+}
+
+constexpr const char* kNoTransaction = "No transaction is open.";
+
+} // namespace
+
+com::ComPtr<THostDatabase> THostDatabase::Open(const std::string& path) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw rtl::Exception("Cannot open the database \"" + path + "\": " + message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    com::ComPtr<THostDatabase> result(new THostDatabase(db, path));
+
+    // The schema only creates what is missing, all of it or none.
+    std::string error;
+    if (!result->RunPlain("BEGIN IMMEDIATE", error) ||
+        !result->RunPlain(HostDatabaseSchema().data(), error) || !result->RunPlain("COMMIT", error)) {
+        std::string ignored;
+        result->RunPlain("ROLLBACK", ignored);
+        throw rtl::Exception("Cannot create the tables of \"" + path + "\": " + error);
+    }
+    return result;
+}
+
+THostDatabase::~THostDatabase() {
+    for (auto& [key, entry] : cache_)
+        sqlite3_finalize(entry.stmt);
+    sqlite3_close_v2(db_);
+}
+
+template <class Work> bool THostDatabase::Guarded(Work&& work) {
+    try {
+        lastError_.clear();
+        return work();
+    } catch (const std::exception& e) {
+        lastError_ = rtl::ExceptionMessage(e);
+    } catch (...) {
+        lastError_ = "unknown exception";
+    }
+    return false;
+}
+
+void THostDatabase::CreateQuery(int32_t, IDBQuery** query) {
+    if (!query) return;
+    *query = nullptr;
+    try {
+        com::SetOut(query, new TDBQuery(com::ComPtr<THostDatabase>(this)));
+    } catch (const std::exception& e) {
+        lastError_ = rtl::ExceptionMessage(e);
+    }
+}
+
+void THostDatabase::CreateCommand(com::IInterface*, IDBCommand** command) {
+    if (!command) return;
+    *command = nullptr;
+    try {
+        com::SetOut(command, new TDBCommand(com::ComPtr<THostDatabase>(this)));
+    } catch (const std::exception& e) {
+        lastError_ = rtl::ExceptionMessage(e);
+    }
+}
+
+bool THostDatabase::InTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+bool THostDatabase::BeginTrans() {
+    return Guarded([&] {
+        if (InTransaction()) {
+            lastError_ = "A transaction is already open; transactions are not nested.";
+            return false;
+        }
+        if (!PassFaultHook("BEGIN", false, lastError_)) return false;
+        if (!RunPlain("BEGIN IMMEDIATE", lastError_)) return false;
+        transactionOpen_ = true;
+        return true;
+    });
+}
+
+bool THostDatabase::Commit() {
+    return Guarded([&] {
+        if (!InTransaction()) {
+            // The engine ends a transaction by itself after some errors (a full disk, say);
+            // its writes are gone, which a caller must not take for a commit.
+            lastError_ = transactionOpen_ ? "The transaction was rolled back by an earlier error; nothing "
+                                            "was committed."
+                                          : kNoTransaction;
+            transactionOpen_ = false;
+            return false;
+        }
+        if (!PassFaultHook("COMMIT", false, lastError_)) return false;
+        if (!RunPlain("COMMIT", lastError_)) return false;
+        transactionOpen_ = false;
+        return true;
+    });
+}
+
+bool THostDatabase::Rollback() {
+    return Guarded([&] {
+        bool wasOpen = std::exchange(transactionOpen_, false);
+        if (!InTransaction()) {
+            if (wasOpen) return true; // already discarded by the engine
+            lastError_ = kNoTransaction;
+            return false;
+        }
+        return RunPlain("ROLLBACK", lastError_);
+    });
+}
+
+void THostDatabase::GetLastError(WideString& text) {
+    try {
+        text = rtl::Utf8ToWide(lastError_);
+    } catch (...) {
+        text.clear();
+    }
+}
+
+void THostDatabase::FailNthStatement(int n, std::string message) {
+    failAt_ = n > 0 ? statementCount_ + n : 0;
+    failAtText_ = std::move(message);
+}
+
+void THostDatabase::FailStatementsMatching(std::string pattern, std::string message) {
+    failPattern_ = std::move(pattern);
+    failPatternText_ = std::move(message);
+}
+
+void THostDatabase::ClearFaults() {
+    failAt_ = 0;
+    failPattern_.clear();
+}
+
+bool THostDatabase::PassFaultHook(std::string_view statementText, bool counted, std::string& error) {
+    if (counted && ++statementCount_ == failAt_) {
+        failAt_ = 0;
+        error = failAtText_;
+        return false;
+    }
+    if (!failPattern_.empty() && ContainsIgnoringCase(statementText, failPattern_)) {
+        error = failPatternText_;
+        return false;
+    }
+    return true;
+}
+
+std::string THostDatabase::ErrorText() const {
+    return sqlite3_errmsg(db_);
+}
+
+THostDatabase::Lease::~Lease() {
+    if (stmt_ && db_) db_->Return(*this);
+}
+
+bool THostDatabase::Prepare(std::string_view sql, Lease& lease, size_t& consumed, std::string& error) {
+    std::string key(sql);
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        lease.stmt_ = it->second.stmt;
+        consumed = it->second.consumed;
+        cacheAge_.erase(it->second.age);
+        cache_.erase(it);
+    } else {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            error = ErrorText();
+            return false;
+        }
+        consumed = tail ? static_cast<size_t>(tail - sql.data()) : sql.size();
+        lease.stmt_ = stmt;
+    }
+    if (lease.stmt_) {
+        lease.db_ = this;
+        lease.key_ = std::move(key);
+        lease.consumed_ = consumed;
+    }
+    return true;
+}
+
+void THostDatabase::Return(Lease& lease) {
+    sqlite3_stmt* stmt = std::exchange(lease.stmt_, nullptr);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (cache_.count(lease.key_)) {
+        sqlite3_finalize(stmt); // the same text was prepared twice at once
+        return;
+    }
+    cacheAge_.push_front(lease.key_);
+    cache_.emplace(std::move(lease.key_), CacheEntry{stmt, lease.consumed_, cacheAge_.begin()});
+    if (cache_.size() > kCacheCapacity) {
+        auto oldest = cache_.find(cacheAge_.back());
+        sqlite3_finalize(oldest->second.stmt);
+        cache_.erase(oldest);
+        cacheAge_.pop_back();
+    }
+}
+
+bool THostDatabase::RunPlain(const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = message ? message : ErrorText();
+    sqlite3_free(message);
+    return false;
+}
+
+bool THostDatabase::ExecuteScript(std::string_view sql, const TDBParamList* params, std::string& error) {
+    if (IsBlank(sql)) {
+        error = "The SQL text is empty.";
+        return false;
+    }
+    bool several = false;
+    {
+        Lease first;
+        size_t consumed = 0;
+        if (!Prepare(sql, first, consumed, error)) return false;
+        several = !IsBlank(sql.substr(consumed));
+    }
+    if (!several) return RunStatements(sql, params, error);
+
+    // A failure half-way must not leave the first statements applied.
+    if (!RunPlain("SAVEPOINT qor_command", error)) return false;
+    bool ok = RunStatements(sql, params, error);
+    std::string ignored;
+    if (!ok) RunPlain("ROLLBACK TO qor_command", ignored);
+    if (!RunPlain("RELEASE qor_command", ok ? error : ignored) && ok) {
+        RunPlain("ROLLBACK TO qor_command", ignored);
+        RunPlain("RELEASE qor_command", ignored);
+        return false;
+    }
+    return ok;
+}
+
+bool THostDatabase::RunStatements(std::string_view sql, const TDBParamList* params, std::string& error) {
+    while (!IsBlank(sql)) {
+        Lease lease;
+        size_t consumed = 0;
+        if (!Prepare(sql, lease, consumed, error)) return false;
+        if (consumed == 0) break;
+        sql.remove_prefix(consumed);
+        sqlite3_stmt* stmt = lease.Get();
+        if (!stmt) continue; // a comment only
+        static const TDBParamList kNoParams;
+        if (!(params ? *params : kNoParams).Bind(stmt, error)) return false;
+        if (!PassFaultHook(sqlite3_sql(stmt), true, error)) return false;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            error = ErrorText();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,118 @@
+// The host database over SQLite: one connection per database, shared by the plug-ins
+// and by the host's own services, so that a host write made during a payment joins the
+// caller's open transaction. The tables are created from the embedded schema on open.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "com/ComPtr.h"
+#include "f_DBIntf.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace host {
+
+class TDBParamList;
+
+// The text of an injected failure unless the test gives its own.
+inline constexpr std::string_view kInjectedFaultText = "injected database fault";
+
+class THostDatabase : public com::Implements<IDBMechanism> {
+public:
+    // Opens a database file (created with every local table on first use) or ":memory:".
+    // Raises rtl::Exception when the file cannot be opened or the schema not applied.
+    static com::ComPtr<THostDatabase> Open(const std::string& path);
+
+    void STDCALL CreateQuery(int32_t reserved, IDBQuery** query) override;
+    void STDCALL CreateCommand(com::IInterface* reserved, IDBCommand** command) override;
+    bool STDCALL BeginTrans() override;
+    bool STDCALL Commit() override;
+    bool STDCALL Rollback() override;
+    void STDCALL GetLastError(WideString& text) override;
+
+    const std::string& Path() const { return path_; }
+    bool InTransaction() const;
+
+    // Fault hook for tests. Statements are those of queries and commands (each statement
+    // of a several-statement command counts), plus the BEGIN and COMMIT of BeginTrans
+    // and Commit for the pattern; a rollback never fails.
+    // Fails the n-th statement from now (1 = the next one), once.
+    void FailNthStatement(int n, std::string message = std::string(kInjectedFaultText));
+    // Fails every statement whose text contains pattern (ASCII case ignored).
+    void FailStatementsMatching(std::string pattern, std::string message = std::string(kInjectedFaultText));
+    void ClearFaults();
+    // Statements of queries and commands run so far.
+    int64_t StatementCount() const { return statementCount_; }
+
+    // ---- used by the query and command objects ----
+
+    // A prepared statement taken from the cache (or newly prepared) for one run.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease();
+        sqlite3_stmt* Get() const { return stmt_; }
+
+    private:
+        friend class THostDatabase;
+        THostDatabase* db_ = nullptr;
+        sqlite3_stmt* stmt_ = nullptr;
+        std::string key_;
+        size_t consumed_ = 0;
+    };
+
+    // Prepares the first statement of sql. consumed receives the length of the text it
+    // takes; an empty lease with no error means sql held no statement.
+    bool Prepare(std::string_view sql, Lease& lease, size_t& consumed, std::string& error);
+    // Counts a caller's statement and answers false (with the fault text) when the
+    // fault hook fails it.
+    bool PassFaultHook(std::string_view statementText, bool counted, std::string& error);
+    // Runs every statement of sql with the named parameters; several statements are
+    // applied all or none.
+    bool ExecuteScript(std::string_view sql, const TDBParamList* params, std::string& error);
+    std::string ErrorText() const;
+
+protected:
+    ~THostDatabase() override;
+
+private:
+    THostDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    THostDatabase(const THostDatabase&) = delete;
+    THostDatabase& operator=(const THostDatabase&) = delete;
+
+    void Return(Lease& lease);
+    bool RunPlain(const char* sql, std::string& error); // no cache, no fault hook
+    bool RunStatements(std::string_view sql, const TDBParamList* params, std::string& error);
+    template <class Work> bool Guarded(Work&& work);
+
+    struct CacheEntry {
+        sqlite3_stmt* stmt;
+        size_t consumed;
+        std::list<std::string>::iterator age;
+    };
+    static constexpr size_t kCacheCapacity = 64;
+
+    sqlite3* db_;
+    std::string path_;
+    std::string lastError_;
+    std::unordered_map<std::string, CacheEntry> cache_;
+    std::list<std::string> cacheAge_; // most recently used first
+
+    bool transactionOpen_ = false; // by BeginTrans
+    int64_t statementCount_ = 0;
+    int64_t failAt_ = 0; // statement number that fails; 0 = none
+    std::string failAtText_;
+    std::string failPattern_;
+    std::string failPatternText_;
+};
+
+} // namespace host

@@ -1,0 +1,327 @@
+#include "HostDatabaseQuery.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "HostDatabaseValue.h"
+#include "rtl/SysUtils.h"
+
+namespace host {
+namespace {
+
+using Type = TResultSet::Type;
+
+bool SameNameIgnoringCase(const WideString& a, const WideString& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - u'a' + u'A');
+        if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - u'a' + u'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+int32_t ClampToInt32(int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+int32_t RoundToInt32(double v) {
+    if (!std::isfinite(v)) return 0;
+    return ClampToInt32(static_cast<int64_t>(std::clamp(std::round(v), -9.0e18, 9.0e18)));
+}
+
+bool IsBlank(std::string_view sql) {
+    for (char c : sql)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
+    return true;
+}
+
+} // namespace
+
+void TResultSet::Clear() {
+    names.clear();
+    cells.clear();
+    texts.clear();
+    rows = 0;
+    current = 0;
+}
+
+// ---- fields ----
+
+rtl::Currency TDBField::AsCurrency() {
+    const auto* c = rows_->At(column_);
+    if (!c) return {};
+    switch (c->type) {
+    case Type::Integer:
+        return rtl::Currency::FromInt(c->i);
+    case Type::Float:
+        return dbvalue::AmountFromDouble(c->f);
+    case Type::Text:
+        return dbvalue::ParseAmountText(rows_->TextOf(*c)).value_or(rtl::Currency());
+    case Type::Null:
+        break;
+    }
+    return {};
+}
+
+rtl::TDateTime TDBField::AsDateTime() {
+    const auto* c = rows_->At(column_);
+    if (!c) return 0;
+    switch (c->type) {
+    case Type::Integer:
+        return static_cast<double>(c->i);
+    case Type::Float:
+        return c->f;
+    case Type::Text:
+        // An empty or unreadable text reads as the zero date-time, as a null column does.
+        return dbvalue::ParseDateTimeText(rows_->TextOf(*c)).value_or(0.0);
+    case Type::Null:
+        break;
+    }
+    return 0;
+}
+
+double TDBField::AsFloat() {
+    const auto* c = rows_->At(column_);
+    if (!c) return 0;
+    switch (c->type) {
+    case Type::Integer:
+        return static_cast<double>(c->i);
+    case Type::Float:
+        return c->f;
+    case Type::Text:
+        return dbvalue::ParseFloatText(rows_->TextOf(*c)).value_or(0.0);
+    case Type::Null:
+        break;
+    }
+    return 0;
+}
+
+int32_t TDBField::AsInteger() {
+    const auto* c = rows_->At(column_);
+    if (!c) return 0;
+    switch (c->type) {
+    case Type::Integer:
+        return ClampToInt32(c->i);
+    case Type::Float:
+        return RoundToInt32(c->f);
+    case Type::Text: {
+        std::string_view text = rows_->TextOf(*c);
+        if (auto i = dbvalue::ParseIntegerText(text)) return ClampToInt32(*i);
+        return RoundToInt32(dbvalue::ParseFloatText(text).value_or(0.0));
+    }
+    case Type::Null:
+        break;
+    }
+    return 0;
+}
+
+void TDBField::AsString(WideString& text) {
+    try {
+        const auto* c = rows_->At(column_);
+        if (!c || c->type == Type::Null) {
+            text.clear();
+        } else if (c->type == Type::Text) {
+            dbvalue::Utf8ToWideInto(rows_->TextOf(*c), text);
+        } else {
+            dbvalue::Utf8ToWideInto(AsUtf8Text(), text);
+        }
+    } catch (...) {
+        text.clear();
+    }
+}
+
+std::string TDBField::AsUtf8Text() {
+    try {
+        const auto* c = rows_->At(column_);
+        if (!c) return {};
+        switch (c->type) {
+        case Type::Integer:
+            return std::to_string(c->i);
+        case Type::Float:
+            return dbvalue::FloatText(c->f);
+        case Type::Text:
+            return std::string(rows_->TextOf(*c));
+        case Type::Null:
+            break;
+        }
+    } catch (...) {
+    }
+    return {};
+}
+
+IDBField* TDBFields::FieldAt(size_t column) {
+    if (column >= rows_->Columns()) return nullptr;
+    if (fields_.size() <= column) fields_.resize(rows_->Columns());
+    if (!fields_[column]) fields_[column] = com::ComPtr<TDBField>(new TDBField(rows_, column));
+    return fields_[column].Get();
+}
+
+void TDBFields::GetField(int32_t index, IDBField** field) {
+    if (field) *field = nullptr;
+    try {
+        if (index >= 0) com::SetOut(field, FieldAt(static_cast<size_t>(index)));
+    } catch (...) {
+    }
+}
+
+void TDBFields::FieldByName(const WideString& name, IDBField** field) {
+    if (field) *field = nullptr;
+    try {
+        const auto& names = rows_->names;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (SameNameIgnoringCase(names[i], name)) {
+                com::SetOut(field, FieldAt(i));
+                return;
+            }
+        }
+    } catch (...) {
+    }
+}
+
+// ---- query ----
+
+void TDBQuery::GetLastError(WideString& text) {
+    try {
+        text = rtl::Utf8ToWide(lastError_);
+    } catch (...) {
+        text.clear();
+    }
+}
+
+void TDBQuery::GetFields(IDBFields** fields) {
+    if (fields) *fields = nullptr;
+    try {
+        if (!fields_) fields_ = com::ComPtr<TDBFields>(new TDBFields(rows_));
+        com::SetOut(fields, fields_);
+    } catch (...) {
+    }
+}
+
+void TDBQuery::SetSQL(const WideString& sql) {
+    try {
+        sql_ = rtl::WideToUtf8(sql);
+    } catch (...) {
+        sql_.clear();
+    }
+}
+
+bool TDBQuery::Open() {
+    try {
+        lastError_.clear();
+        if (Run(lastError_)) return true;
+    } catch (const std::exception& e) {
+        lastError_ = rtl::ExceptionMessage(e);
+    } catch (...) {
+        lastError_ = "unknown exception";
+    }
+    rows_->Clear();
+    return false;
+}
+
+bool TDBQuery::OpenSQL(const WideString& sql) {
+    SetSQL(sql);
+    return Open();
+}
+
+bool TDBQuery::Run(std::string& error) {
+    rows_->Clear();
+    if (IsBlank(sql_)) {
+        error = "The SQL text is empty.";
+        return false;
+    }
+    THostDatabase::Lease lease;
+    size_t consumed = 0;
+    if (!db_->Prepare(sql_, lease, consumed, error)) return false;
+    sqlite3_stmt* stmt = lease.Get();
+    std::string_view rest = std::string_view(sql_).substr(consumed);
+    if (!IsBlank(rest)) {
+        THostDatabase::Lease more;
+        size_t ignored = 0;
+        std::string moreError;
+        if (!db_->Prepare(rest, more, ignored, moreError) || more.Get()) {
+            error = "A query runs one statement only.";
+            return false;
+        }
+    }
+    if (!stmt) {
+        error = "The SQL text holds no statement.";
+        return false;
+    }
+    // Writes go through commands, where parameters, transactions and the all-or-none
+    // rule of several statements apply.
+    if (!sqlite3_stmt_readonly(stmt)) {
+        error = "A query only reads; changes go through a command.";
+        return false;
+    }
+    if (sqlite3_bind_parameter_count(stmt) > 0) {
+        error = "A query takes no parameters.";
+        return false;
+    }
+    if (!db_->PassFaultHook(sqlite3_sql(stmt), true, error)) return false;
+    return ReadRows(stmt, error);
+}
+
+bool TDBQuery::ReadRows(sqlite3_stmt* stmt, std::string& error) {
+    TResultSet& r = *rows_;
+    const int columns = sqlite3_column_count(stmt);
+    r.names.reserve(columns);
+    for (int i = 0; i < columns; ++i) {
+        const char* name = sqlite3_column_name(stmt, i);
+        r.names.push_back(rtl::Utf8ToWide(name ? name : ""));
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            TResultSet::Cell cell;
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                cell.type = Type::Integer;
+                cell.i = sqlite3_column_int64(stmt, i);
+                break;
+            case SQLITE_FLOAT:
+                cell.type = Type::Float;
+                cell.f = sqlite3_column_double(stmt, i);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+                if (r.texts.size() + length > std::numeric_limits<uint32_t>::max()) {
+                    r.Clear();
+                    error = "The result of the query is too large.";
+                    return false;
+                }
+                cell.type = Type::Text;
+                cell.s.offset = static_cast<uint32_t>(r.texts.size());
+                cell.s.length = static_cast<uint32_t>(length);
+                if (length) r.texts.append(bytes, length);
+                break;
+            }
+            default:
+                break;
+            }
+            r.cells.push_back(cell);
+        }
+        if (r.rows == std::numeric_limits<int32_t>::max()) {
+            r.Clear();
+            error = "The result of the query is too large.";
+            return false;
+        }
+        ++r.rows;
+    }
+    if (rc != SQLITE_DONE) {
+        error = db_->ErrorText();
+        r.Clear();
+        return false;
+    }
+    r.current = 0;
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,103 @@
+// Queries of the host database. A query reads every row when it opens, so RecordCount is
+// exact and the statement goes back to the cache at once; its fields are cursors on the
+// current row, kept for the query's life as the columns of a data set are.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostDatabase.h"
+
+namespace host {
+
+// The rows of one opened query: cells row by row, texts in one buffer.
+struct TResultSet {
+    enum class Type : uint8_t { Null, Integer, Float, Text };
+    struct Cell {
+        Type type = Type::Null;
+        union {
+            int64_t i;
+            double f;
+            struct {
+                uint32_t offset;
+                uint32_t length;
+            } s;
+        };
+        Cell() : i(0) {}
+    };
+
+    std::vector<WideString> names;
+    std::vector<Cell> cells;
+    std::string texts;
+    int32_t rows = 0;
+    int32_t current = 0;
+
+    size_t Columns() const { return names.size(); }
+    // The cell of the current row, or nullptr past the last row or outside the columns.
+    const Cell* At(size_t column) const {
+        if (current >= rows || column >= names.size()) return nullptr;
+        return &cells[static_cast<size_t>(current) * names.size() + column];
+    }
+    std::string_view TextOf(const Cell& c) const {
+        return std::string_view(texts).substr(c.s.offset, c.s.length);
+    }
+    void Clear();
+};
+
+class TDBField : public com::Implements<IDBField> {
+public:
+    TDBField(std::shared_ptr<TResultSet> rows, size_t column) : rows_(std::move(rows)), column_(column) {}
+    rtl::Currency STDCALL AsCurrency() override;
+    rtl::TDateTime STDCALL AsDateTime() override;
+    double STDCALL AsFloat() override;
+    int32_t STDCALL AsInteger() override;
+    void STDCALL AsString(WideString& text) override;
+    std::string STDCALL AsUtf8Text() override;
+
+private:
+    std::shared_ptr<TResultSet> rows_;
+    size_t column_;
+};
+
+class TDBFields : public com::Implements<IDBFields> {
+public:
+    explicit TDBFields(std::shared_ptr<TResultSet> rows) : rows_(std::move(rows)) {}
+    void STDCALL GetField(int32_t index, IDBField** field) override;
+    void STDCALL FieldByName(const WideString& name, IDBField** field) override;
+
+private:
+    IDBField* FieldAt(size_t column);
+
+    std::shared_ptr<TResultSet> rows_;
+    std::vector<com::ComPtr<TDBField>> fields_;
+};
+
+class TDBQuery : public com::Implements<IDBQuery> {
+public:
+    explicit TDBQuery(com::ComPtr<THostDatabase> db) : db_(std::move(db)) {}
+    void STDCALL GetLastError(WideString& text) override;
+    int32_t STDCALL RecordCount() override { return rows_->rows; }
+    void STDCALL GetFields(IDBFields** fields) override;
+    void STDCALL SetSQL(const WideString& sql) override;
+    bool STDCALL Open() override;
+    bool STDCALL OpenSQL(const WideString& sql) override;
+    bool STDCALL Eof() override { return rows_->current >= rows_->rows; }
+    void STDCALL First() override { rows_->current = 0; }
+    void STDCALL Next() override {
+        if (rows_->current < rows_->rows) ++rows_->current;
+    }
+
+private:
+    bool Run(std::string& error);
+    bool ReadRows(sqlite3_stmt* stmt, std::string& error);
+
+    com::ComPtr<THostDatabase> db_;
+    std::string sql_;
+    std::string lastError_;
+    std::shared_ptr<TResultSet> rows_ = std::make_shared<TResultSet>();
+    com::ComPtr<TDBFields> fields_;
+};
+
+} // namespace host

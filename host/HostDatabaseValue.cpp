@@ -1,0 +1,175 @@
+#include "HostDatabaseValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace host::dbvalue {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads exactly `count` digits at pos.
+bool ReadDigits(std::string_view text, size_t& pos, size_t count, int& value) {
+    if (pos + count > text.size()) return false;
+    value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        char c = text[pos + i];
+        if (!IsDigit(c)) return false;
+        value = value * 10 + (c - '0');
+    }
+    pos += count;
+    return true;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+int DaysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
+constexpr int64_t kDaysTo18991230 = 25569; // from 1899-12-30 to 1970-01-01
+
+} // namespace
+
+std::optional<rtl::TDateTime> ParseDateTimeText(std::string_view text) {
+    text = Trim(text);
+    size_t pos = 0;
+    int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
+    if (!ReadDigits(text, pos, 4, y)) return std::nullopt;
+    if (pos >= text.size() || (text[pos] != '-' && text[pos] != '/')) return std::nullopt;
+    char sep = text[pos++];
+    if (!ReadDigits(text, pos, 2, m) || pos >= text.size() || text[pos++] != sep) return std::nullopt;
+    if (!ReadDigits(text, pos, 2, d)) return std::nullopt;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return std::nullopt;
+    if (pos < text.size()) {
+        if (text[pos] != ' ' && text[pos] != 'T') return std::nullopt;
+        ++pos;
+        if (!ReadDigits(text, pos, 2, h) || pos >= text.size() || text[pos++] != ':') return std::nullopt;
+        if (!ReadDigits(text, pos, 2, n)) return std::nullopt;
+        if (pos < text.size()) {
+            if (text[pos++] != ':' || !ReadDigits(text, pos, 2, s)) return std::nullopt;
+            if (pos < text.size()) {
+                if (text[pos++] != '.' || !ReadDigits(text, pos, 3, ms) || pos != text.size())
+                    return std::nullopt;
+            }
+        }
+        if (h > 23 || n > 59 || s > 59) return std::nullopt;
+    }
+    double date = static_cast<double>(DaysFromCivil(y, m, d) + kDaysTo18991230);
+    double time = ((h * 60.0 + n) * 60.0 + s + ms / 1000.0) / 86400.0;
+    // Before 1899-12-30 the time of day counts away from zero, as the date-time type has it.
+    return date >= 0 ? date + time : date - time;
+}
+
+std::optional<rtl::Currency> ParseAmountText(std::string_view text) {
+    text = Trim(text);
+    std::string_view body = text;
+    bool negative = false;
+    if (!body.empty() && (body[0] == '-' || body[0] == '+')) {
+        negative = body[0] == '-';
+        body.remove_prefix(1);
+    }
+    size_t point = body.find('.');
+    std::string_view intPart = body.substr(0, point);
+    std::string_view frac = point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
+    auto allDigits = [](std::string_view t) {
+        for (char c : t)
+            if (!IsDigit(c)) return false;
+        return true;
+    };
+    if ((intPart.empty() && frac.empty()) || !allDigits(intPart) || !allDigits(frac)) {
+        // Not plain decimal text (an exponent, say): read it as a floating value.
+        if (auto f = ParseFloatText(text)) return AmountFromDouble(*f);
+        return std::nullopt;
+    }
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    int64_t raw = 0;
+    auto push = [&](int digit) {
+        if (raw > (kMax - digit) / 10) return false;
+        raw = raw * 10 + digit;
+        return true;
+    };
+    for (char c : intPart)
+        if (!push(c - '0')) return std::nullopt;
+    for (size_t i = 0; i < 4; ++i)
+        if (!push(i < frac.size() ? frac[i] - '0' : 0)) return std::nullopt;
+    if (frac.size() > 4 && frac[4] >= '5') {
+        if (raw == kMax) return std::nullopt;
+        ++raw;
+    }
+    return rtl::Currency::FromRaw(negative ? -raw : raw);
+}
+
+std::optional<int64_t> ParseIntegerText(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    int64_t value = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseFloatText(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    double value = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+rtl::Currency AmountFromDouble(double value) {
+    if (!std::isfinite(value)) return {};
+    // Well inside the exact range and away from a tie the product rounds the same way as
+    // the decimal text does; elsewhere go through the text.
+    if (std::fabs(value) < 1e9) {
+        double scaled = value * 10000.0;
+        double nearest = std::nearbyint(scaled);
+        double distance = std::fabs(scaled - nearest);
+        if (distance < 0.49) return rtl::Currency::FromRaw(static_cast<int64_t>(nearest));
+    }
+    if (std::fabs(value) >= 9.2e14) return {};
+    return rtl::Currency::FromDouble(value);
+}
+
+std::string FloatText(double value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return std::string(buf, res.ptr);
+}
+
+void Utf8ToWideInto(std::string_view bytes, rtl::WideString& out) {
+    for (unsigned char c : bytes) {
+        if (c >= 0x80) {
+            out = rtl::Utf8ToWide(bytes);
+            return;
+        }
+    }
+    out.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<char16_t>(bytes[i]);
+}
+
+} // namespace host::dbvalue

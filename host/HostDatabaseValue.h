@@ -1,0 +1,40 @@
+// Conversions between the stored SQLite values and the field kinds of the database
+// interfaces: amounts exact to four decimals, date-times as "yyyy-mm-dd hh:nn:ss" text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rtl/Currency.h"
+#include "rtl/DateTime.h"
+#include "rtl/WideString.h"
+
+namespace host::dbvalue {
+
+// "yyyy-mm-dd", optionally followed by " hh:nn", " hh:nn:ss" or " hh:nn:ss.zzz" ("T" also
+// separates); "/" may separate the date. Nothing else is read.
+std::optional<rtl::TDateTime> ParseDateTimeText(std::string_view text);
+
+// A decimal number ("-12.3456", "+7", " 1.5 "), rounded half away from zero at the fourth
+// decimal without passing through a double.
+std::optional<rtl::Currency> ParseAmountText(std::string_view text);
+
+// A whole decimal number that fits in 64 bits, spaces around it allowed.
+std::optional<int64_t> ParseIntegerText(std::string_view text);
+
+// A decimal floating-point number, independent of the locale.
+std::optional<double> ParseFloatText(std::string_view text);
+
+// The amount of a stored floating value: exact to four decimals as the value's decimal
+// text reads.
+rtl::Currency AmountFromDouble(double value);
+
+// The text of a stored floating value: up to 15 significant digits, "." as point.
+std::string FloatText(double value);
+
+// UTF-8 bytes into wide text, reusing the capacity of out.
+void Utf8ToWideInto(std::string_view bytes, rtl::WideString& out);
+
+} // namespace host::dbvalue

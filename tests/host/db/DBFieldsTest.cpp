@@ -1,0 +1,169 @@
+// Every field kind reads back what was stored: amounts exact to four decimals, date-time
+// texts, UTF-8 bytes unchanged, codes with their leading zeros.
+#include <cmath>
+
+#include "DBFixture.h"
+#include "rtl/DateTime.h"
+
+namespace {
+
+using rtl::Currency;
+
+class DBFieldsTest : public DBTest {};
+
+TEST_F(DBFieldsTest, AmountsKeepFourDecimals) {
+    struct Case {
+        const char* literal; // as a formatted statement writes it
+        int64_t raw;
+    };
+    const Case cases[] = {
+        {"1234567.8912", 12345678912},
+        {"0.0001", 1},
+        {"-0.0001", -1},
+        {"151.50", 1515000},
+        {"2.675", 26750},
+        {"0.125", 1250},
+        {"99999999.9999", 999999999999},
+        {"0", 0},
+        {"12.34565", 123457}, // the fifth decimal rounds half away
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Exec("DELETE FROM QOR_SCJY_QSXX"), "");
+        ASSERT_EQ(Exec(std::string("INSERT INTO QOR_SCJY_QSXX(KJYWRID, SBXH, YBTYE, ZNJ) VALUES(1, 'A', ") +
+                       c.literal + ", '" + c.literal + "')"),
+                  "");
+        auto q = Open("SELECT YBTYE, ZNJ FROM QOR_SCJY_QSXX");
+        EXPECT_EQ(Field(q, u"YBTYE")->AsCurrency().Raw(), c.raw) << c.literal;
+        EXPECT_EQ(Field(q, u"ZNJ")->AsCurrency().Raw(), c.raw) << c.literal << " (as text)";
+    }
+}
+
+TEST_F(DBFieldsTest, AmountParameterRoundTrips) {
+    const int64_t raws[] = {12345678912, 1, -1, -987654321, 999999999999, 1515000};
+    for (int64_t raw : raws) {
+        ASSERT_EQ(Exec("DELETE FROM YHDJKPZXXB"), "");
+        auto cmd = NewCommand();
+        com::ComPtr<IDBParams> params;
+        cmd->GetParams(&params);
+        params->AddParam(u"SJJE", DBDataType::Amount, Currency::FromRaw(raw), nullptr);
+        ASSERT_TRUE(cmd->ExecuteSQL(u"INSERT INTO YHDJKPZXXB(KJYWRID, SJJE) VALUES(1, :SJJE)"));
+        auto q = Open("SELECT SJJE FROM YHDJKPZXXB");
+        EXPECT_EQ(Field(q, u"SJJE")->AsCurrency().Raw(), raw);
+        EXPECT_DOUBLE_EQ(Field(q, u"SJJE")->AsFloat(), raw / 10000.0);
+    }
+}
+
+TEST_F(DBFieldsTest, DateTimeTextReadsAsDateTime) {
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"2024-03-05 14:30:15", 45356 + (14 * 3600 + 30 * 60 + 15) / 86400.0},
+        {"2024-03-05", 45356},
+        {"1899-12-30 00:00:00", 0},
+        {"1899-12-29 12:00:00", -1.5}, // before the epoch the time counts away from zero
+        {"0001-01-01 00:00:00", rtl::MinDateTime},
+        {"2000-02-29 23:59:59", 36585 + 86399 / 86400.0},
+        {"", 0},                    // not set
+        {"2023-02-29 00:00:00", 0}, // no such day
+        {"yesterday", 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Exec("DELETE FROM YHDJKPZXXB"), "");
+        ASSERT_EQ(Exec(std::string("INSERT INTO YHDJKPZXXB(KJYWRID, DYSJ) VALUES(1, '") + c.text + "')"), "");
+        auto q = Open("SELECT DYSJ FROM YHDJKPZXXB");
+        EXPECT_NEAR(Field(q, u"DYSJ")->AsDateTime(), c.expected, 1e-9) << c.text;
+        EXPECT_EQ(Text(q, u"DYSJ"), c.text);
+    }
+}
+
+TEST_F(DBFieldsTest, Utf8BytesComeBackUnchanged) {
+    const std::string json = "{\"xm\":\"张三\",\"je\":\"1.50\",\"bz\":\"引号\\\"与\\\\反斜杠\"}";
+    const std::string notUtf8 = "\xB8\xF6\xC8\xCB"; // bytes of another code page stay as given
+    for (const std::string& bytes : {json, notUtf8}) {
+        ASSERT_EQ(Exec("DELETE FROM YHDJKPZXXB"), "");
+        auto cmd = NewCommand();
+        com::ComPtr<IDBParams> params;
+        cmd->GetParams(&params);
+        params->AddTextParam(u"JKPZXX", bytes, nullptr);
+        ASSERT_TRUE(cmd->ExecuteSQL(u"INSERT INTO YHDJKPZXXB(KJYWRID, JKPZXX) VALUES(1, :JKPZXX)"));
+        auto q = Open("SELECT JKPZXX FROM YHDJKPZXXB");
+        EXPECT_EQ(Field(q, u"JKPZXX")->AsUtf8Text(), bytes);
+    }
+    // The same text through a wide parameter decodes to the same characters.
+    ASSERT_EQ(Exec("DELETE FROM YHDJKPZXXB"), "");
+    auto cmd = NewCommand();
+    com::ComPtr<IDBParams> params;
+    cmd->GetParams(&params);
+    params->AddParam(u"FKRMC", DBDataType::Text, rtl::W(json), nullptr);
+    ASSERT_TRUE(cmd->ExecuteSQL(u"INSERT INTO YHDJKPZXXB(KJYWRID, FKRMC) VALUES(1, :FKRMC)"));
+    auto q = Open("SELECT FKRMC FROM YHDJKPZXXB");
+    WideString wide;
+    Field(q, u"FKRMC")->AsString(wide);
+    EXPECT_EQ(wide, rtl::W(json));
+    EXPECT_EQ(Field(q, u"FKRMC")->AsUtf8Text(), json);
+}
+
+TEST_F(DBFieldsTest, IntegersTextsAndCodes) {
+    ASSERT_EQ(Exec("INSERT INTO JKZB(KJYWRID, WYSBH, KKFHDM, BBLB, SDYF, JKRQ, SJSE) "
+                   "VALUES(-2147483648, '00123', '000', 'SB0701', '2024-03', '2024-03-05', 12.75)"),
+              "");
+    auto q = Open("SELECT * FROM JKZB");
+    EXPECT_EQ(Field(q, u"KJYWRID")->AsInteger(), -2147483648);
+    EXPECT_EQ(Text(q, u"KKFHDM"), "000"); // codes keep their leading zeros
+    EXPECT_EQ(Text(q, u"WYSBH"), "00123");
+    EXPECT_EQ(Text(q, u"SJSE"), "12.75");
+    EXPECT_EQ(Text(q, u"kjywrid"), "-2147483648"); // names compare without case
+    EXPECT_EQ(Field(q, u"SJSE")->AsInteger(), 13);
+    EXPECT_EQ(Field(q, u"WYSBH")->AsInteger(), 123);
+    EXPECT_NEAR(Field(q, u"JKRQ")->AsDateTime(), 45356, 1e-9);
+    EXPECT_EQ(Text(q, u"JKQX"), "1899-12-30"); // the default keeps the date readable
+}
+
+TEST_F(DBFieldsTest, FieldsOfAnEmptyResultReadAsNothing) {
+    auto q = Open("SELECT * FROM QOR_SCJY_WSZMXX WHERE KJYWRID = 1");
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(q->RecordCount(), 0);
+    EXPECT_EQ(Text(q, u"WSZMXX"), "");
+    EXPECT_EQ(Field(q, u"KJYWRID")->AsInteger(), 0);
+    EXPECT_EQ(Field(q, u"KJYWRID")->AsCurrency().Raw(), 0);
+    EXPECT_EQ(Field(q, u"WSZMXX")->AsUtf8Text(), "");
+    EXPECT_EQ(Field(q, u"WSZMXX")->AsDateTime(), 0);
+
+    com::ComPtr<IDBFields> fields;
+    q->GetFields(&fields);
+    com::ComPtr<IDBField> f;
+    fields->GetField(0, &f);
+    ASSERT_TRUE(f); // columns are known without rows
+    fields->GetField(4, &f);
+    EXPECT_FALSE(f);
+    fields->GetField(-1, &f);
+    EXPECT_FALSE(f);
+    fields->FieldByName(u"NO_SUCH_COLUMN", &f);
+    EXPECT_FALSE(f);
+}
+
+TEST_F(DBFieldsTest, RowWalkAndExactCount) {
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(
+            Exec("INSERT INTO JKMX(KJYWRID, WYSBH, YZPZMXXH) VALUES(1, 'W', " + std::to_string(i) + ")"), "");
+    auto q = Open("SELECT YZPZMXXH FROM JKMX WHERE KJYWRID = 1 ORDER BY rowid");
+    EXPECT_EQ(q->RecordCount(), 5);
+    com::ComPtr<IDBFields> fields;
+    q->GetFields(&fields);
+    com::ComPtr<IDBField> f;
+    fields->GetField(0, &f);
+    std::vector<int> seen;
+    for (; !q->Eof(); q->Next())
+        seen.push_back(f->AsInteger()); // a field follows the current row
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+    q->Next(); // past the end stays at the end
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(f->AsInteger(), 0);
+    q->First();
+    EXPECT_FALSE(q->Eof());
+    EXPECT_EQ(f->AsInteger(), 1);
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// Statements and named parameters: values go in as given, whatever they hold, and bad
+// statements or values give a clear error and change nothing.
+#include "DBFixture.h"
+
+namespace {
+
+class DBStatementsTest : public DBTest {
+protected:
+    // Runs sql with the parameters that fill() adds; answers the error text.
+    template <class Fill> std::string ExecWith(const char16_t* sql, Fill&& fill) {
+        auto cmd = NewCommand();
+        com::ComPtr<IDBParams> params;
+        cmd->GetParams(&params);
+        params->Clear();
+        fill(*params);
+        if (cmd->ExecuteSQL(sql)) return {};
+        WideString error;
+        cmd->GetLastError(error);
+        return rtl::U8(error);
+    }
+
+    std::string QueryError(const char16_t* sql) {
+        auto q = NewQuery();
+        EXPECT_FALSE(q->OpenSQL(sql));
+        WideString error;
+        q->GetLastError(error);
+        return rtl::U8(error);
+    }
+};
+
+TEST_F(DBStatementsTest, QuotedValueIsStoredAsGiven) {
+    const WideString hostile = u"O'Brien'); DROP TABLE JKZB; --";
+    ASSERT_EQ(ExecWith(u"INSERT INTO JKZB(KJYWRID, WYSBH, JKXX) VALUES(:KJYWRID, :WYSBH, :JKXX)",
+                       [&](IDBParams& p) {
+                           p.AddParam(u"JKXX", DBDataType::Text, hostile, nullptr);
+                           p.AddParam(u"WYSBH", DBDataType::Text, u"W'1", nullptr);
+                           p.AddParam(u"KJYWRID", DBDataType::Integer, 1, nullptr);
+                       }),
+              "");
+    auto q = Open("SELECT * FROM JKZB WHERE WYSBH = 'W''1'");
+    ASSERT_EQ(q->RecordCount(), 1);
+    WideString stored;
+    Field(q, u"JKXX")->AsString(stored);
+    EXPECT_EQ(stored, hostile);
+    EXPECT_EQ(Count("sqlite_master", "name = 'JKZB'"), 1);
+}
+
+TEST_F(DBStatementsTest, CloudVoucherInsertBindsByName) {
+    // The parameters come in another order than the statement names them.
+    const std::string json = "{\"code\":\"0000\",\"data\":{\"dzsphm\":\"332\",\"xm\":\"李四\"}}";
+    com::ComPtr<com::IInterface> param;
+    ASSERT_EQ(
+        ExecWith(u"INSERT INTO YHDJKPZXXB(KJYWRID, WYSBH, YHDZSPHM, DYCS, DYSJ, SJJE, JKPZXX, KHYHMC, "
+                 u"FKRZH, FKRMC) VALUES(:KJYWRID,:WYSBH,:YHDZSPHM,:DYCS,:DYSJ,:SJJE,:JKPZXX,:KHYHMC,:FKRZH,"
+                 u":FKRMC)",
+                 [&](IDBParams& p) {
+                     p.AddParam(u"DYSJ", DBDataType::DateTimeText, u"2024-03-05 14:30:15", &param);
+                     p.AddTextParam(u"JKPZXX", json, nullptr);
+                     p.AddParam(u"WYSBH", DBDataType::Text, u"W1", nullptr);
+                     p.AddParam(u"KJYWRID", DBDataType::Integer, 7, nullptr);
+                     p.AddParam(u"YHDZSPHM", DBDataType::Text, u"332", nullptr);
+                     p.AddParam(u"DYCS", DBDataType::Integer, 2, nullptr);
+                     p.AddParam(u"SJJE", DBDataType::Amount, rtl::Currency::FromRaw(1515000), nullptr);
+                     p.AddParam(u"KHYHMC", DBDataType::Text, u"", nullptr);
+                     p.AddParam(u"FKRZH", DBDataType::Text, u"", nullptr);
+                     p.AddParam(u"fkrmc", DBDataType::Text, u"", nullptr); // names ignore case
+                 }),
+        "");
+    EXPECT_TRUE(param);
+    auto q = Open("SELECT * FROM YHDJKPZXXB");
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(Field(q, u"KJYWRID")->AsInteger(), 7);
+    EXPECT_EQ(Text(q, u"DYSJ"), "2024-03-05 14:30:15");
+    EXPECT_EQ(Field(q, u"DYCS")->AsInteger(), 2);
+    EXPECT_EQ(Field(q, u"SJJE")->AsCurrency().Raw(), 1515000);
+    EXPECT_EQ(Field(q, u"JKPZXX")->AsUtf8Text(), json);
+}
+
+TEST_F(DBStatementsTest, BadParametersAreRefusedAndStoreNothing) {
+    struct Case {
+        const char* what;
+        uint8_t type;
+        TDBValue value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"text for an integer", DBDataType::Integer, u"12a", "Parameter V: \"12a\" is not an integer."},
+        {"text for an amount", DBDataType::Amount, u"1,50", "Parameter V: \"1,50\" is not an amount."},
+        {"an unreadable date-time", DBDataType::DateTimeText, u"2024-13-01 00:00:00",
+         "Parameter V: \"2024-13-01 00:00:00\" is not a date-time text \"yyyy-mm-dd hh:nn:ss\"."},
+        {"an unknown data type", 9, 1, "Parameter V: data type 9 is not supported."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExecWith(u"INSERT INTO JKMX(KJYWRID, WYSBH) VALUES(1, :V)",
+                           [&](IDBParams& p) { p.AddParam(u"V", c.type, c.value, nullptr); }),
+                  c.error)
+            << c.what;
+    }
+    EXPECT_EQ(ExecWith(u"INSERT INTO JKMX(KJYWRID, WYSBH) VALUES(1, :MISSING)", [](IDBParams&) {}),
+              "Parameter MISSING has no value.");
+    EXPECT_EQ(Count("JKMX"), 0);
+}
+
+TEST_F(DBStatementsTest, ConvertibleValuesAreStoredInTheirType) {
+    ASSERT_EQ(ExecWith(u"INSERT INTO JKMX(KJYWRID, YZPZMXXH, YBTSE, WYSBH) VALUES(:A, :B, :C, :D)",
+                       [](IDBParams& p) {
+                           p.AddParam(u":A", DBDataType::Integer, u" 42 ", nullptr);
+                           p.AddParam(u"B", DBDataType::Integer, rtl::Currency::FromInt(-1), nullptr);
+                           p.AddParam(u"C", DBDataType::Amount, u"12.3456", nullptr);
+                           p.AddParam(u"D", DBDataType::Text, 7, nullptr);
+                           p.AddParam(u"D", DBDataType::Text, u"replaced", nullptr); // the last one counts
+                       }),
+              "");
+    auto q = Open("SELECT typeof(KJYWRID) || typeof(YZPZMXXH) || typeof(YBTSE) AS T, * FROM JKMX");
+    EXPECT_EQ(Text(q, u"T"), "integerintegerreal");
+    EXPECT_EQ(Field(q, u"KJYWRID")->AsInteger(), 42);
+    EXPECT_EQ(Field(q, u"YZPZMXXH")->AsInteger(), -1);
+    EXPECT_EQ(Field(q, u"YBTSE")->AsCurrency().Raw(), 123456);
+    EXPECT_EQ(Text(q, u"WYSBH"), "replaced");
+}
+
+TEST_F(DBStatementsTest, ClearedParametersAreGone) {
+    auto cmd = NewCommand();
+    com::ComPtr<IDBParams> params;
+    cmd->GetParams(&params);
+    params->AddParam(u"V", DBDataType::Text, u"first", nullptr);
+    ASSERT_TRUE(cmd->ExecuteSQL(u"INSERT INTO JKMX(KJYWRID, WYSBH) VALUES(1, :V)"));
+    params->Clear();
+    EXPECT_FALSE(cmd->Execute()); // the same statement again, now without its value
+    EXPECT_EQ(Count("JKMX"), 1);
+}
+
+TEST_F(DBStatementsTest, QueriesOnlyRead) {
+    struct Case {
+        const char16_t* sql;
+        const char* error;
+    };
+    const Case cases[] = {
+        {u"", "The SQL text is empty."},
+        {u"  ; ", "The SQL text is empty."},
+        {u"DELETE FROM JKZB", "A query only reads; changes go through a command."},
+        {u"SELECT 1; DELETE FROM JKZB", "A query runs one statement only."},
+        {u"SELECT * FROM JKZB WHERE WYSBH = :W", "A query takes no parameters."},
+        {u"SELECT * FROM NO_SUCH_TABLE", "no such table: NO_SUCH_TABLE"},
+        {u"SELEC 1", "near \"SELEC\": syntax error"},
+    };
+    ASSERT_EQ(Exec("INSERT INTO JKZB(KJYWRID, WYSBH) VALUES(1, 'A')"), "");
+    for (const auto& c : cases)
+        EXPECT_EQ(QueryError(c.sql), c.error) << rtl::U8(c.sql);
+    EXPECT_EQ(Count("JKZB"), 1);
+    EXPECT_EQ(Exec(""), "The SQL text is empty.");
+    // A trailing separator or comment is no second statement.
+    auto q = Open("SELECT WYSBH FROM JKZB WHERE KJYWRID = 1; -- the agent's batches\n");
+    EXPECT_EQ(q->RecordCount(), 1);
+}
+
+TEST_F(DBStatementsTest, FailedOpenLeavesNoRowsOfTheEarlierOne) {
+    ASSERT_EQ(Exec("INSERT INTO JKZB(KJYWRID, WYSBH) VALUES(1, 'A')"), "");
+    auto q = Open("SELECT * FROM JKZB");
+    ASSERT_EQ(q->RecordCount(), 1);
+    auto held = Field(q, u"WYSBH");
+    q->SetSQL(u"SELECT * FROM NOWHERE");
+    EXPECT_FALSE(q->Open());
+    EXPECT_EQ(q->RecordCount(), 0);
+    EXPECT_TRUE(q->Eof());
+    WideString text = u"stale";
+    held->AsString(text);
+    EXPECT_EQ(text, u"");
+    com::ComPtr<IDBFields> fields;
+    q->GetFields(&fields);
+    com::ComPtr<IDBField> f;
+    fields->FieldByName(u"WYSBH", &f);
+    EXPECT_FALSE(f);
+}
+
+TEST_F(DBStatementsTest, ManyDistinctStatementsStayCorrect) {
+    // More texts than the statement cache holds, each run twice.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 150; ++i) {
+            auto q = Open("SELECT " + std::to_string(i) + " AS V, COUNT(*) AS N FROM JKZB");
+            ASSERT_EQ(Field(q, u"V")->AsInteger(), i);
+        }
+    }
+    EXPECT_EQ(db->StatementCount(), 300);
+}
+
+} // namespace
