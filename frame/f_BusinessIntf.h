@@ -7,3 +7,4 @@
 #include "f_BusinessIntf_Guard.h"
 #include "f_BusinessIntf_Log.h"
 #include "f_BusinessIntf_Registry.h"
+#include "f_BusinessIntf_Text.h"

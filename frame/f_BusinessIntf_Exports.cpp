@@ -1,6 +1,7 @@
 #include "f_BusinessIntf_Exports.h"
 
 #include "f_BusinessIntf_Registry.h"
+#include "f_BusinessIntf_Text.h"
 #include "f_ServiceIntf.h"
 #include "rtl/Application.h"
 #include "rtl/Format.h"
@@ -55,11 +56,14 @@ void STDCALL SetAppHandle_50F165E61988(intptr_t handle) {
     rtl::SetModuleApplicationHandle(handle);
 }
 
-void FrameInitialize() {}
+void FrameInitialize() {
+    LoadDateSettings();
+}
 
 void FrameFinalize() {
     FinalizeServiceRegistry();
     if (g_savedApplicationHandle != 0) rtl::SetModuleApplicationHandle(g_savedApplicationHandle);
     g_savedApplicationHandle = 0;
     ResetServiceFactoryLookup();
+    ClearDateSettings();
 }
