@@ -258,6 +258,7 @@ bool FitsInt64(bool negative, uint64_t magnitude, int64_t& out) {
 std::string FormatFloat(std::string_view pattern, double value, const TFormatSettings& settings) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    if (pattern.empty()) return FloatToStr(value, settings);
     double magnitude = std::fabs(value);
     return FormatPattern(
         pattern, value < 0, [&](int decimals) { return FormatDecimal(magnitude, decimals); }, settings);
@@ -268,6 +269,15 @@ std::string FormatFloat(std::string_view pattern, double value) {
 }
 
 std::string FormatCurr(std::string_view pattern, Currency value, const TFormatSettings& settings) {
+    if (pattern.empty()) {
+        // Up to four decimals, trailing zeros dropped.
+        std::string text = FormatMoney(value, 4);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+        size_t point = text.find('.');
+        if (point != std::string::npos) text[point] = settings.DecimalSeparator;
+        return text;
+    }
     auto round = [&](int decimals) {
         std::string text = FormatMoney(value, decimals > 4 ? 4 : decimals);
         if (!text.empty() && text[0] == '-') text.erase(0, 1);

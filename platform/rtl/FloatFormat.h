@@ -18,7 +18,7 @@ namespace rtl {
 // separator, "," anywhere before it groups thousands, text in quotes and any other character
 // copied. "#0.00" gives 12.35 for 12.345, "#,##0.00" gives 1,234.50. A value that rounds to
 // zero takes the zero section and never shows a minus. Exponent forms ("E+") raise
-// EConvertError.
+// EConvertError. An empty pattern gives the general form of FloatToStr.
 std::string FormatFloat(std::string_view pattern, double value);
 std::string FormatFloat(std::string_view pattern, double value, const TFormatSettings& settings);
 // The same from the integer of an amount, never through a double.

@@ -99,6 +99,10 @@ TEST_F(RtlTest, FormatFloatPatterns) {
     EXPECT_EQ(FormatFloat("0.00", std::nan("")), "NAN");
     EXPECT_EQ(FormatFloat("0.00", -std::numeric_limits<double>::infinity()), "-INF");
     EXPECT_THROW(FormatFloat("0.00E+00", 1), EConvertError);
+    EXPECT_EQ(FormatFloat("", 12.5), "12.5");
+    EXPECT_EQ(FormatCurr("", Currency::FromRaw(-125000)), "-12.5");
+    EXPECT_EQ(FormatCurr("", Currency::FromRaw(120000)), "12");
+    EXPECT_EQ(FormatCurr("", Currency::FromRaw(15), TFormatSettings::DayFirst()), "0,0015");
 }
 
 TEST_F(RtlTest, FormatCurrWorksFromTheInteger) {
