@@ -151,3 +151,19 @@ struct INetManager : com::IInterface {
 protected:
     ~INetManager() = default;
 };
+
+// Opens a batch and closes it on every way out of the scope that opened it. The caller
+// keeps the manager alive meanwhile.
+class TNetBatchGuard {
+public:
+    explicit TNetBatchGuard(INetManager* manager) : manager_(manager), handle_(manager->OpenBatch()) {}
+    ~TNetBatchGuard() { manager_->CloseBatch(handle_); }
+    TNetBatchGuard(const TNetBatchGuard&) = delete;
+    TNetBatchGuard& operator=(const TNetBatchGuard&) = delete;
+
+    int32_t Handle() const { return handle_; }
+
+private:
+    INetManager* manager_;
+    int32_t handle_;
+};

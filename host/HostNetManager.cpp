@@ -1,0 +1,297 @@
+#include "HostNetManager.h"
+
+#include <stdlib.h>
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "Bureau.h"
+#include "rtl/Format.h"
+#include "rtl/WideString.h"
+
+namespace host {
+namespace fs = std::filesystem;
+using rtl::U8;
+using rtl::W;
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return !in.bad();
+}
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A received file name is only a name: no folder part may lead out of the response folder.
+std::string SafeFileName(const std::string& name, size_t index, std::set<std::string>& used) {
+    std::string base = BaseName(name);
+    if (base.empty() || base == "." || base == "..") base = "file" + std::to_string(index + 1);
+    while (!used.insert(base).second)
+        base = std::to_string(index + 1) + "_" + base;
+    return base;
+}
+
+} // namespace
+
+THostNetManager::THostNetManager(bureau::EChannel channel, std::shared_ptr<bureau::ITransport> transport)
+    : channel_(channel), transport_(std::move(transport)) {}
+
+THostNetManager::~THostNetManager() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+bool THostNetManager::IsFailure(int32_t result) const {
+    if (channel_ == bureau::EChannel::Json) return result != 0;
+    return result == -1 || result == 8001 || result == 9001 || result == 9002 || result == 9999;
+}
+
+int32_t THostNetManager::Fail(int32_t code, const std::string& text) {
+    lastError_.code = code;
+    lastError_.text = text.empty() ? rtl::Format("请求失败，返回值[%d]", {code}) : text;
+    return code;
+}
+
+void THostNetManager::GetLastError(IErrorInfo** error) {
+    if (!error) return;
+    *error = nullptr;
+}
+
+void THostNetManager::NewRequest(const WideString& code, INetRequest** request) {
+    if (!request) return;
+    *request = nullptr;
+    try {
+        com::SetOut(request, new THostNetRequest(code));
+    } catch (...) {
+    }
+}
+
+THostNetRequest* THostNetManager::Own(INetRequest* request) {
+    if (!request) {
+        Fail(-1, "请求对象为空");
+        return nullptr;
+    }
+    auto* own = dynamic_cast<THostNetRequest*>(request);
+    if (!own) Fail(-1, "请求对象不是由本服务创建的");
+    return own;
+}
+
+bool THostNetManager::ToExchange(THostNetRequest& request, bureau::TExchange& exchange) {
+    exchange.channel = channel_;
+    exchange.code = U8(request.Code());
+    exchange.body = U8(request.RequestText());
+    exchange.requestId = U8(request.RequestId());
+    WideString wysbh;
+    request.Params().GetWYSBHList(wysbh);
+    exchange.wysbhList = U8(wysbh);
+    THostNetFileItems& files = request.Files();
+    for (int32_t i = 0; i < files.Count(); ++i) {
+        com::ComPtr<INetFileItem> item;
+        files.GetItem(i, &item);
+        bureau::TPackage package;
+        WideString text;
+        item->GetName(text);
+        package.name = U8(text);
+        for (int32_t k = 0; k < item->FileCount(); ++k) {
+            item->GetFile(k, text);
+            bureau::TFile file{BaseName(U8(text)), {}};
+            if (!ReadFile(U8(text), file.bytes)) {
+                Fail(-1, "读取上传文件失败：" + U8(text));
+                return false;
+            }
+            package.files.push_back(std::move(file));
+        }
+        exchange.packages.push_back(std::move(package));
+    }
+    return true;
+}
+
+void THostNetManager::WriteResponseFiles(THostNetRequest& request, const std::vector<bureau::TFile>& files) {
+    if (files.empty()) return;
+    if (folder_.empty()) {
+        std::error_code ec;
+        fs::path tmp = fs::temp_directory_path(ec);
+        std::string pattern = ((ec ? fs::path("/tmp") : tmp) / "qornet-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("无法创建响应文件目录");
+        folder_ = pattern;
+    }
+    // Each exchange gets a folder of its own, so files of earlier answers stay as they were.
+    fs::path dir = fs::path(folder_) / std::to_string(++exchanges_);
+    fs::create_directory(dir);
+    std::set<std::string> used;
+    for (size_t i = 0; i < files.size(); ++i) {
+        fs::path path = dir / SafeFileName(files[i].name, i, used);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(files[i].bytes.data(), static_cast<std::streamsize>(files[i].bytes.size()));
+        out.close();
+        if (!out) throw std::runtime_error("保存响应文件失败：" + path.string());
+        com::ComPtr<THostNetFileItem> item(new THostNetFileItem());
+        item->SetName(W(path.filename().string()));
+        item->AddFile(W(path.string()));
+        request.ResponseFiles().Add(item.Get());
+    }
+}
+
+bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& reply) {
+    request.SetResponseText(W(reply.text));
+    request.ResponseFiles().Clear();
+    if (channel_ != bureau::EChannel::File || IsFailure(reply.result)) return true;
+    try {
+        WriteResponseFiles(request, reply.files);
+        return true;
+    } catch (const std::exception& e) {
+        request.ResponseFiles().Clear();
+        Fail(-1, e.what());
+        return false;
+    }
+}
+
+int32_t THostNetManager::Send(INetRequest* request) {
+    try {
+        return SendImpl(request);
+    } catch (const std::exception& e) {
+        return Fail(-1, e.what());
+    } catch (...) {
+        return Fail(-1, "");
+    }
+}
+
+int32_t THostNetManager::SendImpl(INetRequest* request) {
+    ClearError();
+    THostNetRequest* own = Own(request);
+    if (!own) return -1;
+    bureau::TExchange exchange;
+    if (!ToExchange(*own, exchange)) return -1;
+    bureau::TReply reply = transport_->Exchange(exchange);
+    if (!Deliver(*own, reply)) return -1;
+    if (IsFailure(reply.result)) Fail(reply.error.code ? reply.error.code : reply.result, reply.error.text);
+    return reply.result;
+}
+
+int32_t THostNetManager::OpenBatch() {
+    try {
+        ClearError();
+        int32_t id = nextBatch_++;
+        batches_[id];
+        return id;
+    } catch (...) {
+        return Fail(-1, "无法创建请求批次");
+    }
+}
+
+int32_t THostNetManager::Enqueue(int32_t batch, INetRequest* request) {
+    try {
+        return EnqueueImpl(batch, request);
+    } catch (const std::exception& e) {
+        return Fail(-1, e.what());
+    } catch (...) {
+        return Fail(-1, "");
+    }
+}
+
+int32_t THostNetManager::EnqueueImpl(int32_t batchId, INetRequest* request) {
+    ClearError();
+    auto it = batches_.find(batchId);
+    if (it == batches_.end()) return Fail(-1, rtl::Format("请求批次[%d]不存在或已关闭", {batchId}));
+    TBatch& batch = it->second;
+    if (batch.failed) return Fail(-1, batch.failure.text);
+    THostNetRequest* own = Own(request);
+    if (!own) return -1;
+    if (own->Batch() != 0) return Fail(-1, "该请求已在请求批次中等待");
+    auto queued = std::make_unique<TQueued>();
+    queued->request = own;
+    if (!ToExchange(*own, queued->exchange)) return -1;
+    bureau::TError refusal;
+    if (!transport_->Admit(queued->exchange, refusal)) {
+        Fail(refusal.code ? refusal.code : -1, refusal.text.empty() ? "请求未被接受" : refusal.text);
+        return -1;
+    }
+    batch.pending.push_back({batch.nextSeq++, &queued->exchange});
+    batch.queued.push_back(std::move(queued));
+    own->SetBatch(batchId);
+    return 0;
+}
+
+int32_t THostNetManager::GetFinished(int32_t batch, INetRequest** request, bool& morePending) {
+    morePending = false;
+    if (request) *request = nullptr;
+    try {
+        return GetFinishedImpl(batch, request, morePending);
+    } catch (const std::exception& e) {
+        morePending = false;
+        return Fail(-1, e.what());
+    } catch (...) {
+        morePending = false;
+        return Fail(-1, "");
+    }
+}
+
+int32_t THostNetManager::GetFinishedImpl(int32_t batchId, INetRequest** request, bool& morePending) {
+    ClearError();
+    auto it = batches_.find(batchId);
+    if (it == batches_.end()) return Fail(-1, rtl::Format("请求批次[%d]不存在或已关闭", {batchId}));
+    TBatch& batch = it->second;
+    if (batch.failed) return Fail(batch.failure.code, batch.failure.text);
+    if (batch.pending.empty()) return 0;
+
+    bureau::TPick pick = transport_->Pick(batch.pending, batch.finished);
+    if (pick.failed) {
+        batch.failed = true;
+        batch.failure = {pick.error.code ? pick.error.code : -1,
+                         pick.error.text.empty() ? "请求批次执行失败" : pick.error.text};
+        for (auto& queued : batch.queued)
+            queued->request->SetBatch(0);
+        batch.queued.clear();
+        batch.pending.clear();
+        return Fail(batch.failure.code, batch.failure.text);
+    }
+    size_t index = pick.index < batch.pending.size() ? pick.index : 0;
+    std::unique_ptr<TQueued> queued = std::move(batch.queued[index]);
+    batch.queued.erase(batch.queued.begin() + static_cast<std::ptrdiff_t>(index));
+    batch.pending.erase(batch.pending.begin() + static_cast<std::ptrdiff_t>(index));
+    queued->request->SetBatch(0);
+
+    bureau::TReply reply = transport_->Exchange(queued->exchange);
+    ++batch.finished;
+    morePending = !batch.pending.empty();
+    bool delivered = Deliver(*queued->request, reply);
+    if (request) com::SetOut(request, queued->request);
+    if (!delivered) return -1;
+    if (!IsFailure(reply.result)) return 0;
+    Fail(reply.error.code ? reply.error.code : reply.result, reply.error.text);
+    return reply.result;
+}
+
+void THostNetManager::CloseBatch(int32_t batch) {
+    auto it = batches_.find(batch);
+    if (it == batches_.end()) return;
+    for (auto& queued : it->second.queued)
+        queued->request->SetBatch(0);
+    batches_.erase(it);
+}
+
+std::shared_ptr<bureau::TBureau> NewDefaultBureau() {
+    return std::make_shared<bureau::TBureau>();
+}
+
+com::ComPtr<THostNetManager> NewNetManager(std::shared_ptr<bureau::ITransport> transport) {
+    return com::ComPtr<THostNetManager>(new THostNetManager(bureau::EChannel::Json, std::move(transport)));
+}
+
+com::ComPtr<THostNetManager> NewFileNetManager(std::shared_ptr<bureau::ITransport> transport) {
+    return com::ComPtr<THostNetManager>(new THostNetManager(bureau::EChannel::File, std::move(transport)));
+}
+
+} // namespace host

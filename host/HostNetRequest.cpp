@@ -1,0 +1,51 @@
+#include "HostNetRequest.h"
+
+namespace host {
+
+void THostNetFileItem::GetFileName(WideString& path) {
+    path = files_.empty() ? WideString() : files_.front();
+}
+
+void THostNetFileItem::GetFile(int32_t index, WideString& path) {
+    path = index >= 0 && index < static_cast<int32_t>(files_.size()) ? files_[index] : WideString();
+}
+
+void THostNetFileItems::GetItem(int32_t index, INetFileItem** item) {
+    if (!item) return;
+    *item = nullptr;
+    if (index >= 0 && index < static_cast<int32_t>(items_.size())) com::SetOut(item, items_[index]);
+}
+
+void THostNetFileItems::Add(INetFileItem* item) {
+    if (item) items_.emplace_back(item);
+}
+
+void THostNetFileItems::NewItem(INetFileItem** item) {
+    if (!item) return;
+    *item = nullptr;
+    com::SetOut(item, new THostNetFileItem());
+}
+
+THostNetRequest::THostNetRequest(WideString code)
+    : code_(std::move(code)), files_(new THostNetFileItems()), responseFiles_(new THostNetFileItems()),
+      params_(new THostNetParams()) {}
+
+void THostNetRequest::GetFiles(INetFileItems** files) {
+    if (!files) return;
+    *files = nullptr;
+    com::SetOut(files, files_);
+}
+
+void THostNetRequest::GetParams(INetParams** params) {
+    if (!params) return;
+    *params = nullptr;
+    com::SetOut(params, params_);
+}
+
+void THostNetRequest::GetResponseFiles(INetFileItems** files) {
+    if (!files) return;
+    *files = nullptr;
+    com::SetOut(files, responseFiles_);
+}
+
+} // namespace host

@@ -1,0 +1,15 @@
+// The handlers of the simulated bureau, one file each (Handler_<code>.cpp). To add one:
+// write its file with an Add<code> function, declare it here and call it in BureauRoutes.cpp.
+#pragma once
+
+#include "BureauRouter.h"
+
+namespace bureau {
+
+void AddJ099(TRouter& router); // arrears of a business-income declaration
+void AddJ120(TRouter& router); // agreements of an investor
+
+// Every handler the bureau knows.
+void AddDefaultRoutes(TRouter& router);
+
+} // namespace bureau

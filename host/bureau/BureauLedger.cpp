@@ -1,0 +1,96 @@
+#include "BureauLedger.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "BureauJson.h"
+
+namespace nlohmann {
+template <> struct adl_serializer<rtl::Currency> {
+    static void to_json(json& j, const rtl::Currency& c) { j = bureau::AmountJson(c); }
+    static void from_json(const json& j, rtl::Currency& c) { c = bureau::AsAmount(j); }
+};
+} // namespace nlohmann
+
+namespace bureau {
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TInvestor, nsrdah, djxh, zjlxdm, zjhm, xm, gjdqdm)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TWithholdingAgent, djxh, nsrsbh, nsrmc, swjgDm, swjgMc)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TAgreement, sfxydjuuid, djxh, skssswjgDm, sfxyh, yhhbDm,
+                                                yhhbMc, yhyywdDm, yhyywdMc, xzqhszDm, qsyhhh, khyhhh, jkzh,
+                                                jkzhmc, sfxyztDm, sfxyyzxx, sfxyyztgRq, pkbz, sjtbSj)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLevyLine, ybtskxh, ybtye, znj, yjse, skssswjgDm, skssswjgMc,
+                                                zgswjgDm, zsxmDm, zsxmMc, zspmDm, zspmMc, sl, skssqq, skssqz,
+                                                jkqx, znts, version)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, lines)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TPayment, yblsh, code, owner, sbxhs, state, message, dzsphm)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, wysbh, amount, spXjqx, voided)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCertificate, dzsphm, imgBase64List)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TBankAccount, djxh, yhzh, yhyywdMc, yhzhmc)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLedger, investors, agents, agreements, declarations,
+                                                payments, vouchers, certificates, bankAccounts)
+
+rtl::Currency TDeclaration::Owed() const {
+    rtl::Currency sum;
+    for (const auto& line : lines)
+        sum += line.ybtye + line.znj;
+    return sum;
+}
+
+const TInvestor* TLedger::FindInvestor(std::string_view nsrdah) const {
+    for (const auto& i : investors)
+        if (i.nsrdah == nsrdah) return &i;
+    return nullptr;
+}
+
+const TInvestor* TLedger::FindInvestorByDjxh(std::string_view djxh) const {
+    for (const auto& i : investors)
+        if (i.djxh == djxh) return &i;
+    return nullptr;
+}
+
+const TWithholdingAgent* TLedger::FindAgent(std::string_view djxh) const {
+    for (const auto& a : agents)
+        if (a.djxh == djxh) return &a;
+    return nullptr;
+}
+
+TDeclaration* TLedger::FindDeclaration(std::string_view owner, std::string_view sbxh) {
+    for (auto& d : declarations)
+        if (d.owner == owner && d.sbxh == sbxh) return &d;
+    return nullptr;
+}
+
+std::vector<const TAgreement*> TLedger::AgreementsOf(std::string_view djxh) const {
+    std::vector<const TAgreement*> found;
+    for (const auto& a : agreements)
+        if (a.djxh == djxh) found.push_back(&a);
+    return found;
+}
+
+TLedger TLedger::FromJsonText(std::string_view text) {
+    auto json = ParseJson(text);
+    if (!json || !json->is_object()) throw std::runtime_error("ledger file is not a JSON object");
+    try {
+        return json->get<TLedger>();
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(std::string("ledger file has a member of the wrong kind: ") + e.what());
+    }
+}
+
+TLedger TLedger::FromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the ledger file " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return FromJsonText(text.str());
+}
+
+extern const char* const kSeedJson; // BureauSeed.cpp, made from seed.json at build time
+
+TLedger TLedger::Seed() {
+    return FromJsonText(kSeedJson);
+}
+
+} // namespace bureau

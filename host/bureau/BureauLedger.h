@@ -1,0 +1,96 @@
+// The bureau's books: the taxpayers and everything the two payment services ask about.
+// Seeded from a data file (seed.json, built in) or made in code by tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtl/Currency.h"
+
+namespace bureau {
+
+// A business-income investor, known by file number (nsrdah).
+struct TInvestor {
+    std::string nsrdah, djxh, zjlxdm, zjhm, xm, gjdqdm;
+};
+
+// A withholding agent; its DJXH is the "nsrdah" of the withholding requests.
+struct TWithholdingAgent {
+    std::string djxh, nsrsbh, nsrmc, swjgDm, swjgMc;
+};
+
+// A tripartite agreement of taxpayer, bank and tax office; djxh names its owner.
+struct TAgreement {
+    std::string sfxydjuuid, djxh, skssswjgDm, sfxyh, yhhbDm, yhhbMc, yhyywdDm, yhyywdMc, xzqhszDm, qsyhhh,
+        khyhhh, jkzh, jkzhmc, sfxyztDm, sfxyyzxx, sfxyyztgRq, pkbz, sjtbSj;
+};
+
+// One levy line of a declaration; ybtye is what is still owed on it.
+struct TLevyLine {
+    std::string ybtskxh; // levy line number (yzpzmxxh of the withholding service)
+    rtl::Currency ybtye, znj, yjse;
+    std::string skssswjgDm, skssswjgMc, zgswjgDm, zsxmDm, zsxmMc, zspmDm, zspmMc;
+    std::string sl; // rate as a fraction ("0.03")
+    std::string skssqq, skssqz, jkqx, znts, version;
+};
+
+// A filed declaration: business income by sbxh, withholding by wysbh (plain) or sbxh (cloud).
+struct TDeclaration {
+    std::string owner; // investor nsrdah or agent djxh
+    std::string sbxh, wysbh, yzpzxh;
+    std::vector<TLevyLine> lines;
+
+    rtl::Currency Owed() const; // ybtye + znj over the lines
+};
+
+// A payment request by serial number and where it stands.
+struct TPayment {
+    std::string yblsh, code, owner;
+    std::vector<std::string> sbxhs;
+    std::string state = "processing"; // processing, paid, failed, undetermined
+    std::string message, dzsphm;
+};
+
+// A bank-side payment voucher (an e-ticket number).
+struct TVoucher {
+    std::string dzsphm, owner, sbxh, wysbh;
+    rtl::Currency amount;
+    std::string spXjqx;
+    bool voided = false;
+};
+
+struct TCertificate {
+    std::string dzsphm;
+    std::vector<std::string> imgBase64List;
+};
+
+struct TBankAccount {
+    std::string djxh, yhzh, yhyywdMc, yhzhmc;
+};
+
+struct TLedger {
+    std::vector<TInvestor> investors;
+    std::vector<TWithholdingAgent> agents;
+    std::vector<TAgreement> agreements;
+    std::vector<TDeclaration> declarations;
+    std::vector<TPayment> payments;
+    std::vector<TVoucher> vouchers;
+    std::vector<TCertificate> certificates;
+    std::vector<TBankAccount> bankAccounts;
+
+    // Nil when absent.
+    const TInvestor* FindInvestor(std::string_view nsrdah) const;
+    const TInvestor* FindInvestorByDjxh(std::string_view djxh) const;
+    const TWithholdingAgent* FindAgent(std::string_view djxh) const;
+    TDeclaration* FindDeclaration(std::string_view owner, std::string_view sbxh);
+    std::vector<const TAgreement*> AgreementsOf(std::string_view djxh) const;
+
+    // Reads a ledger file; throws std::runtime_error with the reason when it is not one.
+    static TLedger FromJsonText(std::string_view text);
+    static TLedger FromFile(const std::string& path);
+    // The built-in seed (seed.json).
+    static TLedger Seed();
+};
+
+} // namespace bureau

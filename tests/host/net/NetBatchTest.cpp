@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "NetFixture.h"
+
+using namespace nettest;
+
+namespace {
+
+struct Finished {
+    std::string id;
+    int32_t result;
+    bool more;
+    std::string response;
+};
+
+// Queues J099 for declarations 1..5 with ids "R1".."R5".
+int32_t QueueFive(INetManager* manager) {
+    int32_t batch = manager->OpenBatch();
+    for (int i = 1; i <= 5; ++i) {
+        auto request = NetFixture::Request(manager, "J099", ArrearsBody(i), "R" + std::to_string(i));
+        EXPECT_EQ(manager->Enqueue(batch, request.Get()), 0);
+    }
+    return batch;
+}
+
+std::vector<Finished> Collect(INetManager* manager, int32_t batch) {
+    std::vector<Finished> done;
+    bool more = false;
+    do {
+        com::ComPtr<INetRequest> request;
+        int32_t result = manager->GetFinished(batch, &request, more);
+        if (!request) break;
+        done.push_back({NetFixture::Id(request.Get()), result, more, NetFixture::Response(request.Get())});
+    } while (more);
+    return done;
+}
+
+} // namespace
+
+TEST(NetBatch, FiveFinishOneAtATimeInTheTransportsOrderOneFailedWithReadableAnswer) {
+    NetFixture f;
+    f.bureau->SetOrder(bureau::order::Sequence({3, 1, 4, 0, 2}));
+    f.bureau->ScriptIf(
+        "J099", [](const bureau::TExchange& r) { return r.body.find("\"S2\"") != std::string::npos; },
+        bureau::script::Refuse("申报已作废", "SB_ZF"));
+
+    int32_t batch = QueueFive(f.json.Get());
+    EXPECT_TRUE(f.bureau->Received().empty()) << "queued requests have not finished yet";
+
+    auto done = Collect(f.json.Get(), batch);
+    ASSERT_EQ(done.size(), 5u);
+    const char* order[] = {"R4", "R2", "R5", "R1", "R3"};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(done[i].id, order[i]);
+        EXPECT_EQ(done[i].more, i < 4) << i;
+        EXPECT_EQ(done[i].result != 0, done[i].id == "R2") << done[i].id;
+    }
+    // The failed request still carries the bureau's answer.
+    auto refused = bureau::ParseJson(done[1].response);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(bureau::TextOf(*refused, "errorMessage"), "申报已作废");
+    // An answered one carries its own arrears.
+    auto answered = bureau::ParseJson(done[0].response);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(bureau::TextOf((*answered)["data"][0], "sbxh"), "S4");
+    EXPECT_EQ((*answered)["data"][0]["ybtye"], 400);
+
+    ASSERT_EQ(f.bureau->Received().size(), 5u);
+    EXPECT_EQ(f.bureau->Received()[0].requestId, "R4");
+
+    // Nothing left: nil, not pending, no error.
+    com::ComPtr<INetRequest> none;
+    bool more = true;
+    EXPECT_EQ(f.json->GetFinished(batch, &none, more), 0);
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(f.json->LastError().text, "");
+    f.json->CloseBatch(batch);
+    EXPECT_EQ(f.json->OpenBatchCount(), 0u);
+}
+
+TEST(NetBatch, FailedRequestLeavesItsErrorAndTheNextFinishedClearsIt) {
+    NetFixture f;
+    f.bureau->Script("J099", bureau::script::Fail(9001, "网关签名校验失败"));
+    int32_t batch = QueueFive(f.json.Get());
+    com::ComPtr<INetRequest> request;
+    bool more = false;
+    EXPECT_EQ(f.json->GetFinished(batch, &request, more), 9001);
+    EXPECT_EQ(f.json->LastError().code, 9001);
+    EXPECT_EQ(f.json->LastError().text, "网关签名校验失败");
+    EXPECT_EQ(f.json->GetFinished(batch, &request, more), 0);
+    EXPECT_EQ(f.json->LastError().text, "");
+    f.json->CloseBatch(batch);
+}
+
+TEST(NetBatch, BatchFailureGivesNilWhileOthersArePending) {
+    NetFixture f;
+    f.bureau->FailBatchAfter(2, {8001, "请求超时"});
+    int32_t batch = QueueFive(f.json.Get());
+    auto done = Collect(f.json.Get(), batch);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_TRUE(done[1].more) << "three were still pending when the batch failed";
+    EXPECT_EQ(f.json->LastError().code, 8001);
+    EXPECT_EQ(f.json->LastError().text, "请求超时");
+    // The batch stays failed until it is closed.
+    com::ComPtr<INetRequest> request;
+    bool more = true;
+    EXPECT_NE(f.json->GetFinished(batch, &request, more), 0);
+    EXPECT_FALSE(request);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(f.json->LastError().text, "请求超时");
+    EXPECT_EQ(f.bureau->Received().size(), 2u);
+    f.json->CloseBatch(batch);
+    EXPECT_EQ(f.json->OpenBatchCount(), 0u);
+}
+
+TEST(NetBatch, EnqueueRefusals) {
+    NetFixture f;
+    f.bureau->RefuseEnqueue(2, {9999, "税务局繁忙，请稍后再试"});
+    int32_t batch = f.json->OpenBatch();
+    auto make = [&](int i) {
+        return NetFixture::Request(f.json.Get(), "J099", ArrearsBody(i), std::to_string(i));
+    };
+    auto first = make(1);
+    EXPECT_EQ(f.json->Enqueue(batch, first.Get()), 0);
+    EXPECT_EQ(f.json->Enqueue(batch, make(2).Get()), 0);
+    auto refused = make(3);
+    EXPECT_EQ(f.json->Enqueue(batch, refused.Get()), -1);
+    EXPECT_EQ(f.json->LastError().text, "税务局繁忙，请稍后再试");
+    EXPECT_EQ(f.json->Enqueue(batch, refused.Get()), 0) << "the refusal was for that once";
+
+    auto other = make(4);
+    struct Case {
+        const char* what;
+        int32_t batch;
+        INetRequest* request;
+        const char* text;
+    } cases[] = {
+        {"queued twice", batch, first.Get(), "该请求已在请求批次中等待"},
+        {"nil request", batch, nullptr, "请求对象为空"},
+        {"unknown batch", batch + 100, other.Get(), "请求批次[101]不存在或已关闭"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.json->Enqueue(c.batch, c.request), -1) << c.what;
+        EXPECT_EQ(f.json->LastError().text, c.text) << c.what;
+    }
+
+    auto done = Collect(f.json.Get(), batch);
+    EXPECT_EQ(done.size(), 3u);
+    f.json->CloseBatch(batch);
+}
+
+TEST(NetBatch, RequestOfAnotherMakerIsRefused) {
+    struct Foreign : com::Implements<INetRequest> {
+        void STDCALL GetFiles(INetFileItems** f) override { *f = nullptr; }
+        void STDCALL GetParams(INetParams** p) override { *p = nullptr; }
+        void STDCALL GetResponseFiles(INetFileItems** f) override { *f = nullptr; }
+        void STDCALL GetResponseText(WideString& t) override { t.clear(); }
+        void STDCALL GetRequestText(WideString& t) override { t = u"{}"; }
+        void STDCALL SetRequestText(const WideString&) override {}
+        void STDCALL GetRequestId(WideString& t) override { t.clear(); }
+        void STDCALL SetRequestId(const WideString&) override {}
+        void STDCALL GetCode(WideString& c) override { c = u"J099"; }
+    };
+    NetFixture f;
+    com::ComPtr<INetRequest> foreign(new Foreign());
+    EXPECT_EQ(f.json->Send(foreign.Get()), -1);
+    EXPECT_EQ(f.json->LastError().text, "请求对象不是由本服务创建的");
+    EXPECT_TRUE(f.bureau->Received().empty());
+}
+
+TEST(NetBatch, CloseBatchOnEveryWayOut) {
+    NetFixture f;
+    // Closed with requests still pending: they never reach the bureau and may be queued again.
+    auto request = NetFixture::Request(f.json.Get(), "J099", ArrearsBody(1), "R1");
+    {
+        TNetBatchGuard batch(f.json.Get());
+        EXPECT_EQ(f.json->Enqueue(batch.Handle(), request.Get()), 0);
+        EXPECT_EQ(f.json->OpenBatchCount(), 1u);
+    }
+    EXPECT_EQ(f.json->OpenBatchCount(), 0u);
+    EXPECT_TRUE(f.bureau->Received().empty());
+
+    // Left by an exception.
+    int32_t handle = 0;
+    try {
+        TNetBatchGuard batch(f.json.Get());
+        handle = batch.Handle();
+        EXPECT_EQ(f.json->Enqueue(handle, request.Get()), 0) << "free again after its batch closed";
+        throw std::runtime_error("caller failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(f.json->OpenBatchCount(), 0u);
+
+    // A closed handle is refused from then on.
+    com::ComPtr<INetRequest> finished;
+    bool more = true;
+    EXPECT_EQ(f.json->GetFinished(handle, &finished, more), -1);
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(f.json->Enqueue(handle, request.Get()), -1);
+    f.json->CloseBatch(handle); // closing twice does nothing
+}
