@@ -43,6 +43,35 @@ bool IsBlank(std::string_view sql) {
 
 } // namespace
 
+// The buffers of the last query that went away: loaders open one query after the other,
+// and fresh large blocks cost page faults on every row read.
+struct SpareBuffers {
+    std::vector<TResultSet::Cell> cells;
+    std::string texts;
+};
+thread_local SpareBuffers spare;
+constexpr size_t kMaxSpareBytes = 16 << 20;
+
+TResultSet::~TResultSet() {
+    size_t bytes = cells.capacity() * sizeof(Cell) + texts.capacity();
+    if (bytes > kMaxSpareBytes || cells.capacity() <= spare.cells.capacity()) return;
+    cells.clear();
+    texts.clear();
+    spare.cells.swap(cells);
+    spare.texts.swap(texts);
+}
+
+void TResultSet::ReuseSpareBuffers() {
+    if (spare.cells.capacity() > cells.capacity()) {
+        spare.cells.clear();
+        cells.swap(spare.cells);
+    }
+    if (spare.texts.capacity() > texts.capacity()) {
+        spare.texts.clear();
+        texts.swap(spare.texts);
+    }
+}
+
 void TResultSet::Clear() {
     names.clear();
     cells.clear();
@@ -174,8 +203,11 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
     if (field) *field = nullptr;
     try {
         const auto& names = rows_->names;
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (SameNameIgnoringCase(names[i], name)) {
+        const size_t count = names.size();
+        size_t i = nextGuess_ < count ? nextGuess_ : 0;
+        for (size_t k = 0; k < count; ++k, i = i + 1 < count ? i + 1 : 0) {
+            if (names[i] == name || SameNameIgnoringCase(names[i], name)) {
+                nextGuess_ = i + 1;
                 com::SetOut(field, FieldAt(i));
                 return;
             }
@@ -275,23 +307,25 @@ bool TDBQuery::ReadRows(sqlite3_stmt* stmt, std::string& error) {
         const char* name = sqlite3_column_name(stmt, i);
         r.names.push_back(rtl::Utf8ToWide(name ? name : ""));
     }
+    r.ReuseSpareBuffers();
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int i = 0; i < columns; ++i) {
             TResultSet::Cell cell;
-            switch (sqlite3_column_type(stmt, i)) {
+            sqlite3_value* v = sqlite3_column_value(stmt, i);
+            switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
                 cell.type = Type::Integer;
-                cell.i = sqlite3_column_int64(stmt, i);
+                cell.i = sqlite3_value_int64(v);
                 break;
             case SQLITE_FLOAT:
                 cell.type = Type::Float;
-                cell.f = sqlite3_column_double(stmt, i);
+                cell.f = sqlite3_value_double(v);
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+                const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                size_t length = static_cast<size_t>(sqlite3_value_bytes(v));
                 if (r.texts.size() + length > std::numeric_limits<uint32_t>::max()) {
                     r.Clear();
                     error = "The result of the query is too large.";

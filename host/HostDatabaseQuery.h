@@ -44,6 +44,14 @@ struct TResultSet {
         return std::string_view(texts).substr(c.s.offset, c.s.length);
     }
     void Clear();
+
+    TResultSet() = default;
+    TResultSet(const TResultSet&) = delete;
+    TResultSet& operator=(const TResultSet&) = delete;
+    // Hands its buffers on to the next query of the thread.
+    ~TResultSet();
+    // Takes the buffers that an earlier query left.
+    void ReuseSpareBuffers();
 };
 
 class TDBField : public com::Implements<IDBField> {
@@ -72,6 +80,7 @@ private:
 
     std::shared_ptr<TResultSet> rows_;
     std::vector<com::ComPtr<TDBField>> fields_;
+    size_t nextGuess_ = 0; // loaders ask for the columns in the same order on every row
 };
 
 class TDBQuery : public com::Implements<IDBQuery> {

@@ -161,15 +161,34 @@ std::string FloatText(double value) {
 }
 
 void Utf8ToWideInto(std::string_view bytes, rtl::WideString& out) {
-    for (unsigned char c : bytes) {
-        if (c >= 0x80) {
-            out = rtl::Utf8ToWide(bytes);
-            return;
+    // Decodes well-formed text in place; anything else goes the careful way, which
+    // replaces bad sequences.
+    out.resize(bytes.size());
+    size_t n = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            out[n++] = static_cast<char16_t>(c);
+            ++p;
+        } else if (c >= 0xC2 && c < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            out[n++] = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c >= 0xE0 && c < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) break;
+            out[n++] = static_cast<char16_t>(cp);
+            p += 3;
+        } else {
+            break;
         }
     }
-    out.resize(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        out[i] = static_cast<char16_t>(bytes[i]);
+    if (p != end) {
+        out = rtl::Utf8ToWide(bytes);
+        return;
+    }
+    out.resize(n);
 }
 
 } // namespace host::dbvalue

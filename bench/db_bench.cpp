@@ -1,0 +1,200 @@
+// Reading 10,000 rows through IDBQuery beside the floor: the same rows, in a database
+// with the same tables and indexes, read with the sqlite3 C API in the same program.
+// Goal: the query within 1.5x of the floor.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "HostDatabase.h"
+#include "HostDatabaseSchema.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr char kSelect[] =
+    "SELECT KJYWRID, WYSBH, YZPZMXXH, YBTSE, ZSPMMC, SKSSQ_Q FROM JKMX WHERE KJYWRID = 1";
+
+std::string Wysbh(int i) {
+    return "WYSBH-" + std::to_string(100000 + i);
+}
+const char* Zspmmc(int i) {
+    return i % 2 ? "个人所得税" : "income tax";
+}
+
+com::ComPtr<host::THostDatabase> MakeDatabase() {
+    auto db = host::THostDatabase::Open(":memory:");
+    com::ComPtr<IDBCommand> cmd;
+    db->CreateCommand(nullptr, &cmd);
+    db->BeginTrans();
+    com::ComPtr<IDBParams> params;
+    cmd->GetParams(&params);
+    cmd->SetSQL(u"INSERT INTO JKMX(KJYWRID, WYSBH, YZPZMXXH, YBTSE, ZSPMMC, SKSSQ_Q) "
+                u"VALUES(1, :W, :N, :A, :M, '2024-01-01')");
+    for (int i = 0; i < kRows; ++i) {
+        params->AddParam(u"W", DBDataType::Text, rtl::W(Wysbh(i)), nullptr);
+        params->AddParam(u"N", DBDataType::Integer, i, nullptr);
+        params->AddParam(u"A", DBDataType::Amount, rtl::Currency::FromRaw(1234500 + i * 100), nullptr);
+        params->AddParam(u"M", DBDataType::Text, rtl::W(Zspmmc(i)), nullptr);
+        cmd->Execute();
+    }
+    db->Commit();
+    return db;
+}
+
+struct Fixture {
+    com::ComPtr<host::THostDatabase> db = MakeDatabase();
+    sqlite3* raw = nullptr;
+    sqlite3_stmt* select = nullptr;
+
+    Fixture() {
+        sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
+        sqlite3_exec(raw, host::HostDatabaseSchema().data(), nullptr, nullptr, nullptr);
+        sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "INSERT INTO JKMX(KJYWRID, WYSBH, YZPZMXXH, YBTSE, ZSPMMC, SKSSQ_Q) "
+                           "VALUES(1, ?, ?, ?, ?, '2024-01-01')",
+                           -1, &ins, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            std::string w = Wysbh(i);
+            sqlite3_bind_text(ins, 1, w.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(ins, 2, i);
+            sqlite3_bind_double(ins, 3, (1234500 + i * 100) / 10000.0);
+            sqlite3_bind_text(ins, 4, Zspmmc(i), -1, SQLITE_STATIC);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(raw, kSelect, -1, &select, nullptr);
+    }
+    ~Fixture() {
+        sqlite3_finalize(select);
+        sqlite3_close(raw);
+    }
+};
+
+Fixture& Data() {
+    static Fixture f;
+    return f;
+}
+
+void RawSqlite(benchmark::State& state) {
+    sqlite3_stmt* stmt = Data().select;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            sum += sqlite3_column_int64(stmt, 0);
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+            sum += sqlite3_column_bytes(stmt, 1);
+            sum += sqlite3_column_int64(stmt, 2);
+            sum += static_cast<int64_t>(sqlite3_column_double(stmt, 3) * 10000);
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 4));
+            sum += sqlite3_column_bytes(stmt, 4);
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 5));
+            sum += sqlite3_column_bytes(stmt, 5);
+        }
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// One query per load, the fields taken once: they follow the current row.
+void DBQueryFieldsHeld(benchmark::State& state) {
+    auto& db = Data().db;
+    const WideString sql = rtl::W(kSelect);
+    WideString wysbh, zspmmc, skssq;
+    for (auto _ : state) {
+        com::ComPtr<IDBQuery> q;
+        db->CreateQuery(0, &q);
+        if (!q->OpenSQL(sql) || q->RecordCount() != kRows) state.SkipWithError("query failed");
+        com::ComPtr<IDBFields> fields;
+        q->GetFields(&fields);
+        com::ComPtr<IDBField> f[6];
+        for (int i = 0; i < 6; ++i)
+            fields->GetField(i, &f[i]);
+        int64_t sum = 0;
+        for (; !q->Eof(); q->Next()) {
+            sum += f[0]->AsInteger();
+            f[1]->AsString(wysbh);
+            sum += f[2]->AsInteger();
+            sum += f[3]->AsCurrency().Raw();
+            f[4]->AsString(zspmmc);
+            f[5]->AsString(skssq);
+            sum += static_cast<int64_t>(wysbh.size() + zspmmc.size() + skssq.size());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// As the loaders read: every column by name on every row.
+void DBQueryByName(benchmark::State& state) {
+    auto& db = Data().db;
+    const WideString sql = rtl::W(kSelect);
+    const WideString names[6] = {u"KJYWRID", u"WYSBH", u"YZPZMXXH", u"YBTSE", u"ZSPMMC", u"SKSSQ_Q"};
+    WideString wysbh, zspmmc, skssq;
+    for (auto _ : state) {
+        com::ComPtr<IDBQuery> q;
+        db->CreateQuery(0, &q);
+        if (!q->OpenSQL(sql) || q->RecordCount() != kRows) state.SkipWithError("query failed");
+        com::ComPtr<IDBFields> fields;
+        q->GetFields(&fields);
+        int64_t sum = 0;
+        for (; !q->Eof(); q->Next()) {
+            com::ComPtr<IDBField> f;
+            fields->FieldByName(names[0], &f);
+            sum += f->AsInteger();
+            fields->FieldByName(names[1], &f);
+            f->AsString(wysbh);
+            fields->FieldByName(names[2], &f);
+            sum += f->AsInteger();
+            fields->FieldByName(names[3], &f);
+            sum += f->AsCurrency().Raw();
+            fields->FieldByName(names[4], &f);
+            f->AsString(zspmmc);
+            fields->FieldByName(names[5], &f);
+            f->AsString(skssq);
+            sum += static_cast<int64_t>(wysbh.size() + zspmmc.size() + skssq.size());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(RawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(DBQueryFieldsHeld)->Unit(benchmark::kMillisecond);
+BENCHMARK(DBQueryByName)->Unit(benchmark::kMillisecond);
+
+// Keeps the CPU time per iteration of each benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Data();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double floor = reporter.times.count("RawSqlite") ? reporter.times["RawSqlite"] : 0;
+    for (const char* name : {"DBQueryFieldsHeld", "DBQueryByName"}) {
+        if (floor > 0 && reporter.times.count(name))
+            std::printf("%s / RawSqlite = %.2f (goal 1.50)\n", name, reporter.times[name] / floor);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
