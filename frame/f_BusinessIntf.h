@@ -6,5 +6,6 @@
 #include "f_BusinessIntf_Exports.h"
 #include "f_BusinessIntf_Guard.h"
 #include "f_BusinessIntf_Log.h"
+#include "f_BusinessIntf_Object.h"
 #include "f_BusinessIntf_Registry.h"
 #include "f_BusinessIntf_Text.h"

@@ -1,12 +1,19 @@
 // Class references. A class reference is a pointer to a metaclass: the class name, its
-// parent, its property table and the virtual constructor that the host calls.
+// parent, its own published properties and the two virtual constructors that the host and
+// the managers call.
 #pragma once
 
 #include <cstdint>
 
 #include "com/Interface.h"
 
-struct TPropertyTable;
+struct TPropInfo;
+
+// The published properties a class adds to those of its parent.
+struct TPropertyTable {
+    const TPropInfo* Props;
+    int32_t Count;
+};
 
 struct TMetaClass {
     const char* ClassName;
@@ -14,6 +21,8 @@ struct TMetaClass {
     const TPropertyTable* Properties;
     // The virtual constructor: a new object of the class with one reference for the caller.
     com::IInterface*(STDCALL* Create)();
+    // The same, with a property list that the caller keeps (nil: the object builds its own).
+    com::IInterface*(STDCALL* CreateWithPropList)(int32_t count, const TPropInfo* const* propList) = nullptr;
 };
 
 using TClass = const TMetaClass*;
