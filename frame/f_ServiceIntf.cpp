@@ -1,5 +1,6 @@
 #include "f_ServiceIntf.h"
 
+#include "f_ServiceIntf_Getter.h"
 #include "winapi/WindowClass.h"
 
 namespace {
@@ -48,4 +49,6 @@ void GetDebugger(com::ComPtr<IDebugger>& debugger) {
 
 void ResetServiceFactoryLookup() {
     g_record = {nullptr, 0};
+    // The cached services belong to the factory that is being forgotten.
+    FinalizeServiceGetters();
 }

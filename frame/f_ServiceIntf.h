@@ -73,5 +73,6 @@ bool ServiceFactoryAssigned();
 void GetListService(com::ComPtr<IListService>& service);
 void GetDebugger(com::ComPtr<IDebugger>& debugger);
 
-// Forgets the stored getter (at unload, and for tests that change hosts).
+// Forgets the stored getter and empties the getter caches (at unload, and for tests that
+// change hosts).
 void ResetServiceFactoryLookup();

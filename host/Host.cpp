@@ -19,12 +19,20 @@ winapi::HINSTANCE HostInstance() {
     return reinterpret_cast<winapi::HINSTANCE>(&g_factory);
 }
 
+// A creator's result: the object with one reference for the caller.
+template <class I> com::IInterface* Counted(I* obj) {
+    obj->_AddRef();
+    return obj;
+}
+
 } // namespace
 
-THost::THost(bool registerFactoryClass) : factory_(new TServiceFactory()) {
+THost::THost(bool registerFactoryClass)
+    : factory_(new TServiceFactory()), globalAccess_(new THostGlobalAccess()) {
     if (g_factory) throw rtl::Exception("only one host at a time");
     g_factory = factory_.Get();
     factory_->SetClassResolver([this](const WideString& classId) { return ResolveClass(classId); });
+    RegisterHostServices();
     if (!registerFactoryClass) return;
     record_ = {&GetHostFactory, 0};
     winapi::WNDCLASSW wc;
@@ -55,12 +63,29 @@ TPluginLibrary& THost::Load(const std::string& path) {
     return *plugins_.back();
 }
 
+void THost::RegisterHostServices() {
+    // The same objects for the singleton, the named instances and the global-access slots.
+    auto ga = globalAccess_;
+    factory_->RegisterCreator(IGlobalAccess::IID, [ga] { return Counted<IGlobalAccess>(ga.Get()); });
+    factory_->RegisterCreator(IUIService::IID, [ga] { return Counted<IUIService>(&ga->UIService()); });
+    factory_->RegisterCreator(IPortalPlatform::IID,
+                              [ga] { return Counted<IPortalPlatform>(&ga->PortalPlatform()); });
+    factory_->RegisterCreator(IExportJob::IID, [] { return Counted<IExportJob>(new THostExportJob()); });
+}
+
 void THost::UnloadAll() {
+    for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it) {
+        Debugger().RecordHostStep("ServicesFinal " + (*it)->Name());
+        (*it)->ServicesFinal();
+    }
+    // Some services are objects of a plug-in's code and every announced cache lives in a
+    // plug-in's memory: both must go while the libraries are still loaded.
+    if (factory_->HoldsServices()) {
+        Debugger().RecordHostStep("ReleaseServices");
+        factory_->ReleaseServices();
+    }
     while (!plugins_.empty()) {
-        auto& lib = plugins_.back();
-        Debugger().RecordHostStep("ServicesFinal " + lib->Name());
-        lib->ServicesFinal();
-        std::string name = lib->Name();
+        std::string name = plugins_.back()->Name();
         plugins_.pop_back();
         Debugger().RecordHostStep("Unload " + name);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HostGlobalAccess.h"
 #include "HostServiceFactory.h"
 #include "PluginLibrary.h"
 
@@ -22,10 +23,14 @@ public:
 
     TServiceFactory& Factory() { return *factory_.Get(); }
     TRecordingDebugger& Debugger() { return factory_->Debugger(); }
+    // The global-access singleton that the factory hands out, with its sub-services.
+    THostGlobalAccess& GlobalAccess() { return *globalAccess_.Get(); }
 
     // Loads a plug-in and runs its start-up: SetServiceFactory, SetAppHandle, ServicesInit.
     TPluginLibrary& Load(const std::string& path);
-    // Stops and unloads every plug-in, the last loaded first.
+    // Stops every plug-in (the last loaded first), lets the factory drop its services and
+    // clear the announced caches while the plug-ins' code and memory are still there, and
+    // then unloads the plug-ins, the last loaded first.
     void UnloadAll();
     const std::vector<std::unique_ptr<TPluginLibrary>>& Plugins() const { return plugins_; }
 
@@ -39,7 +44,10 @@ public:
     static std::string ExecutableFolder();
 
 private:
+    void RegisterHostServices();
+
     com::ComPtr<TServiceFactory> factory_;
+    com::ComPtr<THostGlobalAccess> globalAccess_;
     std::vector<std::unique_ptr<TPluginLibrary>> plugins_;
     TServiceFactoryRecord record_{};
     bool classRegistered_ = false;

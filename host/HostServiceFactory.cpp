@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "HostErrorInfo.h"
+
 namespace host {
 namespace {
 
@@ -18,7 +20,9 @@ com::IInterface* QueryAs(com::IInterface* obj, const com::TGUID& iid) {
 
 } // namespace
 
-TServiceFactory::TServiceFactory() : debugger_(new TRecordingDebugger()), lists_(new TListService()) {}
+TServiceFactory::TServiceFactory() : debugger_(new TRecordingDebugger()), lists_(new TListService()) {
+    RegisterProcedure("NewErrorInfo", reinterpret_cast<void*>(&NewErrorInfo));
+}
 
 TServiceFactory::~TServiceFactory() {
     ReleaseServices();
@@ -52,34 +56,49 @@ void TServiceFactory::FindInstance(const com::TGUID& iid, const WideString& name
 
 void TServiceFactory::RegisterSingleton(const com::TGUID& iid, com::IInterface* obj) {
     Count("RegisterSingleton");
-    singletons_[Key(iid)] = obj;
+    if (obj)
+        singletons_[Key(iid)] = obj;
+    else
+        singletons_.erase(Key(iid));
 }
 
 void TServiceFactory::RegisterInstance(const com::TGUID& iid, const WideString& name, com::IInterface* obj) {
     Count("RegisterInstance");
-    instances_[{Key(iid), name}] = obj;
+    if (obj)
+        instances_[{Key(iid), name}] = obj;
+    else
+        instances_.erase({Key(iid), name});
 }
 
 void TServiceFactory::AddInterfaceRef(void** ref) {
     Count("AddInterfaceRef");
-    if (ref && !HasInterfaceRef(ref)) interfaceRefs_.push_back(ref);
+    if (ref && !KnowsInterfaceRef(ref)) interfaceRefs_.push_back(ref);
 }
 
 bool TServiceFactory::HasInterfaceRef(void** ref) {
     Count("HasInterfaceRef");
+    return KnowsInterfaceRef(ref);
+}
+
+bool TServiceFactory::KnowsInterfaceRef(void** ref) const {
     return std::find(interfaceRefs_.begin(), interfaceRefs_.end(), ref) != interfaceRefs_.end();
 }
 
 com::IInterface* TServiceFactory::Create(const WideString& classId, const com::TGUID& iid) {
-    com::ComPtr<com::IInterface> made;
-    auto creator = creators_.find(rtl::U8(classId));
-    if (creator != creators_.end()) {
-        made = com::ComPtr<com::IInterface>::Attach(creator->second());
-    } else if (resolver_) {
-        TClass cls = resolver_(classId);
-        if (cls && cls->Create) made = com::ComPtr<com::IInterface>::Attach(cls->Create());
+    // A failing constructor is a refused creation: nothing may leave the slot.
+    try {
+        com::ComPtr<com::IInterface> made;
+        auto creator = creators_.find(rtl::U8(classId));
+        if (creator != creators_.end()) {
+            made = com::ComPtr<com::IInterface>::Attach(creator->second());
+        } else if (resolver_) {
+            TClass cls = resolver_(classId);
+            if (cls && cls->Create) made = com::ComPtr<com::IInterface>::Attach(cls->Create());
+        }
+        return QueryAs(made.Get(), iid);
+    } catch (...) {
+        return nullptr;
     }
-    return QueryAs(made.Get(), iid);
 }
 
 bool TServiceFactory::CreateInto(const WideString& classId, const com::TGUID& iid, com::IInterface** obj) {
@@ -120,14 +139,28 @@ void TServiceFactory::RegisterProcedure(const std::string& name, void* address) 
 }
 
 void TServiceFactory::ReleaseServices() {
+    // A service going may fetch or register another on its way out: repeat until nothing is
+    // left, clearing the caches before the objects they point to go.
+    for (int round = 0; round < 8 && HoldsServices(); ++round) {
+        ClearInterfaceRefs();
+        interfaceRefs_.clear();
+        auto singletons = std::move(singletons_);
+        auto instances = std::move(instances_);
+        singletons_.clear();
+        instances_.clear();
+        singletons.clear();
+        instances.clear();
+    }
+}
+
+bool TServiceFactory::HoldsServices() const {
+    return !singletons_.empty() || !instances_.empty() || !interfaceRefs_.empty();
+}
+
+void TServiceFactory::ClearInterfaceRefs() {
     // Caches hold no count: they are set to nil, never released.
     for (void** ref : interfaceRefs_)
         *ref = nullptr;
-    interfaceRefs_.clear();
-    auto singletons = std::move(singletons_);
-    auto instances = std::move(instances_);
-    singletons.clear();
-    instances.clear();
 }
 
 int TServiceFactory::CallCount(const std::string& operation) const {

@@ -47,8 +47,14 @@ public:
     void RegisterCreator(const com::TGUID& iid, Creator creator);
     void SetClassResolver(ClassResolver resolver) { resolver_ = std::move(resolver); }
     void RegisterProcedure(const std::string& name, void* address);
-    // Drops every singleton and instance and sets every announced cache to nil.
+    // Sets every announced cache to nil and forgets the addresses, then drops every
+    // singleton and instance. The host calls it while the plug-ins are still loaded: the
+    // caches live in their memory and some services are objects of their code.
     void ReleaseServices();
+    // Whether any singleton, instance or announced cache is held.
+    bool HoldsServices() const;
+    // Sets every announced cache to nil but keeps the addresses (for tests).
+    void ClearInterfaceRefs();
     // Counts of calls by slot name, for tests that check what a getter asked.
     int CallCount(const std::string& operation) const;
     void ResetCallCounts() { calls_.clear(); }
@@ -56,6 +62,7 @@ public:
 private:
     com::IInterface* Create(const WideString& classId, const com::TGUID& iid);
     bool CreateInto(const WideString& classId, const com::TGUID& iid, com::IInterface** obj);
+    bool KnowsInterfaceRef(void** ref) const;
     void Count(const char* operation) { ++calls_[operation]; }
 
     com::ComPtr<TRecordingDebugger> debugger_;

@@ -4,12 +4,17 @@
 #include "TestPlugin.h"
 
 #include "f_BusinessIntf.h"
+#include "f_ServiceIntf_Getter.h"
 #include "rtl/Application.h"
 
 namespace {
 
 constexpr char kTag[] = PLUGIN_TAG;
 constexpr com::TGUID kIID = kTag[0] == 'a' ? kTestServiceA : kTestServiceB;
+constexpr com::TGUID kOtherIID = kTag[0] == 'a' ? kTestServiceB : kTestServiceA;
+
+// The other plug-in's service, fetched the way every plug-in fetches a service of another.
+constinit TServiceCache<ITestService> g_otherService;
 
 class TTestService : public com::Implements<ITestService> {
 public:
@@ -78,4 +83,18 @@ extern "C" __attribute__((visibility("default"))) const char* TestPlugin_PluginP
 }
 extern "C" __attribute__((visibility("default"))) const char* TestPlugin_PluginFolder() {
     return PluginFolder().c_str();
+}
+// The tag of the other plug-in's service, through the singleton getter; 0 when refused.
+extern "C" __attribute__((visibility("default"))) int32_t TestPlugin_OtherServiceTag() {
+    try {
+        if (!g_otherService.ref)
+            service_getter::FillSingletonCache(kOtherIID, &g_otherService.ref, "no such service");
+        return g_otherService.Get()->Tag();
+    } catch (...) {
+        return 0;
+    }
+}
+// The address of that getter's cache, which the factory was told about.
+extern "C" __attribute__((visibility("default"))) void** TestPlugin_OtherServiceCache() {
+    return &g_otherService.ref;
 }

@@ -14,3 +14,5 @@ inline constexpr com::TGUID kTestServiceB = com::MakeGuid("{66666666-7777-8888-9
 
 using TTestPluginHandleProc = intptr_t (*)();
 using TTestPluginTextProc = const char* (*)();
+using TTestPluginTagProc = int32_t (*)();
+using TTestPluginCacheProc = void** (*)();

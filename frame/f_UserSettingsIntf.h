@@ -1,0 +1,55 @@
+// The host settings store: texts by section and key.
+#pragma once
+
+#include <cstdint>
+
+#include "com/Interface.h"
+#include "rtl/WideString.h"
+
+using rtl::WideString;
+
+// Settings by section and key.
+struct IUserSettings : com::IInterface {
+    QOR_RESERVED_SLOT(3)
+    QOR_RESERVED_SLOT(4)
+    QOR_RESERVED_SLOT(5)
+    QOR_RESERVED_SLOT(6)
+    QOR_RESERVED_SLOT(7)
+    QOR_RESERVED_SLOT(8)
+    QOR_RESERVED_SLOT(9)
+    QOR_RESERVED_SLOT(10)
+    QOR_RESERVED_SLOT(11)
+    QOR_RESERVED_SLOT(12)
+    QOR_RESERVED_SLOT(13)
+    QOR_RESERVED_SLOT(14)
+    QOR_RESERVED_SLOT(15)
+    QOR_RESERVED_SLOT(16)
+    QOR_RESERVED_SLOT(17)
+    QOR_RESERVED_SLOT(18)
+    QOR_RESERVED_SLOT(19)
+    QOR_RESERVED_SLOT(20)
+    QOR_RESERVED_SLOT(21)
+    QOR_RESERVED_SLOT(22)
+    QOR_RESERVED_SLOT(23)
+    QOR_RESERVED_SLOT(24)
+    QOR_RESERVED_SLOT(25)
+    QOR_RESERVED_SLOT(26)
+    QOR_RESERVED_SLOT(27)
+    QOR_RESERVED_SLOT(28)
+    QOR_RESERVED_SLOT(29)
+    QOR_RESERVED_SLOT(30)
+    QOR_RESERVED_SLOT(31)
+    QOR_RESERVED_SLOT(32)
+    QOR_RESERVED_SLOT(33)
+    QOR_RESERVED_SLOT(34)
+    QOR_RESERVED_SLOT(35)
+    QOR_RESERVED_SLOT(36)
+    QOR_RESERVED_SLOT(37)
+    virtual void STDCALL ReadString(const WideString& section, const WideString& key,
+                                    const WideString& defaultValue, WideString& value) = 0; // 38
+    virtual void STDCALL WriteString(const WideString& section, const WideString& key,
+                                     const WideString& value) = 0; // 39
+
+protected:
+    ~IUserSettings() = default;
+};

@@ -1,0 +1,186 @@
+// The host's global-access object and its sub-services. Their own operations come with the
+// services that need them; until then each sub-service is present and answers neutrally
+// (nothing done, empty text, 0 or False). The database and the request services are made
+// elsewhere and set here by whoever builds them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "HostProgressView.h"
+#include "f_ExportJobIntf.h"
+#include "f_GlobalAccessIntf.h"
+
+namespace host {
+
+class THostFileViewer : public com::Implements<IFileViewer> {
+public:
+    void STDCALL ShowFile(const WideString&, const WideString&, const WideString&) override {}
+};
+
+class THostUIService : public com::Implements<IUIService> {
+public:
+    THostUIService() : progressView_(new THostProgressView()), fileViewer_(new THostFileViewer()) {}
+    void STDCALL ShowMessage(const WideString&, int32_t) override {}
+    bool STDCALL Confirm(const WideString&, int32_t) override { return false; }
+    bool STDCALL SelectFolder(WideString& folder, const WideString&, int32_t) override;
+    int32_t STDCALL MessageBoxEx(const char*, const WideString&, const WideString&) override { return 0; }
+    void STDCALL GetProgressView(IProgressView** view) override { com::SetOut(view, progressView_); }
+    void STDCALL GetFileViewer(IFileViewer** viewer) override { com::SetOut(viewer, fileViewer_); }
+
+    // The host's one progress window.
+    THostProgressView& ProgressView() { return *progressView_.Get(); }
+
+private:
+    com::ComPtr<THostProgressView> progressView_;
+    com::ComPtr<THostFileViewer> fileViewer_;
+};
+
+class THostBaseFuncs : public com::Implements<IBaseFuncs> {
+public:
+    rtl::TDate STDCALL StrToDate(const WideString&) override { return 0; }
+    WideString STDCALL GetTempFileName(const WideString&) override { return {}; }
+    WideString STDCALL FormatDateStr(const WideString&, const WideString&) override { return {}; }
+    WideString STDCALL FormatFloatStr(double, int32_t) override { return {}; }
+    bool STDCALL IsFileInUse(const char*) override { return false; }
+    bool STDCALL CanWriteFile(const WideString&) override { return false; }
+    void STDCALL GetShareData(IShareDataInf** shareData) override { com::SetOut(shareData, shareData_); }
+    void STDCALL CreateMemDataSet(IMemDataSet** dataSet) override;
+    WideString STDCALL GetTimeStamp() override { return {}; }
+    WideString STDCALL MoneyToChinese(rtl::Currency) override { return {}; }
+    WideString STDCALL NewID() override { return {}; }
+    double STDCALL RoundTo(double, int32_t) override { return 0; }
+    rtl::TDateTime STDCALL StrToDateTime(const WideString&) override { return 0; }
+
+    // The host's shared-data service, made elsewhere.
+    void SetShareData(IShareDataInf* shareData) { shareData_ = shareData; }
+
+private:
+    com::ComPtr<IShareDataInf> shareData_;
+};
+
+class THostPortalPlatform : public com::Implements<IPortalPlatform> {
+public:
+    bool STDCALL GetProxyAddress(WideString& host, WideString& second, int32_t& port, int32_t& fourth,
+                                 const WideString& key) override;
+    void STDCALL UpdateTableField(const WideString&, const WideString&, const WideString&, const WideString&,
+                                  const WideString&, int32_t) override {}
+    bool STDCALL PrintReport(const WideString&, const WideString&, const WideString&, int32_t, int32_t,
+                             intptr_t, IMemDataSet*, IStringList*, WideString& errorText,
+                             IStringList*) override;
+};
+
+class THostKjywrInfo : public com::Implements<IKjywrInfo> {
+public:
+    int32_t STDCALL GetKJYWRID() override { return 0; }
+    WideString STDCALL GetDJXH() override { return {}; }
+    WideString STDCALL GetNSRSBH() override { return {}; }
+    WideString STDCALL GetExtraKey() override { return {}; }
+    WideString STDCALL GetNSRMC() override { return {}; }
+    WideString STDCALL GetSWJGDM() override { return {}; }
+    WideString STDCALL GetSWJGMC() override { return {}; }
+};
+
+class THostSysConfig : public com::Implements<ISysConfig> {
+public:
+    void STDCALL GetAppKey(WideString& key) override { key.clear(); }
+    WideString STDCALL GetExcelTemplateDir() override { return {}; }
+    WideString STDCALL GetReportDir() override { return {}; }
+    WideString STDCALL GetTempDir() override { return {}; }
+};
+
+class THostSysParams : public com::Implements<ISysParams> {
+public:
+    int32_t STDCALL GetAutoFeedbackTicks() override { return 0; }
+};
+
+class THostUserSettings : public com::Implements<IUserSettings> {
+public:
+    void STDCALL ReadString(const WideString&, const WideString&, const WideString& defaultValue,
+                            WideString& value) override;
+    void STDCALL WriteString(const WideString&, const WideString&, const WideString&) override {}
+};
+
+class THostCAManager : public com::Implements<ICAManager> {
+public:
+    bool STDCALL EncryptFile(const WideString&, const WideString&, WideString& errorText) override;
+    TCANotifyEvent STDCALL GetAfterEvent() override { return {}; }
+    TCANotifyEvent STDCALL GetBeforeEvent() override { return {}; }
+    WideString STDCALL GetCertType() override { return {}; }
+    void STDCALL SetContext(void*) override {}
+    int32_t STDCALL SetState(int32_t) override { return 0; }
+};
+
+class THostPeriodInfo : public com::Implements<IPeriodInfo> {
+public:
+    WideString STDCALL GetPeriodKey() override { return {}; }
+    WideString STDCALL GetCurrentSDYF() override { return {}; }
+};
+
+class THostGlobalAccess : public com::Implements<IGlobalAccess> {
+public:
+    THostGlobalAccess();
+
+    void STDCALL GetDBMechanism(IDBMechanism** db) override { com::SetOut(db, db_); }
+    void STDCALL GetUIService(IUIService** service) override { com::SetOut(service, ui_); }
+    void STDCALL GetBaseFuncs(IBaseFuncs** funcs) override { com::SetOut(funcs, baseFuncs_); }
+    void STDCALL GetPortalPlatform(IPortalPlatform** platform) override { com::SetOut(platform, portal_); }
+    void STDCALL GetKjywrInfo(IKjywrInfo** info) override { com::SetOut(info, kjywr_); }
+    void STDCALL GetSysConfig(ISysConfig** config) override { com::SetOut(config, sysConfig_); }
+    void STDCALL GetSysParams(ISysParams** params) override { com::SetOut(params, sysParams_); }
+    void STDCALL GetUserSettings(IUserSettings** settings) override { com::SetOut(settings, userSettings_); }
+    void STDCALL GetFileNetManager(INetManager** manager) override { com::SetOut(manager, fileNet_); }
+    void STDCALL GetCAManager(ICAManager** manager) override { com::SetOut(manager, ca_); }
+    void STDCALL GetPeriodInfo(IPeriodInfo** info) override { com::SetOut(info, period_); }
+    void STDCALL WriteOperationLog(const WideString& text) override;
+    void STDCALL GetNetManager(INetManager** manager) override { com::SetOut(manager, net_); }
+
+    // Set by whoever builds these services; nil until then.
+    void SetDBMechanism(IDBMechanism* db) { db_ = db; }
+    void SetNetManager(INetManager* manager) { net_ = manager; }
+    void SetFileNetManager(INetManager* manager) { fileNet_ = manager; }
+
+    THostUIService& UIService() { return *ui_.Get(); }
+    THostBaseFuncs& BaseFuncs() { return *baseFuncs_.Get(); }
+    THostPortalPlatform& PortalPlatform() { return *portal_.Get(); }
+    // The lines of the user-operation log, UTF-8.
+    const std::vector<std::string>& OperationLog() const { return operationLog_; }
+
+private:
+    com::ComPtr<IDBMechanism> db_;
+    com::ComPtr<INetManager> net_;
+    com::ComPtr<INetManager> fileNet_;
+    com::ComPtr<THostUIService> ui_;
+    com::ComPtr<THostBaseFuncs> baseFuncs_;
+    com::ComPtr<THostPortalPlatform> portal_;
+    com::ComPtr<THostKjywrInfo> kjywr_;
+    com::ComPtr<THostSysConfig> sysConfig_;
+    com::ComPtr<THostSysParams> sysParams_;
+    com::ComPtr<THostUserSettings> userSettings_;
+    com::ComPtr<THostCAManager> ca_;
+    com::ComPtr<THostPeriodInfo> period_;
+    std::vector<std::string> operationLog_;
+};
+
+} // namespace host
+
+namespace host {
+
+// The parameters of one record export; a new one for every CreateExportJob.
+class THostExportJob : public com::Implements<IExportJob> {
+public:
+    void STDCALL SetFileName(const WideString& fileName) override { fileName_ = fileName; }
+    void STDCALL SetMode(int32_t mode) override { mode_ = mode; }
+    void STDCALL SetDataSet(com::IInterface* dataSet) override { dataSet_ = dataSet; }
+    void STDCALL GetDataSet(com::IInterface** dataSet) override { com::SetOut(dataSet, dataSet_); }
+    WideString STDCALL GetFileName() override { return fileName_; }
+
+    int32_t Mode() const { return mode_; }
+
+private:
+    WideString fileName_;
+    int32_t mode_ = 0;
+    com::ComPtr<com::IInterface> dataSet_;
+};
+
+} // namespace host
