@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Bureau.h"
+#include "HostErrorInfo.h"
 #include "rtl/Format.h"
 #include "rtl/WideString.h"
 
@@ -45,7 +46,7 @@ std::string SafeFileName(const std::string& name, size_t index, std::set<std::st
 } // namespace
 
 THostNetManager::THostNetManager(bureau::EChannel channel, std::shared_ptr<bureau::ITransport> transport)
-    : channel_(channel), transport_(std::move(transport)) {}
+    : channel_(channel), transport_(transport ? std::move(transport) : NewDefaultBureau()) {}
 
 THostNetManager::~THostNetManager() {
     if (folder_.empty()) return;
@@ -67,6 +68,12 @@ int32_t THostNetManager::Fail(int32_t code, const std::string& text) {
 void THostNetManager::GetLastError(IErrorInfo** error) {
     if (!error) return;
     *error = nullptr;
+    try {
+        com::ComPtr<TErrorInfo> copy(new TErrorInfo());
+        copy->SetError(lastError_.code, W(lastError_.text));
+        com::SetOut(error, copy);
+    } catch (...) {
+    }
 }
 
 void THostNetManager::NewRequest(const WideString& code, INetRequest** request) {

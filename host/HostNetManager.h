@@ -22,6 +22,7 @@ namespace host {
 
 class THostNetManager : public com::Implements<INetManager> {
 public:
+    // Without a transport the manager talks to a simulated bureau of its own.
     THostNetManager(bureau::EChannel channel, std::shared_ptr<bureau::ITransport> transport);
     ~THostNetManager() override;
 

@@ -77,7 +77,7 @@ TEST(NetBatch, FiveFinishOneAtATimeInTheTransportsOrderOneFailedWithReadableAnsw
     EXPECT_EQ(f.json->GetFinished(batch, &none, more), 0);
     EXPECT_FALSE(none);
     EXPECT_FALSE(more);
-    EXPECT_EQ(f.json->LastError().text, "");
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "");
     f.json->CloseBatch(batch);
     EXPECT_EQ(f.json->OpenBatchCount(), 0u);
 }
@@ -89,10 +89,10 @@ TEST(NetBatch, FailedRequestLeavesItsErrorAndTheNextFinishedClearsIt) {
     com::ComPtr<INetRequest> request;
     bool more = false;
     EXPECT_EQ(f.json->GetFinished(batch, &request, more), 9001);
-    EXPECT_EQ(f.json->LastError().code, 9001);
-    EXPECT_EQ(f.json->LastError().text, "网关签名校验失败");
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).code, 9001);
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "网关签名校验失败");
     EXPECT_EQ(f.json->GetFinished(batch, &request, more), 0);
-    EXPECT_EQ(f.json->LastError().text, "");
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "");
     f.json->CloseBatch(batch);
 }
 
@@ -103,15 +103,15 @@ TEST(NetBatch, BatchFailureGivesNilWhileOthersArePending) {
     auto done = Collect(f.json.Get(), batch);
     ASSERT_EQ(done.size(), 2u);
     EXPECT_TRUE(done[1].more) << "three were still pending when the batch failed";
-    EXPECT_EQ(f.json->LastError().code, 8001);
-    EXPECT_EQ(f.json->LastError().text, "请求超时");
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).code, 8001);
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "请求超时");
     // The batch stays failed until it is closed.
     com::ComPtr<INetRequest> request;
     bool more = true;
     EXPECT_NE(f.json->GetFinished(batch, &request, more), 0);
     EXPECT_FALSE(request);
     EXPECT_FALSE(more);
-    EXPECT_EQ(f.json->LastError().text, "请求超时");
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "请求超时");
     EXPECT_EQ(f.bureau->Received().size(), 2u);
     f.json->CloseBatch(batch);
     EXPECT_EQ(f.json->OpenBatchCount(), 0u);
@@ -129,7 +129,7 @@ TEST(NetBatch, EnqueueRefusals) {
     EXPECT_EQ(f.json->Enqueue(batch, make(2).Get()), 0);
     auto refused = make(3);
     EXPECT_EQ(f.json->Enqueue(batch, refused.Get()), -1);
-    EXPECT_EQ(f.json->LastError().text, "税务局繁忙，请稍后再试");
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "税务局繁忙，请稍后再试");
     EXPECT_EQ(f.json->Enqueue(batch, refused.Get()), 0) << "the refusal was for that once";
 
     auto other = make(4);
@@ -145,7 +145,7 @@ TEST(NetBatch, EnqueueRefusals) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(f.json->Enqueue(c.batch, c.request), -1) << c.what;
-        EXPECT_EQ(f.json->LastError().text, c.text) << c.what;
+        EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, c.text) << c.what;
     }
 
     auto done = Collect(f.json.Get(), batch);
@@ -168,7 +168,7 @@ TEST(NetBatch, RequestOfAnotherMakerIsRefused) {
     NetFixture f;
     com::ComPtr<INetRequest> foreign(new Foreign());
     EXPECT_EQ(f.json->Send(foreign.Get()), -1);
-    EXPECT_EQ(f.json->LastError().text, "请求对象不是由本服务创建的");
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "请求对象不是由本服务创建的");
     EXPECT_TRUE(f.bureau->Received().empty());
 }
 

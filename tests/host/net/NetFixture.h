@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Bureau.h"
+#include "HostErrorInfo.h"
 #include "HostNetManager.h"
 #include "com/ComPtr.h"
 #include "rtl/WideString.h"
@@ -50,6 +51,16 @@ struct NetFixture {
         rtl::WideString text;
         request->GetResponseText(text);
         return rtl::U8(text);
+    }
+    // The last error as a caller sees it: through GetLastError, copied with Assign.
+    static bureau::TError LastError(INetManager* manager) {
+        com::ComPtr<IErrorInfo> error;
+        manager->GetLastError(&error);
+        com::ComPtr<IErrorInfo> mine(new host::TErrorInfo());
+        mine->Assign(error.Get());
+        rtl::WideString text;
+        mine->GetMessage(text);
+        return {mine->GetCode(), rtl::U8(text)};
     }
     static std::string Id(INetRequest* request) {
         rtl::WideString id;

@@ -38,7 +38,7 @@ TEST(NetSend, JsonAnsweredOnZeroAndFailsOnAnythingElseWithTheAnswerReadable) {
     NetFixture f;
     auto request = NetFixture::Request(f.json.Get(), "J099", ArrearsBody(2));
     EXPECT_EQ(f.json->Send(request.Get()), 0);
-    EXPECT_EQ(f.json->LastError().text, "");
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "");
     auto answer = bureau::ParseJson(NetFixture::Response(request.Get()));
     ASSERT_TRUE(answer);
     EXPECT_EQ((*answer)["data"][0]["ybtye"], 200);
@@ -56,8 +56,8 @@ TEST(NetSend, JsonAnsweredOnZeroAndFailsOnAnythingElseWithTheAnswerReadable) {
     for (auto& c : cases) {
         f.bureau->Script("J099", c.action);
         EXPECT_EQ(f.json->Send(request.Get()), c.result) << c.error;
-        EXPECT_EQ(f.json->LastError().code, c.code) << c.error;
-        EXPECT_EQ(f.json->LastError().text, c.error);
+        EXPECT_EQ(NetFixture::LastError(f.json.Get()).code, c.code) << c.error;
+        EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, c.error);
         EXPECT_EQ(NetFixture::Response(request.Get()), c.text) << c.error;
     }
 }
@@ -72,7 +72,7 @@ TEST(NetSend, JsonManagerKeepsNoFilesAndUnknownCodesAreRefused) {
 
     auto unknown = NetFixture::Request(f.json.Get(), "J901", "{}");
     EXPECT_EQ(f.json->Send(unknown.Get()), 9002);
-    EXPECT_EQ(f.json->LastError().text, "税务局不支持的请求编码[J901]");
+    EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "税务局不支持的请求编码[J901]");
 }
 
 TEST(NetFileExchange, FailingResultCodesGiveNoFiles) {
@@ -86,8 +86,8 @@ TEST(NetFileExchange, FailingResultCodesGiveNoFiles) {
         f.bureau->Script("6043", fail);
         auto request = NetFixture::Request(f.file.Get(), "6043", "");
         EXPECT_EQ(f.file->Send(request.Get()), code);
-        EXPECT_EQ(f.file->LastError().code, code);
-        EXPECT_EQ(f.file->LastError().text, "交换失败");
+        EXPECT_EQ(NetFixture::LastError(f.file.Get()).code, code);
+        EXPECT_EQ(NetFixture::LastError(f.file.Get()).text, "交换失败");
         EXPECT_TRUE(ResponseFiles(request.Get()).empty()) << code;
     }
 }
@@ -106,7 +106,7 @@ TEST(NetFileExchange, OtherResultsHandBackTheFilesInAPrivateFolderThatGoesWithTh
             f.bureau->Script("6043", answer);
             auto request = NetFixture::Request(f.file.Get(), "6043", "");
             EXPECT_EQ(f.file->Send(request.Get()), code);
-            EXPECT_EQ(f.file->LastError().text, "") << code;
+            EXPECT_EQ(NetFixture::LastError(f.file.Get()).text, "") << code;
             auto files = ResponseFiles(request.Get());
             ASSERT_EQ(files.size(), 2u);
             folder = f.file->ResponseFolder();
@@ -156,6 +156,6 @@ TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
 
     // The file is gone now: the send fails before anything reaches the bureau.
     EXPECT_EQ(f.file->Send(request.Get()), -1);
-    EXPECT_EQ(f.file->LastError().text, "读取上传文件失败：" + upload.string());
+    EXPECT_EQ(NetFixture::LastError(f.file.Get()).text, "读取上传文件失败：" + upload.string());
     EXPECT_EQ(f.bureau->Received().size(), 1u);
 }
