@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "HostDatabase.h"
@@ -83,118 +85,129 @@ Fixture& Data() {
     return f;
 }
 
-void RawSqlite(benchmark::State& state) {
+// One read of every row, each way; they answer a sum so that nothing is optimised away.
+int64_t ReadRaw() {
     sqlite3_stmt* stmt = Data().select;
-    for (auto _ : state) {
-        int64_t sum = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            sum += sqlite3_column_int64(stmt, 0);
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
-            sum += sqlite3_column_bytes(stmt, 1);
-            sum += sqlite3_column_int64(stmt, 2);
-            sum += static_cast<int64_t>(sqlite3_column_double(stmt, 3) * 10000);
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 4));
-            sum += sqlite3_column_bytes(stmt, 4);
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 5));
-            sum += sqlite3_column_bytes(stmt, 5);
-        }
-        sqlite3_reset(stmt);
-        benchmark::DoNotOptimize(sum);
+    int64_t sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        sum += sqlite3_column_int64(stmt, 0);
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+        sum += sqlite3_column_bytes(stmt, 1);
+        sum += sqlite3_column_int64(stmt, 2);
+        sum += static_cast<int64_t>(sqlite3_column_double(stmt, 3) * 10000);
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 4));
+        sum += sqlite3_column_bytes(stmt, 4);
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 5));
+        sum += sqlite3_column_bytes(stmt, 5);
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    sqlite3_reset(stmt);
+    return sum;
+}
+
+const WideString& SelectText() {
+    static const WideString sql = rtl::W(kSelect);
+    return sql;
+}
+
+com::ComPtr<IDBQuery> OpenQuery() {
+    com::ComPtr<IDBQuery> q;
+    Data().db->CreateQuery(0, &q);
+    if (!q->OpenSQL(SelectText()) || q->RecordCount() != kRows) std::abort();
+    return q;
 }
 
 // One query per load, the fields taken once: they follow the current row.
-void DBQueryFieldsHeld(benchmark::State& state) {
-    auto& db = Data().db;
-    const WideString sql = rtl::W(kSelect);
-    WideString wysbh, zspmmc, skssq;
-    for (auto _ : state) {
-        com::ComPtr<IDBQuery> q;
-        db->CreateQuery(0, &q);
-        if (!q->OpenSQL(sql) || q->RecordCount() != kRows) state.SkipWithError("query failed");
-        com::ComPtr<IDBFields> fields;
-        q->GetFields(&fields);
-        com::ComPtr<IDBField> f[6];
-        for (int i = 0; i < 6; ++i)
-            fields->GetField(i, &f[i]);
-        int64_t sum = 0;
-        for (; !q->Eof(); q->Next()) {
-            sum += f[0]->AsInteger();
-            f[1]->AsString(wysbh);
-            sum += f[2]->AsInteger();
-            sum += f[3]->AsCurrency().Raw();
-            f[4]->AsString(zspmmc);
-            f[5]->AsString(skssq);
-            sum += static_cast<int64_t>(wysbh.size() + zspmmc.size() + skssq.size());
-        }
-        benchmark::DoNotOptimize(sum);
+int64_t ReadFieldsHeld() {
+    static WideString wysbh, zspmmc, skssq;
+    auto q = OpenQuery();
+    com::ComPtr<IDBFields> fields;
+    q->GetFields(&fields);
+    com::ComPtr<IDBField> f[6];
+    for (int i = 0; i < 6; ++i)
+        fields->GetField(i, &f[i]);
+    int64_t sum = 0;
+    for (; !q->Eof(); q->Next()) {
+        sum += f[0]->AsInteger();
+        f[1]->AsString(wysbh);
+        sum += f[2]->AsInteger();
+        sum += f[3]->AsCurrency().Raw();
+        f[4]->AsString(zspmmc);
+        f[5]->AsString(skssq);
+        sum += static_cast<int64_t>(wysbh.size() + zspmmc.size() + skssq.size());
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    return sum;
 }
 
 // As the loaders read: every column by name on every row.
-void DBQueryByName(benchmark::State& state) {
-    auto& db = Data().db;
-    const WideString sql = rtl::W(kSelect);
-    const WideString names[6] = {u"KJYWRID", u"WYSBH", u"YZPZMXXH", u"YBTSE", u"ZSPMMC", u"SKSSQ_Q"};
-    WideString wysbh, zspmmc, skssq;
-    for (auto _ : state) {
-        com::ComPtr<IDBQuery> q;
-        db->CreateQuery(0, &q);
-        if (!q->OpenSQL(sql) || q->RecordCount() != kRows) state.SkipWithError("query failed");
-        com::ComPtr<IDBFields> fields;
-        q->GetFields(&fields);
-        int64_t sum = 0;
-        for (; !q->Eof(); q->Next()) {
-            com::ComPtr<IDBField> f;
-            fields->FieldByName(names[0], &f);
-            sum += f->AsInteger();
-            fields->FieldByName(names[1], &f);
-            f->AsString(wysbh);
-            fields->FieldByName(names[2], &f);
-            sum += f->AsInteger();
-            fields->FieldByName(names[3], &f);
-            sum += f->AsCurrency().Raw();
-            fields->FieldByName(names[4], &f);
-            f->AsString(zspmmc);
-            fields->FieldByName(names[5], &f);
-            f->AsString(skssq);
-            sum += static_cast<int64_t>(wysbh.size() + zspmmc.size() + skssq.size());
-        }
-        benchmark::DoNotOptimize(sum);
+int64_t ReadByName() {
+    static const WideString names[6] = {u"KJYWRID", u"WYSBH", u"YZPZMXXH", u"YBTSE", u"ZSPMMC", u"SKSSQ_Q"};
+    static WideString wysbh, zspmmc, skssq;
+    auto q = OpenQuery();
+    com::ComPtr<IDBFields> fields;
+    q->GetFields(&fields);
+    int64_t sum = 0;
+    for (; !q->Eof(); q->Next()) {
+        com::ComPtr<IDBField> f;
+        fields->FieldByName(names[0], &f);
+        sum += f->AsInteger();
+        fields->FieldByName(names[1], &f);
+        f->AsString(wysbh);
+        fields->FieldByName(names[2], &f);
+        sum += f->AsInteger();
+        fields->FieldByName(names[3], &f);
+        sum += f->AsCurrency().Raw();
+        fields->FieldByName(names[4], &f);
+        f->AsString(zspmmc);
+        fields->FieldByName(names[5], &f);
+        f->AsString(skssq);
+        sum += static_cast<int64_t>(wysbh.size() + zspmmc.size() + skssq.size());
     }
+    return sum;
+}
+
+template <int64_t (*Read)()> void Bench(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Read());
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(RawSqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(DBQueryFieldsHeld)->Unit(benchmark::kMillisecond);
-BENCHMARK(DBQueryByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bench<ReadRaw>)->Name("RawSqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK(Bench<ReadFieldsHeld>)->Name("DBQueryFieldsHeld")->Unit(benchmark::kMillisecond);
+BENCHMARK(Bench<ReadByName>)->Name("DBQueryByName")->Unit(benchmark::kMillisecond);
 
-// Keeps the CPU time per iteration of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// The ratios from the fastest of many reads, taken in turns: other work on the machine
+// only ever slows a read down, and taking turns spreads it over all three.
+void PrintRatios() {
+    constexpr int kRounds = 200;
+    int64_t (*const reads[3])() = {ReadRaw, ReadFieldsHeld, ReadByName};
+    double fastest[3] = {1e9, 1e9, 1e9};
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < 3; ++k) {
+            double start = ThreadSeconds();
+            benchmark::DoNotOptimize(reads[k]());
+            fastest[k] = std::min(fastest[k], ThreadSeconds() - start);
+        }
     }
-    std::map<std::string, double> times;
-};
+    std::printf("fastest of %d reads of %d rows: raw sqlite3 %.2f ms, IDBQuery fields held %.2f ms, by name "
+                "%.2f ms\n",
+                kRounds, kRows, fastest[0] * 1e3, fastest[1] * 1e3, fastest[2] * 1e3);
+    std::printf("IDBQuery / raw sqlite3 = %.2f with the fields held, %.2f by name (goal 1.50)\n",
+                fastest[1] / fastest[0], fastest[2] / fastest[0]);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Data();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.times.count("RawSqlite") ? reporter.times["RawSqlite"] : 0;
-    for (const char* name : {"DBQueryFieldsHeld", "DBQueryByName"}) {
-        if (floor > 0 && reporter.times.count(name))
-            std::printf("%s / RawSqlite = %.2f (goal 1.50)\n", name, reporter.times[name] / floor);
-    }
+    benchmark::RunSpecifiedBenchmarks();
+    PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

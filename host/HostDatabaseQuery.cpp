@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "HostDatabaseValue.h"
 #include "rtl/SysUtils.h"
@@ -43,25 +44,38 @@ bool IsBlank(std::string_view sql) {
 
 } // namespace
 
-// The buffers of the last query that went away: loaders open one query after the other,
-// and fresh large blocks cost page faults on every row read.
+namespace {
+
+// The buffers of the last result that went away: loaders open one query after the
+// other, and fresh large blocks cost page faults on every row read. Never destroyed, as
+// a result set may outlive the static objects.
 struct SpareBuffers {
+    std::mutex lock;
     std::vector<TResultSet::Cell> cells;
     std::string texts;
 };
-thread_local SpareBuffers spare;
+
+SpareBuffers& Spare() {
+    static auto* spare = new SpareBuffers;
+    return *spare;
+}
+
 constexpr size_t kMaxSpareBytes = 16 << 20;
+
+} // namespace
 
 TResultSet::~TResultSet() {
     size_t bytes = cells.capacity() * sizeof(Cell) + texts.capacity();
-    if (bytes > kMaxSpareBytes || cells.capacity() <= spare.cells.capacity()) return;
-    cells.clear();
-    texts.clear();
-    spare.cells.swap(cells);
-    spare.texts.swap(texts);
+    if (bytes > kMaxSpareBytes) return;
+    SpareBuffers& spare = Spare();
+    std::lock_guard<std::mutex> guard(spare.lock);
+    if (cells.capacity() > spare.cells.capacity()) spare.cells.swap(cells);
+    if (texts.capacity() > spare.texts.capacity()) spare.texts.swap(texts);
 }
 
 void TResultSet::ReuseSpareBuffers() {
+    SpareBuffers& spare = Spare();
+    std::lock_guard<std::mutex> guard(spare.lock);
     if (spare.cells.capacity() > cells.capacity()) {
         spare.cells.clear();
         cells.swap(spare.cells);
@@ -184,17 +198,17 @@ std::string TDBField::AsUtf8Text() {
     return {};
 }
 
-IDBField* TDBFields::FieldAt(size_t column) {
-    if (column >= rows_->Columns()) return nullptr;
+void TDBFields::GiveField(size_t column, IDBField** field) {
+    if (!field || column >= rows_->Columns()) return;
     if (fields_.size() <= column) fields_.resize(rows_->Columns());
     if (!fields_[column]) fields_[column] = com::ComPtr<TDBField>(new TDBField(rows_, column));
-    return fields_[column].Get();
+    com::SetOut(field, fields_[column]);
 }
 
 void TDBFields::GetField(int32_t index, IDBField** field) {
     if (field) *field = nullptr;
     try {
-        if (index >= 0) com::SetOut(field, FieldAt(static_cast<size_t>(index)));
+        if (index >= 0) GiveField(static_cast<size_t>(index), field);
     } catch (...) {
     }
 }
@@ -208,7 +222,7 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
         for (size_t k = 0; k < count; ++k, i = i + 1 < count ? i + 1 : 0) {
             if (names[i] == name || SameNameIgnoringCase(names[i], name)) {
                 nextGuess_ = i + 1;
-                com::SetOut(field, FieldAt(i));
+                GiveField(i, field);
                 return;
             }
         }

@@ -76,7 +76,8 @@ public:
     void STDCALL FieldByName(const WideString& name, IDBField** field) override;
 
 private:
-    IDBField* FieldAt(size_t column);
+    // Hands out a new reference to the field of the column, or nil.
+    void GiveField(size_t column, IDBField** field);
 
     std::shared_ptr<TResultSet> rows_;
     std::vector<com::ComPtr<TDBField>> fields_;

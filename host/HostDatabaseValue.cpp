@@ -167,6 +167,8 @@ void Utf8ToWideInto(std::string_view bytes, rtl::WideString& out) {
     size_t n = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
+    while (p < end && *p < 0x80)
+        out[n++] = static_cast<char16_t>(*p++); // codes and numbers
     while (p < end) {
         unsigned c = *p;
         if (c < 0x80) {
