@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "HostDatabaseCommand.h"
 #include "HostDatabaseQuery.h"
 #include "HostDatabaseSchema.h"
@@ -191,8 +193,15 @@ THostDatabase::Lease::~Lease() {
 }
 
 bool THostDatabase::Prepare(std::string_view sql, Lease& lease, size_t& consumed, std::string& error) {
-    std::string key(sql);
-    if (auto it = cache_.find(key); it != cache_.end()) {
+    if (sql.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        error = "The SQL text is too long.";
+        return false;
+    }
+    // Long texts carry their values as literals (certificate images, say) and do not
+    // come again; keeping them would only hold memory.
+    const bool cacheable = sql.size() <= kMaxCachedText;
+    std::string key(cacheable ? sql : std::string_view());
+    if (auto it = cacheable ? cache_.find(key) : cache_.end(); it != cache_.end()) {
         lease.stmt_ = it->second.stmt;
         consumed = it->second.consumed;
         cacheAge_.erase(it->second.age);
@@ -200,8 +209,8 @@ bool THostDatabase::Prepare(std::string_view sql, Lease& lease, size_t& consumed
     } else {
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
-        int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                    &stmt, &tail);
+        int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                    cacheable ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
         if (rc != SQLITE_OK) {
             error = ErrorText();
             return false;
@@ -213,18 +222,19 @@ bool THostDatabase::Prepare(std::string_view sql, Lease& lease, size_t& consumed
         lease.db_ = this;
         lease.key_ = std::move(key);
         lease.consumed_ = consumed;
+        lease.cacheable_ = cacheable;
     }
     return true;
 }
 
 void THostDatabase::Return(Lease& lease) {
     sqlite3_stmt* stmt = std::exchange(lease.stmt_, nullptr);
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    if (cache_.count(lease.key_)) {
-        sqlite3_finalize(stmt); // the same text was prepared twice at once
+    if (!lease.cacheable_ || cache_.count(lease.key_)) {
+        sqlite3_finalize(stmt); // a long text, or the same text prepared twice at once
         return;
     }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     cacheAge_.push_front(lease.key_);
     cache_.emplace(std::move(lease.key_), CacheEntry{stmt, lease.consumed_, cacheAge_.begin()});
     if (cache_.size() > kCacheCapacity) {

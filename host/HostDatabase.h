@@ -68,6 +68,7 @@ public:
         sqlite3_stmt* stmt_ = nullptr;
         std::string key_;
         size_t consumed_ = 0;
+        bool cacheable_ = false;
     };
 
     // Prepares the first statement of sql. consumed receives the length of the text it
@@ -100,6 +101,7 @@ private:
         std::list<std::string>::iterator age;
     };
     static constexpr size_t kCacheCapacity = 64;
+    static constexpr size_t kMaxCachedText = 16 * 1024;
 
     sqlite3* db_;
     std::string path_;

@@ -173,6 +173,19 @@ TEST_F(DBStatementsTest, FailedOpenLeavesNoRowsOfTheEarlierOne) {
     EXPECT_FALSE(f);
 }
 
+TEST_F(DBStatementsTest, LongStatementsRunEveryTime) {
+    // Certificate images go in as literals of several hundred kilobytes.
+    const std::string image(300 * 1024, 'A');
+    const std::string save =
+        "REPLACE INTO QOR_SCJY_WSZMXX(KJYWRID, DZSPHM, SBXH, WSZMXX) VALUES(1, 'D1', 'S1', '" + image + "')";
+    ASSERT_EQ(Exec(save), "");
+    ASSERT_EQ(Exec(save + "; UPDATE QOR_SCJY_WSZMXX SET SBXH = 'S2'"), "");
+    auto q = Open("SELECT * FROM QOR_SCJY_WSZMXX");
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(Field(q, u"WSZMXX")->AsUtf8Text(), image);
+    EXPECT_EQ(Text(q, u"SBXH"), "S2");
+}
+
 TEST_F(DBStatementsTest, ManyDistinctStatementsStayCorrect) {
     // More texts than the statement cache holds, each run twice.
     for (int round = 0; round < 2; ++round) {
