@@ -579,6 +579,9 @@ bool ResolveHead(TBusinessObject& self, std::u16string_view path, PathStep& step
 void LogFailure(const std::string& name, const std::exception& e) {
     ReportOperationFailure(name, rtl::ExceptionMessage(e), {});
 }
+void LogFailure(const std::string& name) {
+    ReportOperationFailure(name, "unknown exception", {});
+}
 
 } // namespace
 
@@ -688,6 +691,8 @@ int32_t TBusinessObject::GetPropertyKindByName(std::u16string_view path) {
         return step.intf->GetPropertyKindByName(WideString(step.rest));
     } catch (const std::exception& e) {
         LogFailure(QualifiedName("GetPropertyKindByName"), e);
+    } catch (...) {
+        LogFailure(QualifiedName("GetPropertyKindByName"));
     }
     return PropertyKind::NotFound;
 }
@@ -702,6 +707,8 @@ bool TBusinessObject::HasProperty(std::u16string_view path) {
         return step.intf->HasProperty(WideString(step.rest));
     } catch (const std::exception& e) {
         LogFailure(QualifiedName("HasProperty"), e);
+    } catch (...) {
+        LogFailure(QualifiedName("HasProperty"));
     }
     return false;
 }
@@ -712,6 +719,8 @@ void TBusinessObject::GetPropertyText(int32_t index, WideString& text) {
         if (const TPropInfo* prop = PropertyInfo(index)) text = TextOf(*this, *prop);
     } catch (const std::exception& e) {
         LogFailure(QualifiedName("GetPropertyText"), e);
+    } catch (...) {
+        LogFailure(QualifiedName("GetPropertyText"));
     }
 }
 
@@ -731,6 +740,9 @@ void TBusinessObject::GetPropertyTextByName(std::u16string_view path, WideString
     } catch (const std::exception& e) {
         text.clear();
         LogFailure(QualifiedName("GetPropertyTextByName"), e);
+    } catch (...) {
+        text.clear();
+        LogFailure(QualifiedName("GetPropertyTextByName"));
     }
 }
 
@@ -779,6 +791,8 @@ void TBusinessObject::SetPropertyText(int32_t index, const WideString& text) {
         WritePropertyText(index, text);
     } catch (const std::exception& e) {
         LogFailure(QualifiedName("SetPropertyText"), e);
+    } catch (...) {
+        LogFailure(QualifiedName("SetPropertyText"));
     }
 }
 
@@ -787,6 +801,8 @@ void TBusinessObject::SetPropertyTextByName(std::u16string_view path, const Wide
         WritePropertyTextByName(path, text);
     } catch (const std::exception& e) {
         LogFailure(QualifiedName("SetPropertyTextByName"), e);
+    } catch (...) {
+        LogFailure(QualifiedName("SetPropertyTextByName"));
     }
 }
 
@@ -811,6 +827,8 @@ void TBusinessObject::AssignFrom(IBusinessObject* source) {
         CopyPropertiesFrom(source);
     } catch (const std::exception& e) {
         LogFailure(QualifiedName("AssignFrom"), e);
+    } catch (...) {
+        LogFailure(QualifiedName("AssignFrom"));
     }
 }
 
@@ -823,5 +841,7 @@ void TBusinessObject::Clear() {
         }
     } catch (const std::exception& e) {
         LogFailure(QualifiedName("Clear"), e);
+    } catch (...) {
+        LogFailure(QualifiedName("Clear"));
     }
 }

@@ -26,6 +26,7 @@
 #include <iterator>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "f_BusinessIntf_Object.h"

@@ -12,7 +12,15 @@ TInternalList::~TInternalList() {
 }
 
 void TInternalList::Notify(TEntry* entry, TListNotification action) {
-    if (OnNotify.Code) OnNotify.Code(OnNotify.Data, entry, action);
+    if (!OnNotify.Code) return;
+    // The handler is the caller's code; what it raises must not leave a list slot.
+    try {
+        OnNotify.Code(OnNotify.Data, entry, action);
+    } catch (const std::exception& e) {
+        ReportOperationFailure("TItems.OnNotify", rtl::ExceptionMessage(e), {});
+    } catch (...) {
+        ReportOperationFailure("TItems.OnNotify", "unknown exception", {});
+    }
 }
 
 int32_t TInternalList::Add(com::IInterface* item) {
