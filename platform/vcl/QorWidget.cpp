@@ -1,0 +1,410 @@
+#include "vcl/QorWidget.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "vcl/Controls.h"
+#include "winapi/Desktop.h"
+#include "winapi/MessageQueue.h"
+#include "winapi/WindowSystem.h"
+
+namespace vcl {
+
+namespace {
+
+// Its address tells this module's widgets from those of the other modules.
+const char kModuleTag = 0;
+
+using winapi::LPARAM;
+using winapi::WPARAM;
+
+uint32_t ShiftFromModifiers(Qt::KeyboardModifiers mods) {
+    uint32_t s = 0;
+    if (mods & Qt::ShiftModifier) s |= ssShift;
+    if (mods & Qt::ControlModifier) s |= ssCtrl;
+    if (mods & Qt::AltModifier) s |= ssAlt;
+    return s;
+}
+
+WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    WPARAM k = 0;
+    if (buttons & Qt::LeftButton) k |= winapi::MK_LBUTTON;
+    if (buttons & Qt::RightButton) k |= winapi::MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) k |= winapi::MK_MBUTTON;
+    if (mods & Qt::ShiftModifier) k |= winapi::MK_SHIFT;
+    if (mods & Qt::ControlModifier) k |= winapi::MK_CONTROL;
+    return k;
+}
+
+WPARAM VirtualKey(int key) {
+    using namespace winapi;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WPARAM>(key);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WPARAM>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + static_cast<WPARAM>(key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        return 0;
+    }
+}
+
+Qt::CursorShape CursorShape(TCursor c) {
+    switch (c) {
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crCross:
+        return Qt::CrossCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crHourGlass:
+        return Qt::WaitCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+// Counts the Qt event handlers of a widget that are running, so that a widget whose
+// window goes away inside one is deleted only after it returns.
+struct EventScope {
+    explicit EventScope(int& depth) : depth_(depth) { ++depth_; }
+    ~EventScope() { --depth_; }
+    int& depth_;
+};
+
+Qt::WindowFlags TopLevelFlags(uint32_t exStyle) {
+    Qt::WindowFlags f = Qt::Window | Qt::FramelessWindowHint;
+    if (exStyle & winapi::WS_EX_TOOLWINDOW) f |= Qt::Tool;
+    if (exStyle & winapi::WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
+    if (exStyle & winapi::WS_EX_NOACTIVATE) f |= Qt::WindowDoesNotAcceptFocus;
+    return f;
+}
+
+} // namespace
+
+QorWidget::QorWidget(TWinControl* control, QWidget* parent, bool topLevel, uint32_t exStyle)
+    : QWidget(parent, topLevel ? TopLevelFlags(exStyle) : Qt::Widget), control_(control), topLevel_(topLevel),
+      moduleTag_(&kModuleTag) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    if (exStyle & winapi::WS_EX_NOACTIVATE) setAttribute(Qt::WA_ShowWithoutActivating);
+    if (exStyle & winapi::WS_EX_LAYERED) setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    // Shown only when the window is.
+    setVisible(false);
+}
+
+QorWidget::~QorWidget() {
+    deleting_ = true;
+    // Qt deletes a widget whose parent widget goes; the window goes with it.
+    if (!dead_ && handle_ && winapi::IsWindow(handle_)) winapi::DestroyWindow(handle_);
+    if (control_) control_->WidgetGone();
+}
+
+bool QorWidget::OfThisModule() const {
+    return moduleTag_ == &kModuleTag && !dead_;
+}
+
+void QorWidget::ResizeSurface() {
+    QSize s = size();
+    if (surface_.size() == s) return;
+    QImage next(std::max(1, s.width()), std::max(1, s.height()), QImage::Format_RGB32);
+    next.fill(Qt::white);
+    surface_ = next;
+}
+
+winapi::LRESULT QorWidget::Send(winapi::UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (dead_ || !handle_) return 0;
+    return winapi::SendMessageW(handle_, msg, wParam, lParam);
+}
+
+void QorWidget::SendMouse(winapi::UINT msg, QMouseEvent* e) {
+    QPoint p = e->position().toPoint();
+    Send(msg, MouseKeys(e->buttons(), e->modifiers()), winapi::MakeLParam(p.x(), p.y()));
+}
+
+void QorWidget::TrackMouse(const QPoint& pos) {
+    if (dead_ || !control_) return;
+    TControl* under = control_->ControlAtPos(winapi::POINT{pos.x(), pos.y()}, false);
+    if (!under) under = control_;
+    detail::SetMouseControl(under);
+    if (!dead_ && control_) setCursor(CursorShape(under->Cursor()));
+}
+
+void QorWidget::NativeBoundsChanged(const winapi::RECT& b) {
+    syncing_ = true;
+    setGeometry(b.left, b.top, std::max(0, b.Width()), std::max(0, b.Height()));
+    syncing_ = false;
+    ResizeSurface();
+}
+
+void QorWidget::NativeVisibleChanged(bool visible) {
+    syncing_ = true;
+    setVisible(visible);
+    syncing_ = false;
+}
+
+void QorWidget::NativeParentChanged(winapi::HWND parent) {
+    auto* p = static_cast<QWidget*>(winapi::GetNativeHandle(parent));
+    bool visible = (winapi::GetWindowLongW(handle_, winapi::GWL_STYLE) & winapi::WS_VISIBLE) != 0;
+    winapi::RECT b;
+    winapi::GetWindowBounds(handle_, &b);
+    syncing_ = true;
+    topLevel_ = p == nullptr;
+    setParent(p,
+              p ? Qt::Widget
+                : TopLevelFlags(static_cast<uint32_t>(winapi::GetWindowLongW(handle_, winapi::GWL_EXSTYLE))));
+    setGeometry(b.left, b.top, std::max(0, b.Width()), std::max(0, b.Height()));
+    setVisible(visible);
+    syncing_ = false;
+}
+
+void QorWidget::NativeEnabledChanged(bool enabled) {
+    setEnabled(enabled);
+}
+
+void QorWidget::NativeZOrderChanged() {
+    if (topLevel_) {
+        std::vector<winapi::HWND> order = winapi::GetChildWindows(0);
+        if (!order.empty() && order.front() == handle_) raise();
+        return;
+    }
+    std::vector<winapi::HWND> siblings = winapi::GetChildWindows(winapi::GetParent(handle_));
+    for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+        auto* w = static_cast<QWidget*>(winapi::GetNativeHandle(*it));
+        if (w && w->parentWidget() == parentWidget()) w->raise();
+    }
+}
+
+void QorWidget::NativeInvalidated() {
+    update();
+}
+
+void QorWidget::NativeFocused() {
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+}
+
+void QorWidget::NativeDestroyed() {
+    dead_ = true;
+    if (control_) {
+        control_->WidgetGone();
+        control_ = nullptr;
+    }
+    handle_ = 0;
+    if (deleting_) return;
+    if (inEvent_ > 0) {
+        hide();
+        setParent(nullptr);
+        deleteLater();
+        return;
+    }
+    delete this;
+}
+
+bool QorWidget::event(QEvent* e) {
+    EventScope scope(inEvent_);
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        // Tab is a key of the window's own, not Qt's focus chain.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+        break;
+    }
+    case QEvent::WindowActivate:
+        if (topLevel_ && handle_ && !dead_ && winapi::GetActiveWindow() != handle_)
+            winapi::SetActiveWindow(handle_);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+void QorWidget::paintEvent(QPaintEvent*) {
+    EventScope scope(inEvent_);
+    if (handle_ && !dead_) {
+        winapi::RECT r;
+        if (winapi::GetUpdateRect(handle_, &r)) winapi::UpdateWindow(handle_);
+    }
+    QPainter p(this);
+    winapi::LayeredImage layered;
+    if (handle_ && !dead_ && winapi::GetLayeredWindowImage(handle_, &layered) && layered.width > 0) {
+        QImage img(reinterpret_cast<const uchar*>(layered.pixels.data()), layered.width, layered.height,
+                   layered.width * 4, QImage::Format_ARGB32_Premultiplied);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, img);
+        return;
+    }
+    p.drawImage(0, 0, surface_);
+}
+
+void QorWidget::mousePressEvent(QMouseEvent* e) {
+    EventScope scope(inEvent_);
+    detail::SetKeyboardShift(ShiftFromModifiers(e->modifiers()));
+    QPoint g = e->globalPosition().toPoint();
+    winapi::SetCursorPos(g.x(), g.y());
+    winapi::UINT msg = e->button() == Qt::RightButton    ? winapi::WM_RBUTTONDOWN
+                       : e->button() == Qt::MiddleButton ? winapi::WM_MBUTTONDOWN
+                                                         : winapi::WM_LBUTTONDOWN;
+    // Activation first, as the system asks the window whether a click activates it.
+    winapi::HWND root = handle_;
+    while (root && winapi::GetParent(root) && winapi::IsChild(winapi::GetParent(root), root))
+        root = winapi::GetParent(root);
+    winapi::LRESULT ma =
+        Send(winapi::WM_MOUSEACTIVATE, static_cast<WPARAM>(root),
+             winapi::MakeLParam(static_cast<int32_t>(winapi::HTCLIENT), static_cast<int32_t>(msg)));
+    if (ma != winapi::MA_NOACTIVATE && ma != 4 && root && winapi::GetActiveWindow() != root &&
+        winapi::IsWindowOfThisThread(root))
+        winapi::SetActiveWindow(root);
+    if (ma == winapi::MA_ACTIVATEANDEAT || ma == 4) return;
+    SendMouse(msg, e);
+}
+
+void QorWidget::mouseReleaseEvent(QMouseEvent* e) {
+    EventScope scope(inEvent_);
+    detail::SetKeyboardShift(ShiftFromModifiers(e->modifiers()));
+    winapi::UINT msg = e->button() == Qt::RightButton    ? winapi::WM_RBUTTONUP
+                       : e->button() == Qt::MiddleButton ? winapi::WM_MBUTTONUP
+                                                         : winapi::WM_LBUTTONUP;
+    SendMouse(msg, e);
+}
+
+void QorWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    EventScope scope(inEvent_);
+    winapi::UINT msg = e->button() == Qt::RightButton    ? winapi::WM_RBUTTONDBLCLK
+                       : e->button() == Qt::MiddleButton ? winapi::WM_MBUTTONDBLCLK
+                                                         : winapi::WM_LBUTTONDBLCLK;
+    SendMouse(msg, e);
+}
+
+void QorWidget::mouseMoveEvent(QMouseEvent* e) {
+    EventScope scope(inEvent_);
+    QPoint g = e->globalPosition().toPoint();
+    winapi::SetCursorPos(g.x(), g.y());
+    TrackMouse(e->position().toPoint());
+    SendMouse(winapi::WM_MOUSEMOVE, e);
+}
+
+void QorWidget::wheelEvent(QWheelEvent* e) {
+    EventScope scope(inEvent_);
+    QPoint g = e->globalPosition().toPoint();
+    int delta = e->angleDelta().y();
+    WPARAM w = (static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16) |
+               MouseKeys(e->buttons(), e->modifiers());
+    Send(winapi::WM_MOUSEWHEEL, w, winapi::MakeLParam(g.x(), g.y()));
+}
+
+void QorWidget::keyPressEvent(QKeyEvent* e) {
+    EventScope scope(inEvent_);
+    uint32_t shift = ShiftFromModifiers(e->modifiers());
+    detail::SetKeyboardShift(shift);
+    bool alt = (shift & ssAlt) != 0;
+    WPARAM vk = VirtualKey(e->key());
+    LPARAM lp = 1 | (e->isAutoRepeat() ? winapi::KF_REPEAT_BIT : 0) | (alt ? winapi::KF_ALTDOWN_BIT : 0);
+    if (vk != 0) {
+        // A key the form took as a dialog key (Tab moving the focus) makes no character.
+        if (Send(alt ? winapi::WM_SYSKEYDOWN : winapi::WM_KEYDOWN, vk, lp) != 0) return;
+    }
+    QString text = e->text();
+    for (QChar c : text) {
+        if (dead_) return;
+        Send(alt ? winapi::WM_SYSCHAR : winapi::WM_CHAR, c.unicode(), lp);
+    }
+}
+
+void QorWidget::keyReleaseEvent(QKeyEvent* e) {
+    EventScope scope(inEvent_);
+    uint32_t shift = ShiftFromModifiers(e->modifiers());
+    detail::SetKeyboardShift(shift);
+    WPARAM vk = VirtualKey(e->key());
+    if (vk == 0) return;
+    LPARAM lp = 1 | winapi::KF_REPEAT_BIT | (LPARAM{1} << 31);
+    Send((shift & ssAlt) ? winapi::WM_SYSKEYUP : winapi::WM_KEYUP, vk, lp);
+}
+
+void QorWidget::focusInEvent(QFocusEvent*) {
+    EventScope scope(inEvent_);
+    if (handle_ && !dead_ && winapi::GetFocus() != handle_) winapi::SetFocus(handle_);
+}
+
+void QorWidget::focusOutEvent(QFocusEvent*) {}
+
+void QorWidget::enterEvent(QEnterEvent* e) {
+    EventScope scope(inEvent_);
+    TrackMouse(e->position().toPoint());
+}
+
+void QorWidget::leaveEvent(QEvent*) {
+    EventScope scope(inEvent_);
+    TControl* hover = detail::MouseControl();
+    if (!hover || dead_ || !control_) return;
+    if (hover == control_ || hover->Parent() == control_) detail::SetMouseControl(nullptr);
+}
+
+void QorWidget::resizeEvent(QResizeEvent* e) {
+    ResizeSurface();
+    // Only the window system resizes a window on its own (a user dragging its edge).
+    if (syncing_ || !topLevel_ || !e->spontaneous() || !handle_ || dead_) return;
+    QRect g = geometry();
+    winapi::NotifyNativeBounds(handle_, winapi::RECT{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
+}
+
+void QorWidget::moveEvent(QMoveEvent* e) {
+    if (syncing_ || !topLevel_ || !e->spontaneous() || !handle_ || dead_) return;
+    QRect g = geometry();
+    winapi::NotifyNativeBounds(handle_, winapi::RECT{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
+}
+
+void QorWidget::closeEvent(QCloseEvent* e) {
+    EventScope scope(inEvent_);
+    e->ignore();
+    Send(winapi::WM_CLOSE, 0, 0);
+}
+
+} // namespace vcl
