@@ -4,12 +4,10 @@
 #include <cstdint>
 
 #include "com/ComPtr.h"
+#include "f_QOR_SCJY_HDXXIntf.h"
 #include "rtl/WideString.h"
 
 using rtl::WideString;
-
-// The investor record, a business object of the host.
-struct IHDXXTZZItem;
 
 // The assessed information of one investor.
 struct ISCJYHDXXItem : com::IInterface {

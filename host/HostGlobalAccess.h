@@ -139,6 +139,10 @@ public:
     void SetDBMechanism(IDBMechanism* db) { db_ = db; }
     void SetNetManager(INetManager* manager) { net_ = manager; }
     void SetFileNetManager(INetManager* manager) { fileNet_ = manager; }
+    // Replace the neutral sub-services by working ones.
+    void SetBaseFuncs(THostBaseFuncs* funcs) { baseFuncs_ = funcs; }
+    void SetKjywrInfo(THostKjywrInfo* info) { kjywr_ = info; }
+    void SetCAManager(THostCAManager* manager) { ca_ = manager; }
 
     THostUIService& UIService() { return *ui_.Get(); }
     THostBaseFuncs& BaseFuncs() { return *baseFuncs_.Get(); }

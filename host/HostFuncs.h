@@ -1,0 +1,45 @@
+// The host's utility functions that the payment services call: new identifiers, rounding,
+// date texts. New identifiers are random unless a test seed makes them a known sequence.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+
+#include "HostGlobalAccess.h"
+
+namespace host {
+
+class THostFuncs : public THostBaseFuncs {
+public:
+    THostFuncs();
+
+    // Text to date (the day only) and to date-time, read tolerantly ("20240105", "2024.1.5",
+    // "2024年1月5日"...); MinDateTime when nothing reads it.
+    rtl::TDate STDCALL StrToDate(const WideString& text) override;
+    rtl::TDateTime STDCALL StrToDateTime(const WideString& text) override;
+    // A date text, also a month as "202405" or "2024-05", written with the format; the
+    // text unchanged when it is no date.
+    WideString STDCALL FormatDateStr(const WideString& date, const WideString& format) override;
+    // Fixed decimals, rounded half away from zero on the decimal value.
+    WideString STDCALL FormatFloatStr(double value, int32_t decimals) override;
+    // "yyyymmddhhnnsszzz" of now.
+    WideString STDCALL GetTimeStamp() override;
+    // 32 upper-case hexadecimal digits.
+    WideString STDCALL NewID() override;
+    // Half away from zero on the decimal value (2.675 gives 2.68); negative decimals round
+    // to tens, hundreds...
+    double STDCALL RoundTo(double value, int32_t decimals) override;
+
+    // From now on NewID gives DeterministicID(seed, 1), (seed, 2)...; nullopt makes it random.
+    void SetIdSeed(std::optional<uint64_t> seed);
+    // 16 hexadecimal digits of the seed, then 16 of the counter.
+    static WideString DeterministicID(uint64_t seed, uint64_t n);
+
+private:
+    std::optional<uint64_t> seed_;
+    uint64_t issued_ = 0;
+    std::mt19937_64 random_;
+};
+
+} // namespace host

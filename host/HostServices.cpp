@@ -1,0 +1,61 @@
+#include "HostServices.h"
+
+namespace host {
+namespace {
+
+// A creator's result: the shared object with one reference for the caller.
+template <class I, class T> TServiceFactory::Creator SingletonOf(const com::ComPtr<T>& object) {
+    return [object] {
+        I* i = object.Get();
+        i->_AddRef();
+        return static_cast<com::IInterface*>(i);
+    };
+}
+
+} // namespace
+
+THostServices THostServices::Install(THost& host, THostServiceOptions options) {
+    THostServices s;
+    s.db_ = THostDatabase::Open(options.databasePath);
+    s.bureau_ = std::make_shared<bureau::TBureau>(options.ledger ? std::move(*options.ledger)
+                                                                 : bureau::TLedger::Seed());
+    s.net_ = NewNetManager(s.bureau_);
+    s.fileNet_ = NewFileNetManager(s.bureau_);
+    s.agent_ = new THostAgentInfo();
+    s.taxNsr_ = new THostTaxNsrManager();
+    s.hdxx_ = new THostHDXXManager();
+    s.codeDict_ = new THostCodeDictManager();
+    s.funcs_ = new THostFuncs();
+    s.funcs_->SetIdSeed(options.idSeed);
+    s.certificates_ = new THostCertificates();
+    s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
+
+    THostGlobalAccess& access = host.GlobalAccess();
+    com::ComPtr<IShareDataInf> shareData;
+    access.BaseFuncs().GetShareData(shareData.ClearAndGetAddressOf());
+    s.funcs_->SetShareData(shareData.Get());
+    access.SetBaseFuncs(s.funcs_.Get());
+    access.SetKjywrInfo(s.agent_.Get());
+    access.SetCAManager(s.certificates_.Get());
+    access.SetDBMechanism(s.db_.Get());
+    access.SetNetManager(s.net_.Get());
+    access.SetFileNetManager(s.fileNet_.Get());
+
+    TServiceFactory& factory = host.Factory();
+    factory.RegisterCreator(ITaxNsrManager::IID, SingletonOf<ITaxNsrManager>(s.taxNsr_));
+    factory.RegisterCreator(ISCJYHDXXManager::IID, SingletonOf<ISCJYHDXXManager>(s.hdxx_));
+    factory.RegisterCreator(ICodeDictManager::IID, SingletonOf<ICodeDictManager>(s.codeDict_));
+    return s;
+}
+
+void THostServices::LoadBooks(const THostBooks& books) {
+    agent_->Set(books.agent);
+    taxNsr_->Clear();
+    for (const auto& t : books.taxpayers)
+        taxNsr_->Add(t);
+    hdxx_->Clear();
+    for (const auto& a : books.assessed)
+        hdxx_->Add(a);
+}
+
+} // namespace host

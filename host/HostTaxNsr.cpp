@@ -1,0 +1,73 @@
+#include "HostTaxNsr.h"
+
+#include "rtl/WideString.h"
+
+namespace host {
+
+THostTaxNsrItem::THostTaxNsrItem(const TTaxpayerRecord& r)
+    : NSRID_(rtl::W(r.NSRID)), XM_(rtl::W(r.XM)), ZJLXDM_(rtl::W(r.ZJLXDM)), ZJHM_(rtl::W(r.ZJHM)),
+      NSRDAH_(rtl::W(r.NSRDAH)), DJXH_(rtl::W(r.DJXH)), GJDQDM_(rtl::W(r.GJDQDM)), NSRSBH_(rtl::W(r.NSRSBH)) {
+}
+
+void THostTaxNsrItems::GetItem(int32_t index, ITaxNsrItem** item) {
+    if (!item) return;
+    *item = nullptr;
+    if (index < 0 || index >= Count()) return;
+    com::SetOut(item, items_[index]);
+}
+
+int32_t THostTaxNsrItems::IndexOfNSRID(const WideString& nsrid) {
+    auto it = index_.find(nsrid);
+    return it == index_.end() ? -1 : it->second;
+}
+
+void THostTaxNsrManager::GetNsrItems(ITaxNsrItems** items) {
+    if (!items) return;
+    *items = nullptr;
+    try {
+        // Callers ask once per item of a payment: the snapshot is made once per change.
+        if (!snapshot_) snapshot_ = new THostTaxNsrItems(items_, index_);
+        com::SetOut(items, snapshot_);
+    } catch (...) {
+        // Out of memory: the caller sees no list, as for a host that has none.
+    }
+}
+
+void THostTaxNsrManager::FindNsrItem(const WideString& nsrid, ITaxNsrItem** item) {
+    if (!item) return;
+    *item = nullptr;
+    auto it = index_.find(nsrid);
+    if (it != index_.end()) com::SetOut(item, items_[it->second]);
+}
+
+void THostTaxNsrManager::Add(const TTaxpayerRecord& record) {
+    com::ComPtr<THostTaxNsrItem> item(new THostTaxNsrItem(record));
+    WideString key = item->GetNSRID();
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+        items_[it->second] = item;
+    } else {
+        index_.emplace(key, static_cast<int32_t>(items_.size()));
+        items_.push_back(item);
+    }
+    snapshot_ = nullptr;
+}
+
+bool THostTaxNsrManager::Remove(const std::string& nsrid) {
+    auto it = index_.find(rtl::W(nsrid));
+    if (it == index_.end()) return false;
+    items_.erase(items_.begin() + it->second);
+    index_.clear();
+    for (size_t i = 0; i < items_.size(); ++i)
+        index_.emplace(items_[i]->GetNSRID(), static_cast<int32_t>(i));
+    snapshot_ = nullptr;
+    return true;
+}
+
+void THostTaxNsrManager::Clear() {
+    items_.clear();
+    index_.clear();
+    snapshot_ = nullptr;
+}
+
+} // namespace host
