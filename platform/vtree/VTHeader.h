@@ -70,7 +70,7 @@ private:
     int32_t minWidth_ = kDefaultMinWidth;
     int32_t maxWidth_ = kDefaultMaxWidth;
     int32_t color_ = 0;
-    TAlignment alignment_ = taLeftJustify;
+    TAlignment alignment_ = TAlignment::taLeftJustify;
     TVTHeaderColumnLayout layout_ = blGlyphLeft;
     TVTColumnOptions options_ = kDefaultOptions;
 };

@@ -1,9 +1,15 @@
 // Value types of the tree control: option sets, node and check enumerations, the column
-// index. Plain data, so the node model builds and tests without a display.
+// index; shift states, alignment, points and rectangles are those of the class library.
+// Plain data, so the node model builds and tests without a display.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+
+#include "vcl/Classes.h"
+#include "vcl/Controls.h"
+#include "winapi/Messages.h"
+#include "winapi/Types.h"
 
 namespace vtree {
 
@@ -67,7 +73,12 @@ enum TCheckType : uint8_t { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadioButto
 
 enum TSortDirection : uint8_t { sdAscending, sdDescending };
 
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+using vcl::TAlignment;
+using vcl::TShiftState;
+using winapi::POINT;
+using winapi::RECT;
+
+using vcl::TMouseButton;
 
 enum TVTMiscOption : uint8_t {
     toCheckSupport,
@@ -129,46 +140,11 @@ using TVTColumnOptions = TSet<TVTColumnOption>;
 // Where a column's glyphs go relative to its caption; the sort glyph follows it.
 enum TVTHeaderColumnLayout : uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
-enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
-
-enum TShiftStateElement : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-using TShiftState = TSet<TShiftStateElement>;
-
 // States a node can be given by its initialisation handler.
 enum TVirtualNodeInitState : uint8_t { ivsSelected, ivsDisabled };
 using TVirtualNodeInitStates = TSet<TVirtualNodeInitState>;
 
 // The text a handler is asked for: the cell's own text, or a second, smaller text.
 enum TVSTTextType : uint8_t { ttNormal, ttStatic };
-
-struct TPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    friend bool operator==(const TPoint&, const TPoint&) = default;
-};
-
-struct TRect {
-    int32_t Left = 0;
-    int32_t Top = 0;
-    int32_t Right = 0;
-    int32_t Bottom = 0;
-    int32_t Width() const { return Right - Left; }
-    int32_t Height() const { return Bottom - Top; }
-    bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
-    friend bool operator==(const TRect&, const TRect&) = default;
-};
-
-// Virtual key codes the tree reacts to.
-inline constexpr uint16_t VK_F2 = 0x71;
-inline constexpr uint16_t VK_SPACE = 0x20;
-inline constexpr uint16_t VK_PRIOR = 0x21;
-inline constexpr uint16_t VK_NEXT = 0x22;
-inline constexpr uint16_t VK_END = 0x23;
-inline constexpr uint16_t VK_HOME = 0x24;
-inline constexpr uint16_t VK_UP = 0x26;
-inline constexpr uint16_t VK_DOWN = 0x28;
-inline constexpr uint16_t VK_ESCAPE = 0x1B;
-inline constexpr uint16_t VK_RETURN = 0x0D;
-inline constexpr uint16_t VK_A = 0x41;
 
 } // namespace vtree

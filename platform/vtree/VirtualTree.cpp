@@ -323,7 +323,7 @@ bool TBaseVirtualTree::EditNode(PVirtualNode node, TColumnIndex column) {
         return false;
     }
     if (editLink_ != link) return false;
-    link->SetBounds(GetDisplayRect(node, column));
+    link->SetBounds(ViewToClient(GetDisplayRect(node, column)));
     if (!link->BeginEdit()) {
         if (editLink_ == link) ResetEdit();
         return false;
@@ -413,30 +413,30 @@ TColumnIndex TBaseVirtualTree::GetColumnAt(int32_t x) const {
     return header_->Columns().ColumnFromPosition(x, offsetX_);
 }
 
-TRect TBaseVirtualTree::GetDisplayRect(PVirtualNode node, TColumnIndex column) const {
-    TRect r;
+RECT TBaseVirtualTree::GetDisplayRect(PVirtualNode node, TColumnIndex column) const {
+    RECT r;
     if (!node) return r;
-    r.Top = static_cast<int32_t>(int64_t{node->Index} * defaultNodeHeight_ + offsetY_);
-    r.Bottom = r.Top + defaultNodeHeight_;
+    r.top = static_cast<int32_t>(int64_t{node->Index} * defaultNodeHeight_ + offsetY_);
+    r.bottom = r.top + defaultNodeHeight_;
     int32_t left = 0, right = 0;
     if (header_->Columns().GetColumnBounds(column, offsetX_, left, right)) {
-        r.Left = left;
-        r.Right = right;
+        r.left = left;
+        r.right = right;
     } else {
-        r.Left = offsetX_;
-        r.Right = offsetX_ + static_cast<int32_t>(std::max<int64_t>(RangeX(), viewportWidth_));
+        r.left = offsetX_;
+        r.right = offsetX_ + static_cast<int32_t>(std::max<int64_t>(RangeX(), viewportWidth_));
     }
     return r;
 }
 
-TRect TBaseVirtualTree::GetCheckRect(PVirtualNode node) const {
+RECT TBaseVirtualTree::GetCheckRect(PVirtualNode node) const {
     const TColumnIndex main = header_->Columns().Count() > 0 ? 0 : NoColumn;
-    const TRect cell = GetDisplayRect(node, main);
-    TRect r;
-    r.Left = cell.Left + kCheckImageLeft;
-    r.Top = cell.Top + (cell.Height() - kCheckImageSize) / 2;
-    r.Right = r.Left + kCheckImageSize;
-    r.Bottom = r.Top + kCheckImageSize;
+    const RECT cell = GetDisplayRect(node, main);
+    RECT r;
+    r.left = cell.left + kCheckImageLeft;
+    r.top = cell.top + (cell.Height() - kCheckImageSize) / 2;
+    r.right = r.left + kCheckImageSize;
+    r.bottom = r.top + kCheckImageSize;
     return r;
 }
 
@@ -453,20 +453,20 @@ void TBaseVirtualTree::GetVisibleRange(uint32_t& first, uint32_t& last) const {
 void TBaseVirtualTree::HandleMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
     checkPending_ = editPendingNode_ = nullptr;
     editPendingColumn_ = NoColumn;
-    if (button == mbMiddle) return;
-    if (button == mbRight && !TreeOptions.SelectionOptions.Contains(toRightClickSelect)) return;
+    if (button == TMouseButton::mbMiddle) return;
+    if (button == TMouseButton::mbRight && !TreeOptions.SelectionOptions.Contains(toRightClickSelect)) return;
     PVirtualNode node = GetNodeAt(x, y);
     InitNode(node);
     const TColumnIndex column = GetColumnAt(x);
-    if (node && button == mbLeft && TreeOptions.MiscOptions.Contains(toCheckSupport) &&
-        node->CheckType != ctNone && GetCheckRect(node).Contains({x, y})) {
+    if (node && button == TMouseButton::mbLeft && TreeOptions.MiscOptions.Contains(toCheckSupport) &&
+        node->CheckType != ctNone && winapi::PtInRect(GetCheckRect(node), POINT{x, y})) {
         // A click on a check box changes the tick (on release), not the selection.
         checkPending_ = node;
         return;
     }
     const bool focusedCell = node && node == focusedNode_ && column == focusedColumn_;
     ClickNode(button, shift, node, column);
-    if (button == mbLeft && focusedCell && !shift.Contains(ssCtrl) && !shift.Contains(ssShift)) {
+    if (button == TMouseButton::mbLeft && focusedCell && !(shift & vcl::ssCtrl) && !(shift & vcl::ssShift)) {
         editPendingNode_ = node;
         editPendingColumn_ = column;
     }
@@ -475,15 +475,15 @@ void TBaseVirtualTree::HandleMouseDown(TMouseButton button, TShiftState shift, i
 void TBaseVirtualTree::ClickNode(TMouseButton button, TShiftState shift, PVirtualNode node,
                                  TColumnIndex column) {
     const bool multi = TreeOptions.SelectionOptions.Contains(toMultiSelect);
-    const bool ctrl = shift.Contains(ssCtrl);
-    const bool range = shift.Contains(ssShift);
+    const bool ctrl = (shift & vcl::ssCtrl);
+    const bool range = (shift & vcl::ssShift);
     if (!node) {
         if (!ctrl && !range) ClearSelection();
         return;
     }
     SetFocusedNode(node);
     SetFocusedColumn(column);
-    if (button == mbRight && Selected(node)) return;
+    if (button == TMouseButton::mbRight && Selected(node)) return;
     if (multi && range) {
         SelectRange(anchorNode_, node, !ctrl);
         return;
@@ -500,7 +500,7 @@ void TBaseVirtualTree::ClickNode(TMouseButton button, TShiftState shift, PVirtua
 void TBaseVirtualTree::HandleMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
     PVirtualNode node = GetNodeAt(x, y);
     PVirtualNode check = std::exchange(checkPending_, nullptr);
-    if (check && node == check && GetCheckRect(node).Contains({x, y}))
+    if (check && node == check && winapi::PtInRect(GetCheckRect(node), POINT{x, y}))
         SetCheckState(node, IsChecked(node->CheckState) ? csUncheckedNormal : csCheckedNormal);
     PVirtualNode edit = std::exchange(editPendingNode_, nullptr);
     const TColumnIndex editColumn = std::exchange(editPendingColumn_, NoColumn);
@@ -511,9 +511,9 @@ void TBaseVirtualTree::MoveFocus(PVirtualNode node, TShiftState shift) {
     if (!node) return;
     SetFocusedNode(node);
     const bool multi = TreeOptions.SelectionOptions.Contains(toMultiSelect);
-    if (multi && shift.Contains(ssShift)) {
-        SelectRange(anchorNode_, node, !shift.Contains(ssCtrl));
-    } else if (!(multi && shift.Contains(ssCtrl))) {
+    if (multi && (shift & vcl::ssShift)) {
+        SelectRange(anchorNode_, node, !(shift & vcl::ssCtrl));
+    } else if (!(multi && (shift & vcl::ssCtrl))) {
         anchorNode_ = node;
         SelectRange(node, node, true);
     }
@@ -529,31 +529,31 @@ void TBaseVirtualTree::HandleKeyDown(uint16_t& key, TShiftState shift) {
         key = 0;
     };
     switch (key) {
-    case VK_A:
-        if (shift.Contains(ssCtrl) && !shift.Contains(ssAlt) && !shift.Contains(ssShift)) {
+    case 'A':
+        if ((shift & vcl::ssCtrl) && !(shift & vcl::ssAlt) && !(shift & vcl::ssShift)) {
             SelectAll();
             key = 0;
         }
         break;
-    case VK_UP:
+    case winapi::VK_UP:
         move(at < 0 ? 0 : at - 1);
         break;
-    case VK_DOWN:
+    case winapi::VK_DOWN:
         move(at + 1);
         break;
-    case VK_HOME:
+    case winapi::VK_HOME:
         move(0);
         break;
-    case VK_END:
+    case winapi::VK_END:
         move(last);
         break;
-    case VK_PRIOR:
+    case winapi::VK_PRIOR:
         move(at < 0 ? 0 : at - page);
         break;
-    case VK_NEXT:
+    case winapi::VK_NEXT:
         move(at + page);
         break;
-    case VK_SPACE:
+    case winapi::VK_SPACE:
         if (focusedNode_ && TreeOptions.MiscOptions.Contains(toCheckSupport) &&
             focusedNode_->CheckType != ctNone) {
             SetCheckState(focusedNode_,
@@ -561,7 +561,7 @@ void TBaseVirtualTree::HandleKeyDown(uint16_t& key, TShiftState shift) {
             key = 0;
         }
         break;
-    case VK_F2:
+    case winapi::VK_F2:
         if (focusedNode_ && TreeOptions.MiscOptions.Contains(toEditable)) {
             EditNode(focusedNode_, focusedColumn_);
             key = 0;
@@ -572,10 +572,8 @@ void TBaseVirtualTree::HandleKeyDown(uint16_t& key, TShiftState shift) {
     }
 }
 
-bool TBaseVirtualTree::HandleMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos) {
-    bool handled = false;
-    if (OnMouseWheel) OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
-    if (handled) return true;
+bool TBaseVirtualTree::HandleMouseWheel(TShiftState shift, int32_t wheelDelta, POINT mousePos) {
+    if (WheelHandled(shift, wheelDelta, mousePos)) return true;
     const int64_t pixels = int64_t{wheelDelta} * kWheelScrollLines * defaultNodeHeight_ / kWheelDelta;
     SetOffsetY(
         static_cast<int32_t>(std::clamp<int64_t>(offsetY_ + pixels, std::numeric_limits<int32_t>::min(), 0)));

@@ -10,7 +10,7 @@
 //                 focused before starts an edit (OnCreateEditor, then the link)
 //   key down    : Ctrl+A selects all, arrows move focus and selection, Space toggles the
 //                 focused node's check box, F2 edits the focused cell
-//   wheel       : OnMouseWheel; unless handled the view scrolls three rows (OnScroll)
+//   wheel       : the control's OnMouseWheel; unless handled the view scrolls three rows (OnScroll)
 //   BeginUpdate : changes are collected; the outermost EndUpdate sends one OnChange(nil)
 #pragma once
 
@@ -49,8 +49,8 @@ struct IVTEditLink : com::IInterface {
     virtual bool STDCALL CancelEdit() = 0;
     virtual bool STDCALL EndEdit() = 0;
     virtual bool STDCALL PrepareEdit(TBaseVirtualTree* tree, PVirtualNode node, TColumnIndex column) = 0;
-    virtual TRect STDCALL GetBounds() = 0;
-    virtual void STDCALL SetBounds(TRect r) = 0;
+    virtual RECT STDCALL GetBounds() = 0;
+    virtual void STDCALL SetBounds(RECT r) = 0;
 
 protected:
     ~IVTEditLink() = default;
@@ -75,7 +75,7 @@ using TVTHeaderClickEvent = std::function<void(TVTHeader* sender, TColumnIndex c
 using TVTHeaderNotifyEvent = std::function<void(TVTHeader* sender, TColumnIndex column)>;
 using TVTScrollEvent = std::function<void(TBaseVirtualTree* sender, int32_t deltaX, int32_t deltaY)>;
 using TMouseWheelEvent = std::function<void(TBaseVirtualTree* sender, TShiftState shift, int32_t wheelDelta,
-                                            TPoint mousePos, bool& handled)>;
+                                            POINT mousePos, bool& handled)>;
 
 class TBaseVirtualTree {
 public:
@@ -102,7 +102,6 @@ public:
     TVTHeaderClickEvent OnHeaderClick;
     TVTHeaderNotifyEvent OnColumnResize;
     TVTScrollEvent OnScroll;
-    TMouseWheelEvent OnMouseWheel;
 
     // --- header and options
     virtual TVTHeader& Header() { return *header_; }
@@ -196,12 +195,14 @@ public:
     void SetOffsetXY(int32_t x, int32_t y);
     void ScrollIntoView(PVirtualNode node);
 
+    // View coordinates to the control's client coordinates.
+    virtual RECT ViewToClient(RECT r) const { return r; }
     // View-coordinate hit tests.
     PVirtualNode GetNodeAt(int32_t x, int32_t y) const;
     TColumnIndex GetColumnAt(int32_t x) const;
     // The cell's rectangle in view coordinates (the whole row for NoColumn).
-    TRect GetDisplayRect(PVirtualNode node, TColumnIndex column) const;
-    TRect GetCheckRect(PVirtualNode node) const;
+    RECT GetDisplayRect(PVirtualNode node, TColumnIndex column) const;
+    RECT GetCheckRect(PVirtualNode node) const;
     // Range of node positions that intersect the view: [first, last), independent of the count.
     void GetVisibleRange(uint32_t& first, uint32_t& last) const;
 
@@ -209,8 +210,8 @@ public:
     void HandleMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     void HandleMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     void HandleKeyDown(uint16_t& key, TShiftState shift);
-    // True when OnMouseWheel handled the turn.
-    bool HandleMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos);
+    // Scrolls three rows a notch unless WheelHandled takes the turn; true when it did.
+    bool HandleMouseWheel(TShiftState shift, int32_t wheelDelta, POINT mousePos);
     void HandleHeaderClick(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
 
     // --- notifications used by the header
@@ -221,6 +222,8 @@ protected:
     explicit TBaseVirtualTree(std::unique_ptr<TVTHeader> header);
     // Asks for a repaint; the model alone has nothing to paint.
     virtual void InvalidateView() {}
+    // The control's wheel event; true when its handler took the turn.
+    virtual bool WheelHandled(TShiftState shift, int32_t wheelDelta, POINT mousePos) { return false; }
     // The last reference of a finished edit link is dropped later, outside the link's own
     // call stack (a link often ends its edit from its control's key handler).
     virtual void RetireEditLink(com::ComPtr<IVTEditLink> link);

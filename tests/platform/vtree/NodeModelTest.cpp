@@ -55,11 +55,11 @@ struct TreeFixture : ::testing::Test {
         return rows;
     }
     // A click in the middle of a row's cell of column 1 (away from the check box of column 0).
-    void Click(int row, TShiftState shift = {}, TColumnIndex column = 1) {
+    void Click(int row, TShiftState shift = 0, TColumnIndex column = 1) {
         const int x = column * 100 + 50;
         const int y = row * 20 + 10 + tree.OffsetY();
-        tree.HandleMouseDown(mbLeft, shift, x, y);
-        tree.HandleMouseUp(mbLeft, shift, x, y);
+        tree.HandleMouseDown(TMouseButton::mbLeft, shift, x, y);
+        tree.HandleMouseUp(TMouseButton::mbLeft, shift, x, y);
     }
 };
 
@@ -119,9 +119,13 @@ TEST_F(TreeFixture, ClicksSelectWithCtrlShiftAndCtrlA) {
         std::vector<int> selected;
     };
     const Step steps[] = {
-        {1, {}, {1}},           {3, {ssCtrl}, {1, 3}},     {1, {ssCtrl}, {3}},
-        {0, {ssShift}, {0, 1}}, // from the anchor: row 1, clicked last with Ctrl
-        {4, {}, {4}},           {2, {ssShift}, {2, 3, 4}}, {0, {ssShift, ssCtrl}, {0, 1, 2, 3, 4}},
+        {1, {}, {1}},
+        {3, vcl::ssCtrl, {1, 3}},
+        {1, vcl::ssCtrl, {3}},
+        {0, vcl::ssShift, {0, 1}}, // from the anchor: row 1, clicked last with Ctrl
+        {4, {}, {4}},
+        {2, vcl::ssShift, {2, 3, 4}},
+        {0, vcl::ssShift | vcl::ssCtrl, {0, 1, 2, 3, 4}},
     };
     for (const Step& s : steps) {
         Click(s.row, s.shift);
@@ -130,8 +134,8 @@ TEST_F(TreeFixture, ClicksSelectWithCtrlShiftAndCtrlA) {
     }
 
     Click(2);
-    uint16_t key = VK_A;
-    tree.HandleKeyDown(key, {ssCtrl});
+    uint16_t key = 'A';
+    tree.HandleKeyDown(key, vcl::ssCtrl);
     EXPECT_EQ(key, 0);
     EXPECT_EQ(tree.SelectedCount(), 5u);
     EXPECT_EQ(initialised.size(), 5u); // what is selected has its data
@@ -141,8 +145,8 @@ TEST_F(TreeFixture, ClicksSelectWithCtrlShiftAndCtrlA) {
     Click(1);
     tree.SetSelected(tree.NodeAt(3), true);
     EXPECT_EQ(SelectedRows(), std::vector<int>{3});
-    key = VK_A;
-    tree.HandleKeyDown(key, {ssCtrl});
+    key = 'A';
+    tree.HandleKeyDown(key, vcl::ssCtrl);
     EXPECT_EQ(SelectedRows(), std::vector<int>{3});
 }
 
@@ -155,9 +159,14 @@ TEST_F(TreeFixture, KeysMoveFocusAndSelection) {
         std::vector<int> selected;
     };
     const Step steps[] = {
-        {VK_DOWN, {}, 0, {0}},       {VK_DOWN, {}, 1, {1}},  {VK_DOWN, {ssShift}, 2, {1, 2}},
-        {VK_NEXT, {}, 7, {7}},       {VK_END, {}, 19, {19}}, {VK_DOWN, {}, 19, {19}},
-        {VK_UP, {ssCtrl}, 18, {19}}, {VK_HOME, {}, 0, {0}},
+        {winapi::VK_DOWN, {}, 0, {0}},
+        {winapi::VK_DOWN, {}, 1, {1}},
+        {winapi::VK_DOWN, vcl::ssShift, 2, {1, 2}},
+        {winapi::VK_NEXT, {}, 7, {7}},
+        {winapi::VK_END, {}, 19, {19}},
+        {winapi::VK_DOWN, {}, 19, {19}},
+        {winapi::VK_UP, vcl::ssCtrl, 18, {19}},
+        {winapi::VK_HOME, {}, 0, {0}},
     };
     for (const Step& s : steps) {
         uint16_t key = s.key;
@@ -166,7 +175,7 @@ TEST_F(TreeFixture, KeysMoveFocusAndSelection) {
         EXPECT_EQ(SelectedRows(), s.selected) << "key " << s.key;
     }
     // The focused row is scrolled into view.
-    uint16_t key = VK_END;
+    uint16_t key = winapi::VK_END;
     tree.HandleKeyDown(key, {});
     EXPECT_EQ(tree.OffsetY(), 100 - 20 * 20);
 }
@@ -195,30 +204,30 @@ TEST_F(TreeFixture, ChecksReportThroughTheSetterAndClicksOnTheBox) {
 
     // A click on row 2's box toggles it on release and leaves the selection alone.
     log.clear();
-    const TRect box = tree.GetCheckRect(tree.NodeAt(2));
-    tree.HandleMouseDown(mbLeft, {}, box.Left + 2, box.Top + 2);
+    const RECT box = tree.GetCheckRect(tree.NodeAt(2));
+    tree.HandleMouseDown(TMouseButton::mbLeft, {}, box.left + 2, box.top + 2);
     EXPECT_EQ(tree.GetCheckState(tree.NodeAt(2)), csUncheckedNormal);
-    tree.HandleMouseUp(mbLeft, {}, box.Left + 2, box.Top + 2);
+    tree.HandleMouseUp(TMouseButton::mbLeft, {}, box.left + 2, box.top + 2);
     EXPECT_EQ(tree.GetCheckState(tree.NodeAt(2)), csCheckedNormal);
     EXPECT_EQ(log, std::vector<std::string>{"checked 2"});
     EXPECT_EQ(tree.SelectedCount(), 0u);
 
     // Released elsewhere: nothing.
-    tree.HandleMouseDown(mbLeft, {}, box.Left + 2, box.Top + 2);
-    tree.HandleMouseUp(mbLeft, {}, 250, box.Top + 2);
+    tree.HandleMouseDown(TMouseButton::mbLeft, {}, box.left + 2, box.top + 2);
+    tree.HandleMouseUp(TMouseButton::mbLeft, {}, 250, box.top + 2);
     EXPECT_EQ(tree.GetCheckState(tree.NodeAt(2)), csCheckedNormal);
 
     // Space toggles the focused row's box; without check support it does not.
     Click(1);
     log.clear();
-    uint16_t key = VK_SPACE;
+    uint16_t key = winapi::VK_SPACE;
     tree.HandleKeyDown(key, {});
     EXPECT_EQ(tree.GetCheckState(tree.NodeAt(1)), csUncheckedNormal);
     EXPECT_EQ(log, std::vector<std::string>{"checked 1"});
     tree.TreeOptions.MiscOptions -= toCheckSupport;
-    key = VK_SPACE;
+    key = winapi::VK_SPACE;
     tree.HandleKeyDown(key, {});
-    EXPECT_EQ(key, VK_SPACE);
+    EXPECT_EQ(key, winapi::VK_SPACE);
 }
 
 TEST_F(TreeFixture, SortsByColumnAndDirectionStably) {
@@ -270,16 +279,9 @@ TEST_F(TreeFixture, OffsetsStayInsideTheContentAndReportScrolling) {
     }
     EXPECT_EQ(scrolls, (std::vector<std::pair<int, int>>{{-10, -30}, {-40, -70}, {50, 100}}));
 
-    // The wheel scrolls three rows unless its handler takes the turn.
+    // The wheel scrolls three rows a notch.
     EXPECT_FALSE(tree.HandleMouseWheel({}, -120, {}));
     EXPECT_EQ(tree.OffsetY(), -60);
-    bool take = true;
-    tree.OnMouseWheel = [&](TBaseVirtualTree*, TShiftState, int32_t, TPoint, bool& handled) {
-        handled = take;
-    };
-    EXPECT_TRUE(tree.HandleMouseWheel({}, -120, {}));
-    EXPECT_EQ(tree.OffsetY(), -60);
-    take = false;
     EXPECT_FALSE(tree.HandleMouseWheel({}, 120, {}));
     EXPECT_EQ(tree.OffsetY(), 0);
 }
@@ -304,8 +306,8 @@ TEST_F(TreeFixture, HitTestsFollowOffsetsAndFixedColumns) {
     EXPECT_EQ(tree.GetNodeAt(0, 0)->Index, 1u);
     EXPECT_EQ(tree.GetNodeAt(0, 9)->Index, 1u);
     EXPECT_EQ(tree.GetNodeAt(0, 10)->Index, 2u);
-    EXPECT_EQ(tree.GetDisplayRect(tree.NodeAt(2), 1), (TRect{40, 10, 140, 30}));
-    EXPECT_EQ(tree.GetDisplayRect(tree.NodeAt(2), 0), (TRect{0, 10, 100, 30}));
+    EXPECT_EQ(tree.GetDisplayRect(tree.NodeAt(2), 1), (RECT{40, 10, 140, 30}));
+    EXPECT_EQ(tree.GetDisplayRect(tree.NodeAt(2), 0), (RECT{0, 10, 100, 30}));
 }
 
 TEST_F(TreeFixture, HeaderColumnsClampWidthAndReportResizeAndClicks) {
@@ -339,7 +341,7 @@ TEST_F(TreeFixture, HeaderColumnsClampWidthAndReportResizeAndClicks) {
     columns[1]->SetOptions(columns[1]->Options() - coAllowClick);
     columns[2]->SetOptions(columns[2]->Options() - coEnabled);
     for (int x : {10, 120, 200, 500})
-        tree.HandleHeaderClick(mbLeft, {}, x, 5);
+        tree.HandleHeaderClick(TMouseButton::mbLeft, {}, x, 5);
     EXPECT_EQ(clicked, std::vector<TColumnIndex>{0});
 
     // Hidden columns take no room; clearing the columns drops the sort column.
@@ -366,10 +368,10 @@ public:
     bool STDCALL PrepareEdit(TBaseVirtualTree*, PVirtualNode node, TColumnIndex column) override {
         return Log("prepare " + std::to_string(node->Index) + "/" + std::to_string(column), prepare_);
     }
-    TRect STDCALL GetBounds() override { return bounds_; }
-    void STDCALL SetBounds(TRect r) override {
+    RECT STDCALL GetBounds() override { return bounds_; }
+    void STDCALL SetBounds(RECT r) override {
         bounds_ = r;
-        log_.push_back("bounds " + std::to_string(r.Left) + "," + std::to_string(r.Top));
+        log_.push_back("bounds " + std::to_string(r.left) + "," + std::to_string(r.top));
     }
     bool end_;
 
@@ -380,7 +382,7 @@ private:
     }
     std::vector<std::string>& log_;
     bool prepare_;
-    TRect bounds_;
+    RECT bounds_;
 };
 
 } // namespace
@@ -455,13 +457,13 @@ TEST_F(TreeFixture, EditStartsOnAClickOnTheFocusedCellOrF2) {
                               com::ComPtr<IVTEditLink>&) {
         created.push_back(std::to_string(node->Index) + "/" + std::to_string(column));
     };
-    Click(1);           // focuses the cell
-    Click(1, {}, 2);    // another column of the focused node: focus moves
-    Click(1, {}, 2);    // the focused cell: edit
-    Click(3, {ssCtrl}); // with a modifier: no edit
-    Click(3, {ssCtrl});
+    Click(1);              // focuses the cell
+    Click(1, {}, 2);       // another column of the focused node: focus moves
+    Click(1, {}, 2);       // the focused cell: edit
+    Click(3, vcl::ssCtrl); // with a modifier: no edit
+    Click(3, vcl::ssCtrl);
     EXPECT_EQ(created, std::vector<std::string>{"1/2"});
-    uint16_t key = VK_F2;
+    uint16_t key = winapi::VK_F2;
     tree.HandleKeyDown(key, {});
     EXPECT_EQ(created, (std::vector<std::string>{"1/2", "3/1"}));
 }
