@@ -7,6 +7,8 @@
 namespace bureau {
 
 void AddJ099(TRouter& router); // arrears of a business-income declaration
+void AddJ100(TRouter& router); // payment by tripartite agreement
+void AddJ101(TRouter& router); // feedback of an agreement payment
 void AddJ120(TRouter& router); // agreements of an investor
 
 // Every handler the bureau knows.

@@ -1,5 +1,6 @@
 #include "BureauLedger.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -24,12 +25,15 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLevyLine, ybtskxh, ybtye, znj, 
                                                 zgswjgDm, zsxmDm, zsxmMc, zspmDm, zspmMc, sl, skssqq, skssqz,
                                                 jkqx, znts, version)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, lines)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TPayment, yblsh, code, owner, sbxhs, state, message, dzsphm)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TPayment, yblsh, code, owner, sbxhs, state, message, dzsphm,
+                                                sfxyh, amount, pendingAsks)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDebitPlan, state, message, pendingAsks)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, wysbh, amount, spXjqx, voided)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCertificate, dzsphm, imgBase64List)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TBankAccount, djxh, yhzh, yhyywdMc, yhzhmc)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLedger, investors, agents, agreements, declarations,
-                                                payments, vouchers, certificates, bankAccounts)
+                                                payments, vouchers, certificates, bankAccounts, debitPlans,
+                                                defaultDebit)
 
 rtl::Currency TDeclaration::Owed() const {
     rtl::Currency sum;
@@ -67,6 +71,41 @@ std::vector<const TAgreement*> TLedger::AgreementsOf(std::string_view djxh) cons
     for (const auto& a : agreements)
         if (a.djxh == djxh) found.push_back(&a);
     return found;
+}
+
+TPayment* TLedger::FindPayment(const std::string& code, const std::string& yblsh) {
+    auto key = [](const TPayment& p) { return p.code + "/" + p.yblsh; };
+    const std::string wanted = code + "/" + yblsh;
+    auto it = paymentIndex_.find(wanted);
+    if (it != paymentIndex_.end() && it->second < payments.size() && key(payments[it->second]) == wanted)
+        return &payments[it->second];
+    // Payments only grow at the end, except when a test edits the ledger: then start over.
+    if (it != paymentIndex_.end() || indexedPayments_ > payments.size()) {
+        paymentIndex_.clear();
+        indexedPayments_ = 0;
+    }
+    for (; indexedPayments_ < payments.size(); ++indexedPayments_)
+        paymentIndex_.emplace(key(payments[indexedPayments_]), indexedPayments_);
+    it = paymentIndex_.find(wanted);
+    if (it == paymentIndex_.end() || key(payments[it->second]) != wanted) return nullptr;
+    return &payments[it->second];
+}
+
+const TDebitPlan& TLedger::DebitPlanFor(const std::string& yblsh,
+                                        const std::vector<std::string>& sbxhs) const {
+    auto it = debitPlans.find(yblsh);
+    if (it != debitPlans.end()) return it->second;
+    for (const auto& sbxh : sbxhs) {
+        it = debitPlans.find(sbxh);
+        if (it != debitPlans.end()) return it->second;
+    }
+    return defaultDebit;
+}
+
+std::string TLedger::NewTicketNumber() {
+    if (ticketsIssued_ == 0) ticketsIssued_ = payments.size() + vouchers.size();
+    std::string n = std::to_string(++ticketsIssued_);
+    return "3370" + std::string(16 - std::min<size_t>(16, n.size()), '0') + n;
 }
 
 TLedger TLedger::FromJsonText(std::string_view text) {

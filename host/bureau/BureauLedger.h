@@ -2,8 +2,10 @@
 // Seeded from a data file (seed.json, built in) or made in code by tests.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/Currency.h"
@@ -50,6 +52,18 @@ struct TPayment {
     std::vector<std::string> sbxhs;
     std::string state = "processing"; // processing, paid, failed, undetermined
     std::string message, dzsphm;
+    std::string sfxyh;    // the agreement debited (J100)
+    rtl::Currency amount; // tax and late fee debited
+    int pendingAsks = 0;  // feedback asks still answered "processing" although the state is known
+};
+
+// How the bank's debit of an accepted agreement payment turns out. The state is settled when
+// the bureau accepts the J100 (a paid declaration owes nothing from then on); the feedback
+// (J101) may lag behind it by pendingAsks answers.
+struct TDebitPlan {
+    std::string state = "paid"; // paid, failed, undetermined
+    std::string message;        // the bank's words; a standard text per state when empty
+    int pendingAsks = 0;
 };
 
 // A bank-side payment voucher (an e-ticket number).
@@ -78,6 +92,10 @@ struct TLedger {
     std::vector<TVoucher> vouchers;
     std::vector<TCertificate> certificates;
     std::vector<TBankAccount> bankAccounts;
+    // Debit outcomes of agreement payments by serial number (yblsh) or by declaration (sbxh),
+    // the serial number first; any other payment gets defaultDebit.
+    std::map<std::string, TDebitPlan> debitPlans;
+    TDebitPlan defaultDebit;
 
     // Nil when absent.
     const TInvestor* FindInvestor(std::string_view nsrdah) const;
@@ -85,12 +103,27 @@ struct TLedger {
     const TWithholdingAgent* FindAgent(std::string_view djxh) const;
     TDeclaration* FindDeclaration(std::string_view owner, std::string_view sbxh);
     std::vector<const TAgreement*> AgreementsOf(std::string_view djxh) const;
+    // Payments are found through an index that follows appends; nil when absent. After
+    // changing the code or serial number of a payment in place, call ReindexPayments.
+    TPayment* FindPayment(const std::string& code, const std::string& yblsh);
+    void ReindexPayments() {
+        paymentIndex_.clear();
+        indexedPayments_ = 0;
+    }
+    const TDebitPlan& DebitPlanFor(const std::string& yblsh, const std::vector<std::string>& sbxhs) const;
+    // A new e-ticket number: "3370" and 16 digits counting on from the numbers in the ledger.
+    std::string NewTicketNumber();
 
     // Reads a ledger file; throws std::runtime_error with the reason when it is not one.
     static TLedger FromJsonText(std::string_view text);
     static TLedger FromFile(const std::string& path);
     // The built-in seed (seed.json).
     static TLedger Seed();
+
+private:
+    std::unordered_map<std::string, size_t> paymentIndex_; // code + "/" + yblsh
+    size_t indexedPayments_ = 0;
+    size_t ticketsIssued_ = 0;
 };
 
 } // namespace bureau

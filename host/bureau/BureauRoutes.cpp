@@ -4,6 +4,8 @@ namespace bureau {
 
 void AddDefaultRoutes(TRouter& router) {
     AddJ099(router);
+    AddJ100(router);
+    AddJ101(router);
     AddJ120(router);
 }
 
