@@ -272,3 +272,45 @@ TEST_F(ServicesTest, OwnBooksReplaceTheSeed) {
     records->FindByNSRID(u"7", record.ClearAndGetAddressOf());
     EXPECT_FALSE(record) << "no assessed record unless the books give one";
 }
+
+TEST_F(ServicesTest, AgreementPaymentsInABatchAreTakenOrRefusedOneByOne) {
+    auto& s = Install();
+    // The seed's 张三 owes 1234.50 on one declaration at the office of his agreement A...1.
+    auto body = [](const std::string& yblsh, const std::string& sjje) {
+        return rtl::W(R"({"yblsh":")" + yblsh +
+                      R"(","requestId":"R","nsrdah":"37010219800101123401","jyqdDm":"13",)"
+                      R"("sfxyInfoDTO":{"djxh":"10213701000000100001","sfxyh":"3701020000000001"},)"
+                      R"("kpSkDTOs":[{"sbxh":"10013701000000500001","ybtskxh":"20013701000000500001",)"
+                      R"("sjje":)" +
+                      sjje + R"(,"znj":0.00,"skssswjgDm":"13701020000","version":"1"}]})");
+    };
+    INetManager& net = s.Net();
+    int32_t batch = net.OpenBatch();
+    for (auto [id, sjje] : {std::pair{"SHORT", "1000.00"}, std::pair{"FULL", "1234.50"}}) {
+        com::ComPtr<INetRequest> request;
+        net.NewRequest(u"J100", request.ClearAndGetAddressOf());
+        request->SetRequestText(body(id, sjje));
+        request->SetRequestId(rtl::W(id));
+        ASSERT_EQ(net.Enqueue(batch, request.Get()), 0);
+    }
+    std::vector<std::string> seen;
+    bool more = true;
+    while (more) {
+        com::ComPtr<INetRequest> done;
+        int32_t failed = net.GetFinished(batch, done.ClearAndGetAddressOf(), more);
+        ASSERT_TRUE(done);
+        WideString id, answer;
+        done->GetRequestId(id);
+        done->GetResponseText(answer);
+        seen.push_back(rtl::U8(id) + (failed ? " refused " : " taken ") + rtl::U8(answer));
+    }
+    net.CloseBatch(batch);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(
+        seen[0],
+        "SHORT refused "
+        R"({"errorCode":"","errorMessage":"缴款金额与欠税金额不一致，请重新获取欠税信息","type":"FAIL"})");
+    EXPECT_EQ(seen[1], "FULL taken "
+                       R"({"data":{"yblsh":"FULL"},"errorCode":"","errorMessage":"","type":"SUCCESS"})");
+    EXPECT_EQ(s.Bureau().Received("J100").size(), 2u);
+}
