@@ -1,0 +1,164 @@
+// The business-income payment manager TSCJYTaxPayManager and the payment condition. The
+// class is defined across three sources: the payment table and the load
+// (f_QOR_SCJY_TaxPayMgrImpl.cpp), the arrears and agreement download (_Download.cpp) and the
+// agreement payment with its feedback (_Pay.cpp). The helpers below are shared by all three.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "com/ComPtr.h"
+#include "f_BusinessIntf.h"
+#include "f_BusinessIntf_ObjectProps.h"
+#include "f_DBIntf.h"
+#include "f_NetIntf.h"
+#include "f_QOR_SCJY_TaxPayItemIntf.h"
+#include "f_QOR_SCJY_TaxPayMgrIntf.h"
+#include "f_TaxNsrIntf.h"
+#include "rtl/WideString.h"
+
+namespace scjy {
+
+// Error codes of the manager's error information.
+inline constexpr int32_t kBusinessCode = 1;
+inline constexpr int32_t kUnexpectedCode = 1000001;
+inline constexpr int32_t kDatabaseCode = 1000002;
+inline constexpr char kDatabaseFailText[] = "执行数据库操作失败，请联系主管税务机关。";
+// What the slots of later work answer until they are built (code 1).
+inline constexpr char kNotAvailableText[] = "该功能暂不可用。";
+// Message lines of this subsystem end with CR LF unless an operation says otherwise.
+inline constexpr char kLineEnd[] = "\r\n";
+
+// Starts the manager's unit: adds the start and stop procedures (first call only).
+void InitializeTaxPayMgrUnit();
+// Unit shut-down (nothing is held between calls; kept for the fixed order of the plug-in).
+void FinalizeTaxPayMgrUnit();
+
+} // namespace scjy
+
+void RegisterSCJYTaxPayManager();
+void UnregisterSCJYTaxPayManager();
+
+class TSCJYTaxPayCondition : public TBusinessObjectOf<ISCJYTaxPayCondition> {
+public:
+    QOR_BUSINESS_CLASS(TSCJYTaxPayCondition, TBusinessObjectOf<ISCJYTaxPayCondition>)
+
+    int32_t STDCALL GetBBLB() override { return BBLB; }
+    std::vector<int32_t> STDCALL GetJKLXList() override { return JKLXList; }
+    WideString STDCALL GetSKSSQQ() override { return SKSSQQ; }
+    WideString STDCALL GetSKSSQZ() override { return SKSSQZ; }
+    void STDCALL SetBBLB(int32_t value) override { BBLB = value; }
+    void STDCALL SetJKLXList(const std::vector<int32_t>& value) override { JKLXList = value; }
+    void STDCALL SetSKSSQQ(const WideString& value) override { SKSSQQ = value; }
+    void STDCALL SetSKSSQZ(const WideString& value) override { SKSSQZ = value; }
+    bool STDCALL GetIncludeSettled() override { return IncludeSettled; }
+    void STDCALL SetIncludeSettled(bool value) override { IncludeSettled = value; }
+
+    WideString SKSSQQ;
+    WideString SKSSQZ;
+    int32_t BBLB = 0;
+    std::vector<int32_t> JKLXList;
+    bool IncludeSettled = false;
+
+protected:
+    ~TSCJYTaxPayCondition() override = default;
+};
+
+class TSCJYTaxPayManager : public TBusinessObjectOf<ISCJYTaxPayManager> {
+public:
+    QOR_BUSINESS_CLASS(TSCJYTaxPayManager, TBusinessObjectOf<ISCJYTaxPayManager>)
+
+    TSCJYTaxPayManager();
+
+    // ---- ISCJYTaxPayManager, in slot order ----
+    void STDCALL GetErrorInfo(IErrorInfo** info) override;                   // 19
+    void STDCALL CreateCondition(ISCJYTaxPayCondition** condition) override; // 20
+    int32_t STDCALL LoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items, ISCJYTaxPayCondition* condition,
+                                    IProgressView* view) override;                                       // 21
+    int32_t STDCALL DownLoadQSXX(com::ComPtr<ISCJYTaxPayItems>& items, IProgressView* view) override;    // 22
+    int32_t STDCALL DownloadSFXY(com::ComPtr<ISCJYTaxPayItems>& items, IProgressView* view) override;    // 23
+    int32_t STDCALL PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* view) override;                  // 24
+    int32_t STDCALL FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView* view) override;                // 25
+    int32_t STDCALL PayTax_YL(ISCJYTaxPayItem* item, WideString& content, IProgressView* view) override; // 26
+    int32_t STDCALL PrintYHDJKPZ(ISCJYTaxPayItems* items, IProgressView* view) override;                 // 27
+    int32_t STDCALL CancelYHJKPZ(ISCJYTaxPayItems* items, IProgressView* view) override;                 // 28
+    int32_t STDCALL GetTaxPaymentResult(ISCJYTaxPayItem* item, IProgressView* view) override;            // 29
+    int32_t STDCALL GetTaxPaymentResultsWithThread(ISCJYTaxPayItems* items,
+                                                   IProgressView* view) override;        // 30
+    int32_t STDCALL SaveTaxPayItem(ISCJYTaxPayItem* item, IProgressView* view) override; // 31
+    WideString STDCALL GetJKZTMC(int32_t jkzt) override;                                 // 32
+    void STDCALL CreateTaxPayItem(ISCJYTaxPayItem** item) override;                      // 33
+    void STDCALL CreateTaxPayItems(ISCJYTaxPayItems** items) override;                   // 34
+    int32_t STDCALL CheckCanPayTax(ISCJYTaxPayItem* item) override;                      // 35
+    int32_t STDCALL DeleteTaxPayItem(ISCJYTaxPayItem* item) override;                    // 36
+    int32_t STDCALL DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXItems>& records,
+                                        ISCJYTaxPayCondition* condition,
+                                        IProgressView* view) override;                    // 37
+    int32_t STDCALL ExportObjects(IExportJob* job, IProgressView* view) override;         // 38
+    int32_t STDCALL WSZMOpening(ISCJYJKJLCXItems* records, IProgressView* view) override; // 39
+    int32_t STDCALL ExportWSZM(IExportJob* job, IProgressView* view) override;            // 40
+    void STDCALL CreateJKJLCXItems(ISCJYJKJLCXItems** items) override;                    // 41
+
+    // ---- Arrears and agreement download (_Download.cpp) ----
+    // The J099 exchange of one item: 0 arrears returned, -1 otherwise (reason in the error info).
+    int32_t DoDownLoadQSXX(ISCJYTaxPayItem* item);
+    // The J120 exchange of one item: 0 agreements returned, -1 otherwise.
+    int32_t DoDownLoadSFXY(ISCJYTaxPayItem* item);
+    // Replaces the stored agreements of one investor: 0 or -1.
+    int32_t SaveSFXYItems(ISCJYSFXYItems* agreements, const WideString& nsrid, IProgressView* view);
+    // Stores the item's arrears record: 0 or -1.
+    int32_t DoSaveQSXX(ISCJYTaxPayItem* item);
+
+    // ---- Agreement payment and feedback (_Pay.cpp) ----
+    // The J100 body of one item, or empty text with the reason in the error info (code 1).
+    WideString DoPayTax_SFXY(ISCJYTaxPayItem* item);
+    // The J101 body of one item.
+    WideString BuildFeedbackRequest(ISCJYTaxPayItem* item);
+    // Maps one finished J101 request onto its item: 0 paid, 1 not yet finished, 6 undetermined,
+    // -1 failed or no item.
+    int32_t ParseSFXYFeedbackResponse(ISCJYTaxPayItems* items, INetRequest* request);
+    // The investor description "%s[%s：%s]" (name, ID type name, ID number); empty text with
+    // code 1 in the error info when the investor is not found.
+    WideString GetNsrInfoStr(ISCJYTaxPayItem* item);
+    // The first item whose RequestId equals the request's identifier (case ignored), or nil.
+    com::ComPtr<ISCJYTaxPayItem> FindItemByRequestId(ISCJYTaxPayItems* items, INetRequest* request);
+    // JKLX 0, JKZT 2, JKFKXX := text.
+    void MarkPayFailed(ISCJYTaxPayItem* item, const WideString& text);
+
+    // ---- Shared helpers ----
+    // The current agent's identifier, asked from the host each time a statement is built.
+    int32_t AgentId();
+    // The sink of GuardedOperation: code and text into the error information.
+    OperationErrorSink ErrorSink();
+    void SetError(int32_t code, const WideString& text);
+    void SetError(int32_t code, std::string_view utf8Text);
+    // Only the text; the code stays as it was.
+    void SetErrorText(std::string_view utf8Text);
+    void ClearError();
+    int32_t ErrorCode();
+    WideString ErrorText();
+    // Runs a select; false with the database's failure text in error.
+    bool OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>& query, std::string& error);
+    // Runs a change; false with the database's failure text in error.
+    bool ExecuteCommand(const std::string& sql, std::string& error);
+    // The investor with that identifier among the agent's investors, or nil.
+    com::ComPtr<ITaxNsrItem> FindInvestor(const WideString& nsrid);
+
+protected:
+    ~TSCJYTaxPayManager() override = default;
+
+private:
+    // The nested loaders of LoadTaxPayItems; their log tags keep the names
+    // "_LoadSFXYItems", "_LoadLastUsedSFXY", "_LoadYHDJKXX" and "_LoadQSXX".
+    void LoadSFXYItemsOf(ISCJYTaxPayItem* item);
+    void LoadLastUsedSFXYOf(ISCJYTaxPayItem* item);
+    void LoadYHDJKXXOf(ISCJYTaxPayItem* item);
+    void LoadQSXXOf(ISCJYTaxPayItem* item);
+    void AttachInvestorRecord(ISCJYTaxPayItem* item);
+    int32_t DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items, ISCJYTaxPayCondition* condition);
+    int32_t NotAvailable(std::string_view operation);
+
+    com::ComPtr<IErrorInfo> FErrorInfo;
+};
