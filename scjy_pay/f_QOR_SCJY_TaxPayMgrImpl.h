@@ -31,6 +31,19 @@ inline constexpr char kNotAvailableText[] = "该功能暂不可用。";
 // Message lines of this subsystem end with CR LF unless an operation says otherwise.
 inline constexpr char kLineEnd[] = "\r\n";
 
+// On every way out of a long operation: position 100, pending window messages processed,
+// the progress view closed.
+class TProgressFinish {
+public:
+    explicit TProgressFinish(IProgressView* view) : view_(view) {}
+    ~TProgressFinish();
+    TProgressFinish(const TProgressFinish&) = delete;
+    TProgressFinish& operator=(const TProgressFinish&) = delete;
+
+private:
+    IProgressView* view_;
+};
+
 // Starts the manager's unit: adds the start and stop procedures (first call only).
 void InitializeTaxPayMgrUnit();
 // Unit shut-down (nothing is held between calls; kept for the fixed order of the plug-in).
@@ -145,6 +158,9 @@ public:
     bool ExecuteCommand(const std::string& sql, std::string& error);
     // The investor with that identifier among the agent's investors, or nil.
     com::ComPtr<ITaxNsrItem> FindInvestor(const WideString& nsrid);
+    // The same; when absent, code 1 with "在纳税人信息找不到投资人。NSRID:<id>", logged under
+    // the operation's tag (defined in _Pay.cpp).
+    com::ComPtr<ITaxNsrItem> FindInvestorOrReport(ISCJYTaxPayItem* item, std::string_view operation);
 
 protected:
     ~TSCJYTaxPayManager() override = default;
