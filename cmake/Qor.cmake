@@ -21,6 +21,10 @@ endfunction()
 function(qor_test name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    message(STATUS "${name}: no test sources yet")
+    return()
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
@@ -29,14 +33,28 @@ function(qor_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QOR_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
 
+# The entry points that every plug-in exports. They live in the frame's static library, which
+# nothing inside the plug-in calls, so the linker is told to keep them (-u).
+set(QOR_ENTRY_POINTS GetServiceClass_50F165E61988 ServicesFinal_50F165E61988 ServicesInit_50F165E61988
+    SetServiceFactory_50F165E61988 SetAppHandle_50F165E61988)
+
+# qor_link_entry_points(target): link the frame into a loadable library with its entry points kept.
+function(qor_link_entry_points target)
+  target_link_libraries(${target} PRIVATE frame)
+  foreach(symbol ${QOR_ENTRY_POINTS})
+    target_link_options(${target} PRIVATE "-Wl,-u,${symbol}")
+  endforeach()
+endfunction()
+
 # qor_plugin(name DEPS libs...): a plug-in .so that exports only its entry points.
 function(qor_plugin name)
   cmake_parse_arguments(A "" "EXPORTS" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} MODULE ${srcs})
   set_target_properties(${name} PROPERTIES PREFIX "lib")
-  # The frame's exports live in a static library: keep all of it.
-  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,frame>" ${A_DEPS})
+  # The subsystems first: they call into the frame, which must follow them on the link line.
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  qor_link_entry_points(${name})
   target_link_options(${name} PRIVATE
     "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/exports.map" "-Wl,--no-undefined")
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports.map)
