@@ -11,7 +11,6 @@
 #include "f_QOR_SCJY_HDXXMgrIntf.h"
 #include "f_QOR_SCJY_TaxPayItemImpl.h"
 #include "rtl/Format.h"
-#include "winapi/MessagePump.h"
 
 using rtl::W;
 
@@ -158,17 +157,6 @@ void InitializeTaxPayMgrUnit() {
 }
 
 void FinalizeTaxPayMgrUnit() {}
-
-TProgressFinish::~TProgressFinish() {
-    // Runs during unwinding too: nothing may escape a destructor.
-    try {
-        if (!view_) return;
-        view_->SetPosition(100);
-        ProcessMessages();
-        view_->Close();
-    } catch (...) {
-    }
-}
 
 } // namespace scjy
 

@@ -32,7 +32,7 @@ inline constexpr char kNotAvailableText[] = "该功能暂不可用。";
 inline constexpr char kLineEnd[] = "\r\n";
 
 // On every way out of a long operation: position 100, pending window messages processed,
-// the progress view closed.
+// the progress view closed (defined in _Pay.cpp).
 class TProgressFinish {
 public:
     explicit TProgressFinish(IProgressView* view) : view_(view) {}

@@ -1,11 +1,18 @@
 // Brisco: unit start-up and shut-down of the library's units, in their fixed order.
 #include "f_BusinessIntf.h"
+#include "f_QOR_SCJY_TaxPayMgrImpl.h"
 
 namespace {
 
 struct Units {
-    Units() { FrameInitialize(); }
-    ~Units() { FrameFinalize(); }
+    Units() {
+        FrameInitialize();
+        scjy::InitializeTaxPayMgrUnit();
+    }
+    ~Units() {
+        scjy::FinalizeTaxPayMgrUnit();
+        FrameFinalize();
+    }
 };
 
 Units g_units;

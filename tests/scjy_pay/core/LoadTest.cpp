@@ -1,0 +1,275 @@
+// LoadTaxPayItems of the real plug-in over a fresh database: which rows the condition
+// loads and in what order, what each channel list attaches, and failures of the selects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ScjyFixture.h"
+
+namespace {
+
+class ScjyLoad : public ScjyTest {
+protected:
+    struct Cond {
+        const char16_t* skssqq = u"";
+        const char16_t* skssqz = u"";
+        int bblb = 0;
+        std::vector<int32_t> channels = {};
+        bool includeSettled = false;
+    };
+
+    com::ComPtr<ISCJYTaxPayItems> Load(const Cond& c, int32_t expectResult = 0) {
+        com::ComPtr<ISCJYTaxPayCondition> condition;
+        Manager().CreateCondition(&condition);
+        condition->SetSKSSQQ(c.skssqq);
+        condition->SetSKSSQZ(c.skssqz);
+        condition->SetBBLB(c.bblb);
+        condition->SetJKLXList(c.channels);
+        condition->SetIncludeSettled(c.includeSettled);
+        com::ComPtr<ISCJYTaxPayItems> items;
+        EXPECT_EQ(Manager().LoadTaxPayItems(items, condition.Get(), nullptr), expectResult);
+        return items;
+    }
+    static std::vector<std::string> Keys(ISCJYTaxPayItems* items) {
+        std::vector<std::string> keys;
+        for (int32_t i = 0; items && i < items->Count(); ++i) {
+            com::ComPtr<ISCJYTaxPayItem> item;
+            items->GetItem(i, &item);
+            keys.push_back(rtl::U8(item->GetSBXH()));
+        }
+        return keys;
+    }
+    static com::ComPtr<ISCJYTaxPayItem> Find(ISCJYTaxPayItems* items, const char16_t* sbxh) {
+        com::ComPtr<ISCJYTaxPayItem> item;
+        items->FindBySBXH(sbxh, &item);
+        return item;
+    }
+    void InsertAgreement(int agent, const std::string& nsrid, const std::string& uuid,
+                         const std::string& office) {
+        Exec(
+            "insert into QOR_SCJY_SFXY (KJYWRID, NSRID, SFXYDJUUID, DJXH, SKSSSWJGDM, SFXYH, JKZH) values (" +
+            std::to_string(agent) + ", '" + nsrid + "', '" + uuid + "', 'DJ" + nsrid + "', '" + office +
+            "', 'H-" + uuid + "', '6222" + uuid + "')");
+    }
+    void SetErrorFirst() {
+        com::ComPtr<IErrorInfo> info;
+        Manager().GetErrorInfo(&info);
+        info->SetError(7, u"earlier");
+    }
+    bool Logged(const std::string& text) {
+        auto errors = Host().Debugger().Messages("ErrorW");
+        return std::find(errors.begin(), errors.end(), text) != errors.end();
+    }
+};
+
+TEST_F(ScjyLoad, TheConditionFiltersAndNewestRowsComeFirst) {
+    struct Row {
+        const char* sbxh;
+        const char* nsrid;
+        const char* q;
+        const char* z;
+        int bblb, jklx, jkzt;
+    } rows[] = {
+        {"S1", "1001", "2024-01-01", "2024-03-31", 1, 0, 0},
+        {"S2", "1001", "2024-04-01", "2024-06-30", 1, 1, 5},
+        {"S3", "1002", "2024-01-01", "2024-03-31", 2, 3, 1},
+        {"S4", "1002", "2023-10-01", "2023-12-31", 1, 2, 2},
+        {"S5", "1001", "2024-07-01", "2024-09-30", 2, 0, 3},
+        {"S6", "1002", "2024-04-01", "2024-06-30", 1, 1, 6},
+        {"S7", "1001", "2024-10-01", "2024-12-31", 1, 0, 4},
+    };
+    for (const auto& r : rows) {
+        PayRow row;
+        row.sbxh = r.sbxh, row.nsrid = r.nsrid, row.skssqq = r.q, row.skssqz = r.z;
+        row.bblb = r.bblb, row.jklx = r.jklx, row.jkzt = r.jkzt;
+        InsertPayRow(row);
+    }
+    // Another agent's row is never loaded.
+    Exec("insert into QOR_SCJY_JKZB (KJYWRID, NSRID, SBXH) values (2, '1001', 'S8')");
+
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Cond cond;
+        V want;
+    } cases[] = {
+        {"default: unsettled only", {}, V{"S6", "S4", "S2", "S1"}},
+        {"every status", {.includeSettled = true}, V{"S7", "S6", "S5", "S4", "S3", "S2", "S1"}},
+        {"only the start set: no period filter", {.skssqq = u"2024-04-01"}, V{"S6", "S4", "S2", "S1"}},
+        {"only the end set: no period filter", {.skssqz = u"2023-12-31"}, V{"S6", "S4", "S2", "S1"}},
+        {"both bounds", {.skssqq = u"2024-01-01", .skssqz = u"2024-06-30"}, V{"S6", "S2", "S1"}},
+        {"report type", {.bblb = 2, .includeSettled = true}, V{"S5", "S3"}},
+        {"channels 0 and 1", {.channels = {0, 1}}, V{"S6", "S2", "S1"}},
+        {"card network only", {.channels = {2}}, V{"S4"}},
+        {"all together",
+         {.skssqq = u"2024-04-01", .skssqz = u"2024-12-31", .channels = {0, 1}, .includeSettled = true},
+         V{"S7", "S6", "S5", "S2"}},
+        {"a quote in the condition stays text",
+         {.skssqq = u"9999' or '1'='1", .skssqz = u"2099-12-31", .includeSettled = true},
+         V{}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Keys(Load(c.cond).Get()), c.want) << c.what;
+}
+
+TEST_F(ScjyLoad, TheChannelListChoosesTheAttachments) {
+    auto row = [&](const char* sbxh, const char* nsrid, const char* z, int jklx, const char* uuid,
+                   const char* voucher = "") {
+        PayRow r;
+        r.sbxh = sbxh, r.nsrid = nsrid, r.skssqz = z, r.skssqq = std::string(z).substr(0, 4) + "-01-01";
+        r.jklx = jklx, r.sfxydjuuid = uuid, r.yhddzsphm = voucher;
+        InsertPayRow(r);
+    };
+    row("S1", "1001", "2024-03-31", 1, "U1");
+    row("S2", "1001", "2024-06-30", 1, "u2"); // the investor's latest period names U2
+    row("S3", "1002", "2024-03-31", 3, "", "D1");
+    row("S4", "1002", "2024-06-30", 2, "");
+    row("S5", "1002", "2024-09-30", 0, "");
+    InsertAgreement(AgentId(), "1001", "U1", "A");
+    InsertAgreement(AgentId(), "1001", "U2", "B");
+    InsertAgreement(AgentId() + 1, "1001", "U9", "A");
+    Exec("insert into QOR_SCJY_YHDJKPZXX (KJYWRID, YHDDZSPHM, YBTSE, ZNJ) values (1, 'D1', 100.5, 1.25)");
+    Exec("insert into QOR_SCJY_QSXX (KJYWRID, SBXH, YBTSKXH, SKSSSWJGDM, VERSION, ZNJ, YBTYE) values "
+         "(1, 'S4', 'K4', 'A', 'v3', 0.5, 88.88), (1, 'S5', 'K5', 'A', 'v1', 0, 9)");
+
+    struct Want {
+        const char16_t* sbxh;
+        int agreements;
+        const char16_t* chosen;
+        int64_t ybtye, znj; // in 1/10000
+        const char16_t* ybtskxh;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int32_t> channels = {};
+        std::vector<Want> want;
+    } cases[] = {
+        {"no channel list: nothing attached",
+         {},
+         {{u"S1", 0, u"U1", 0, 0, u""}, {u"S3", 0, u"", 0, 0, u""}, {u"S4", 0, u"", 0, 0, u""}}},
+        {"agreements with the last used one",
+         {0, 1},
+         {{u"S1", 2, u"U2", 0, 0, u""}, {u"S2", 2, u"U2", 0, 0, u""}, {u"S5", 0, u"", 0, 0, u""}}},
+        {"voucher amounts", {0, 3}, {{u"S3", 0, u"", 1005000, 12500, u""}, {u"S5", 0, u"", 0, 0, u""}}},
+        {"stored arrears of unpaid card-network items",
+         {0, 2},
+         {{u"S4", 0, u"", 888800, 5000, u"K4"}, {u"S5", 0, u"", 0, 0, u""}}},
+    };
+    for (const auto& c : cases) {
+        auto items = Load({.channels = c.channels});
+        for (const auto& w : c.want) {
+            auto item = Find(items.Get(), w.sbxh);
+            ASSERT_TRUE(item) << c.what << " " << rtl::U8(w.sbxh);
+            com::ComPtr<ISCJYSFXYItems> agreements;
+            item->GetSCJYSFXYItems(&agreements);
+            com::ComPtr<ISCJYQSXXItem> arrears;
+            item->GetSCJYQSXXItem(&arrears);
+            std::string where = std::string(c.what) + " " + rtl::U8(w.sbxh);
+            EXPECT_EQ(agreements->Count(), w.agreements) << where;
+            EXPECT_EQ(item->GetSFXYDJUUID(), w.chosen) << where;
+            EXPECT_EQ(arrears->GetYBTYE().Raw(), w.ybtye) << where;
+            EXPECT_EQ(arrears->GetZNJ().Raw(), w.znj) << where;
+            EXPECT_EQ(arrears->GetYBTSKXH(), w.ybtskxh) << where;
+            EXPECT_EQ(arrears->GetFetchState(), 0) << where;
+        }
+    }
+
+    // The agreements come with every column of their row.
+    auto items = Load({.channels = {0, 1}});
+    com::ComPtr<ISCJYSFXYItems> agreements;
+    Find(items.Get(), u"S1")->GetSCJYSFXYItems(&agreements);
+    com::ComPtr<ISCJYSFXYItem> second;
+    agreements->GetItem(1, &second);
+    EXPECT_EQ(second->GetNSRID(), u"1001");
+    EXPECT_EQ(second->GetSFXYDJUUID(), u"U2");
+    EXPECT_EQ(second->GetDJXH(), u"DJ1001");
+    EXPECT_EQ(second->GetSKSSSWJGDM(), u"B");
+    EXPECT_EQ(second->GetSFXYH(), u"H-U2");
+    EXPECT_EQ(second->GetJKZH(), u"6222U2");
+}
+
+TEST_F(ScjyLoad, AStaleLastUsedAgreementKeepsTheItemsOwnChoice) {
+    PayRow early, late;
+    early.sbxh = "S1", early.jklx = 1, early.sfxydjuuid = "U1";
+    late.sbxh = "S2", late.skssqq = "2024-04-01", late.skssqz = "2024-06-30", late.jklx = 1,
+    late.sfxydjuuid = "GONE";
+    InsertPayRow(early);
+    InsertPayRow(late);
+    InsertAgreement(AgentId(), "1001", "U1", "A");
+    auto items = Load({.channels = {1}});
+    EXPECT_EQ(Find(items.Get(), u"S1")->GetSFXYDJUUID(), u"U1");
+    EXPECT_EQ(Find(items.Get(), u"S2")->GetSFXYDJUUID(), u"GONE");
+}
+
+TEST_F(ScjyLoad, TheInvestorRecordIsAttachedWhenTheHostHasOne) {
+    PayRow a, b;
+    a.sbxh = "S1";
+    b.sbxh = "S2", b.nsrid = "1002";
+    InsertPayRow(a);
+    InsertPayRow(b);
+    Services().HDXX().Remove("1002");
+    auto items = Load({});
+    com::ComPtr<IHDXXTZZItem> record;
+    Find(items.Get(), u"S1")->GetTZZItem(&record);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(rtl::U8(record->GetXM()), "张三");
+    auto without = Find(items.Get(), u"S2");
+    without->GetTZZItem(&record);
+    EXPECT_FALSE(record);
+    EXPECT_EQ(rtl::U8(without->GetXM()), "李四") << "the taxpayer manager's name";
+}
+
+TEST_F(ScjyLoad, TheListIsMadeWhenNilAndEmptiedWhenGiven) {
+    InsertPayRow({});
+    com::ComPtr<ISCJYTaxPayItems> items;
+    ASSERT_EQ(Manager().LoadTaxPayItems(items, nullptr, nullptr), 0) << "no condition: every row";
+    ASSERT_TRUE(items);
+    EXPECT_EQ(Keys(items.Get()), std::vector<std::string>{"S1"});
+    com::ComPtr<ISCJYTaxPayItem> stray;
+    items->AddNew(&stray);
+    stray->SetSBXH(u"STRAY");
+    ISCJYTaxPayItems* same = items.Get();
+    com::ComPtr<ISCJYTaxPayCondition> condition;
+    Manager().CreateCondition(&condition);
+    ASSERT_EQ(Manager().LoadTaxPayItems(items, condition.Get(), nullptr), 0);
+    EXPECT_EQ(items.Get(), same);
+    EXPECT_EQ(Keys(items.Get()), std::vector<std::string>{"S1"});
+}
+
+TEST_F(ScjyLoad, AFailedSelectOfTheTableFailsTheLoadWithTheDatabaseText) {
+    InsertPayRow({});
+    SetErrorFirst();
+    Db().FailNthStatement(1, "disk I/O error");
+    Load({}, -1);
+    EXPECT_EQ(ErrorCode(), 7) << "the code is left as it was";
+    EXPECT_EQ(ErrorText(), "disk I/O error");
+    EXPECT_TRUE(Logged("[TSCJYTaxPayManager.LoadTaxPayItems]disk I/O error"));
+}
+
+TEST_F(ScjyLoad, AFailingNestedLoaderNeverStopsTheLoad) {
+    PayRow a, b;
+    a.sbxh = "S1", a.jklx = 1, a.sfxydjuuid = "U1";
+    b.sbxh = "S2", b.nsrid = "1002", b.skssqz = "2024-06-30", b.jklx = 1;
+    InsertPayRow(a);
+    InsertPayRow(b);
+    InsertAgreement(AgentId(), "1001", "U1", "A");
+    struct Case {
+        const char* pattern;
+        std::string logged;
+    } cases[] = {
+        {"from QOR_SCJY_SFXY", "[TSCJYTaxPayManager._LoadSFXYItems]injected"},
+        {"select max(SKSSQZ)", "[TSCJYTaxPayManager._LoadLastUsedSFXY]injected"},
+    };
+    for (const auto& c : cases) {
+        Host().Debugger().Clear();
+        Db().ClearFaults();
+        Db().FailStatementsMatching(c.pattern, "injected");
+        auto items = Load({.channels = {1}});
+        EXPECT_EQ(Keys(items.Get()), (std::vector<std::string>{"S2", "S1"})) << c.pattern;
+        EXPECT_EQ(ErrorText(), "injected") << c.pattern;
+        EXPECT_TRUE(Logged(c.logged)) << c.pattern;
+    }
+    Db().ClearFaults();
+}
+
+} // namespace
