@@ -1,5 +1,6 @@
 // The host's shared data: its current-module and current-dialog records, which embedded
-// views and dialogs enter and leave, the host log, and the notices around modal runs.
+// views and dialogs enter and leave, the host log, and the notices around modal runs; and
+// the window messages by which the host embeds a view and learns of it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,16 @@
 #include "rtl/WideString.h"
 
 using rtl::WideString;
+
+// Host to view: WParam points to two 32-bit integers (width, height) or is 0; LParam is the
+// host window to embed the view in.
+inline constexpr uint32_t WM_VIEW_ATTACH = 0x8301;
+// View to host, posted: LParam is the view's new window handle.
+inline constexpr uint32_t WM_VIEW_HANDLECHANGED = 0x8302;
+// View to host, sent: WParam is the close action (0 none, 1 hide, 2 free, 3 minimise).
+inline constexpr uint32_t WM_VIEW_CLOSE = 0x8303;
+// To a view: it registers itself as the host's current module.
+inline constexpr uint32_t WM_VIEW_ENTERMODULE = 0x24D2;
 
 // One record of the host: the module (or dialog) it regards as current.
 struct IModuleInfo : com::IInterface {

@@ -1187,11 +1187,13 @@ void TWinControl::WMKeyDown(TMessage& m) {
     if (TCustomForm* form = GetParentForm(this);
         form && form != static_cast<TControl*>(this) && form->KeyPreview()) {
         static_cast<TWinControl*>(form)->KeyDown(key, shift);
+        m.WParam = key;
         if (key == 0) return;
     }
     KeyDown(key, shift);
-    if (key == 0) return;
+    // The handlers' answer stays in the message for the classes that handle it after us.
     m.WParam = key;
+    if (key == 0) return;
     DefaultHandler(m);
 }
 
@@ -1201,11 +1203,12 @@ void TWinControl::WMKeyUp(TMessage& m) {
     if (TCustomForm* form = GetParentForm(this);
         form && form != static_cast<TControl*>(this) && form->KeyPreview()) {
         static_cast<TWinControl*>(form)->KeyUp(key, shift);
+        m.WParam = key;
         if (key == 0) return;
     }
     KeyUp(key, shift);
-    if (key == 0) return;
     m.WParam = key;
+    if (key == 0) return;
     DefaultHandler(m);
 }
 
