@@ -47,6 +47,8 @@ protected:
 };
 
 TEST_F(ScjyManager, RegisteredByTheStartProcedureAndGoneAfterTheStop) {
+    // The factory made the plug-in's own class through its virtual constructor.
+    EXPECT_STREQ(Manager().GetInstance()->ClassName(), "TSCJYTaxPayManager");
     auto& plugin = *Host().Plugins()[0];
     WideString msg;
     EXPECT_NE(plugin.GetServiceClass(kManagerId, msg), 0);
