@@ -13,6 +13,7 @@
 #include "vcl/QorWidget.h"
 #include "winapi/DebugOutput.h"
 #include "winapi/Desktop.h"
+#include "winapi/MessagePump.h"
 #include "winapi/MessageQueue.h"
 #include "winapi/Window.h"
 
@@ -75,10 +76,15 @@ private:
 struct ModuleUi {
     QApplication* ownApp = nullptr;
     MessageDispatcher* dispatcher = nullptr;
-    winapi::WakeHook formerHook;
+    winapi::MessagePumpProc formerPump = nullptr;
 };
 
 ModuleUi* g_ui = nullptr;
+
+// What long operations of the services call between their steps.
+void PumpThroughApplication() {
+    if (Application) Application->ProcessMessages();
+}
 
 void RearmDispatcher() {
     if (g_ui && g_ui->dispatcher) g_ui->dispatcher->Rearm();
@@ -569,7 +575,9 @@ void InitializeApplication() {
         winapi::SetMessageWakeHook(former);
         delete dispatcher;
     } else {
+        // This module drives the loop: the services' pump runs it too.
         g_ui->dispatcher = dispatcher;
+        g_ui->formerPump = winapi::SetMessagePump(&PumpThroughApplication);
     }
     Screen = new TScreen();
     Application = new TApplication(nullptr);
@@ -585,6 +593,7 @@ void FinalizeApplication() {
     delete Screen;
     Screen = nullptr;
     if (g_ui->dispatcher) {
+        winapi::SetMessagePump(g_ui->formerPump);
         winapi::SetMessageWakeHook(nullptr);
         delete g_ui->dispatcher;
     }

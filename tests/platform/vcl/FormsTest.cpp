@@ -12,6 +12,7 @@
 #include "rtl/Application.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "winapi/MessagePump.h"
 #include "winapi/MessageQueue.h"
 #include "winapi/Window.h"
 
@@ -170,6 +171,20 @@ TEST_F(FormsTest, AnExceptionInOnCreateIsReportedAndTheFormStillMade) {
     EXPECT_EQ(reported, "no");
     f->Free();
     Application->OnException = nullptr;
+}
+
+TEST_F(FormsTest, TheServicesPumpRunsTheMessagesOfTheProcess) {
+    int seen = 0;
+    winapi::CreateWindowParams p;
+    p.proc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == winapi::WM_USER + 7) ++seen;
+        return winapi::DefWindowProcW(h, m, w, l);
+    };
+    HWND h = winapi::CreateWindowExW(p);
+    winapi::PostMessageW(h, winapi::WM_USER + 7, 0, 0);
+    winapi::ProcessMessages();
+    EXPECT_EQ(seen, 1);
+    winapi::DestroyWindow(h);
 }
 
 class TimerTest : public ::testing::Test {

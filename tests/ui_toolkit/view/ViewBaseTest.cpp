@@ -123,6 +123,17 @@ TEST_F(ViewTest, ASecondAttachToTheSameHostKeepsTheHandleAndPostsNothing) {
     EXPECT_EQ(view->BoundsRect(), (RECT{0, 0, 200, 100}));
 }
 
+TEST_F(ViewTest, TheHostKeepsTheViewFillingItsWindowWhenItIsResized) {
+    auto* view = MakeView<TfrmTestView>();
+    window_->Embed(view->Handle());
+    Application->ProcessMessages(); // the host learns the view's new window
+    Share().Clear();
+    window_->SetBounds(50, 40, 640, 480);
+    EXPECT_EQ(view->BoundsRect(), (RECT{0, 0, 640, 480}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"TfrmTestView[]  FormResize in", "TfrmTestView[]  FormResize Out"}));
+}
+
 TEST_F(ViewTest, AnAttachNamingNoLiveWindowIsIgnored) {
     auto* view = MakeView<TfrmTestView>();
     HWND h = view->Handle();
