@@ -1,0 +1,411 @@
+// Arrears (J099) and agreements (J120) from the tax bureau, one request per item, and the two
+// local stores that keep them: QOR_SCJY_SFXY (an investor's agreements) and QOR_SCJY_QSXX.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "f_GlobalAccessIntf.h"
+#include "f_QOR_SCJY_TaxPayItemImpl.h"
+#include "f_QOR_SCJY_TaxPayMgrImpl.h"
+#include "rtl/Format.h"
+#include "winapi/MessagePump.h"
+#include "json/Value.h"
+#include "json/Writer.h"
+
+using rtl::U8;
+using rtl::W;
+
+namespace {
+
+constexpr char kDownLoadQSXX[] = "TSCJYTaxPayManager.DownLoadQSXX";
+constexpr char kDoDownLoadQSXX[] = "TSCJYTaxPayManager.DoDownLoadQSXX";
+constexpr char kDownloadSFXY[] = "TSCJYTaxPayManager.DownloadSFXY";
+constexpr char kDoDownLoadSFXY[] = "TSCJYTaxPayManager.DoDownLoadSFXY";
+constexpr char kSaveSFXYItems[] = "TSCJYTaxPayManager.SaveSFXYItems";
+constexpr char kDoSaveQSXX[] = "TSCJYTaxPayManager.DoSaveQSXX";
+
+std::string LogTag(std::string_view name) {
+    return "[" + std::string(name) + "]";
+}
+
+// The "data" array of an answer, or nothing when it counts as absent: an answer that is no
+// JSON object, and "data" missing, null, a text ("null", empty) or an empty array.
+std::optional<json::Value> DataOf(const WideString& answer) {
+    auto parsed = json::Parse(std::u16string_view(answer));
+    if (!parsed || !parsed->IsObject()) return std::nullopt;
+    const json::Value& data = (*parsed)["data"];
+    if (!data.IsArray() || data.Count() == 0) return std::nullopt;
+    return data;
+}
+
+// Sends one JSON request and waits. A failed send leaves the request service's error in the
+// manager's error information and in the log.
+bool SendRequest(TSCJYTaxPayManager& manager, const char16_t* code, const std::string& body,
+                 WideString& answer, std::string_view name) {
+    com::ComPtr<INetManager> net;
+    GetNetManager(net);
+    com::ComPtr<INetRequest> request;
+    net->NewRequest(code, request.ClearAndGetAddressOf());
+    request->SetRequestText(W(body));
+    if (net->Send(request.Get()) != 0) {
+        com::ComPtr<IErrorInfo> error;
+        net->GetLastError(error.ClearAndGetAddressOf());
+        com::ComPtr<IErrorInfo> own;
+        manager.GetErrorInfo(own.ClearAndGetAddressOf());
+        if (error) own->Assign(error.Get());
+        LogError(LogTag(name) + "  " + U8(manager.ErrorText()));
+        return false;
+    }
+    request->GetResponseText(answer);
+    return true;
+}
+
+com::ComPtr<ISCJYQSXXItem> ArrearsOf(ISCJYTaxPayItem* item) {
+    com::ComPtr<ISCJYQSXXItem> arrears;
+    item->GetSCJYQSXXItem(arrears.ClearAndGetAddressOf());
+    return arrears;
+}
+
+com::ComPtr<ISCJYSFXYItems> AgreementsOf(ISCJYTaxPayItem* item) {
+    com::ComPtr<ISCJYSFXYItems> agreements;
+    item->GetSCJYSFXYItems(agreements.ClearAndGetAddressOf());
+    return agreements;
+}
+
+// The first of the item's agreements signed with the tax office of its arrears (case
+// counts), or empty text.
+WideString AgreementOfArrearsOffice(ISCJYTaxPayItem* item) {
+    com::ComPtr<ISCJYSFXYItems> agreements = AgreementsOf(item);
+    if (!agreements) return {};
+    const WideString office = ArrearsOf(item)->GetSKSSSWJGDM();
+    for (int32_t i = 0; i < agreements->Count(); ++i) {
+        com::ComPtr<ISCJYSFXYItem> agreement;
+        agreements->GetItem(i, agreement.ClearAndGetAddressOf());
+        if (agreement && agreement->GetSKSSSWJGDM() == office) return agreement->GetSFXYDJUUID();
+    }
+    return {};
+}
+
+std::vector<com::ComPtr<ISCJYSFXYItem>> Snapshot(ISCJYSFXYItems* agreements) {
+    std::vector<com::ComPtr<ISCJYSFXYItem>> kept;
+    for (int32_t i = 0; agreements && i < agreements->Count(); ++i) {
+        com::ComPtr<ISCJYSFXYItem> agreement;
+        agreements->GetItem(i, agreement.ClearAndGetAddressOf());
+        kept.push_back(agreement);
+    }
+    return kept;
+}
+
+void Restore(ISCJYSFXYItems* agreements, const std::vector<com::ComPtr<ISCJYSFXYItem>>& kept) {
+    agreements->Clear();
+    for (const auto& agreement : kept)
+        agreements->Add(agreement.Get());
+}
+
+// A transaction that rolls back on every way out unless it was committed.
+class TTransactionGuard {
+public:
+    explicit TTransactionGuard(IDBMechanism* db) : db_(db), begun_(db->BeginTrans()) {}
+    ~TTransactionGuard() {
+        if (!begun_ || committed_) return;
+        try {
+            db_->Rollback();
+        } catch (...) {
+        }
+    }
+    TTransactionGuard(const TTransactionGuard&) = delete;
+    TTransactionGuard& operator=(const TTransactionGuard&) = delete;
+
+    bool Begun() const { return begun_; }
+    bool Commit() { return committed_ = db_->Commit(); }
+
+private:
+    IDBMechanism* db_;
+    bool begun_;
+    bool committed_ = false;
+};
+
+// An open sub-range of the progress view, closed on every way out.
+class TProgressRange {
+public:
+    TProgressRange(IProgressView* view, int32_t from, int32_t to) : view_(view) {
+        view_->BeginRange(from, to);
+    }
+    ~TProgressRange() {
+        try {
+            view_->EndRange();
+        } catch (...) {
+        }
+    }
+    TProgressRange(const TProgressRange&) = delete;
+    TProgressRange& operator=(const TProgressRange&) = delete;
+
+private:
+    IProgressView* view_;
+};
+
+std::string J099Body(ITaxNsrItem* investor, ISCJYTaxPayItem* item) {
+    json::Writer body;
+    body.BeginObject().Member("nsrdah", investor->GetNSRDAH());
+    body.Key("sbxhs").BeginArray().String(item->GetSBXH()).EndArray();
+    return body.EndObject().Text();
+}
+
+std::string J120Body(ITaxNsrItem* investor, ISCJYTaxPayItem* item) {
+    json::Writer body;
+    body.BeginObject()
+        .Member("djxh", investor->GetDJXH())
+        .Member("zjlxdm", investor->GetZJLXDM())
+        .Member("zjhm", investor->GetZJHM())
+        .Member("xm", item->GetXM())
+        .Member("gjdqdm", investor->GetGJDQDM());
+    return body.EndObject().Text();
+}
+
+void FillAgreement(ISCJYSFXYItem* agreement, const json::Value& element, const WideString& nsrid) {
+    agreement->SetNSRID(nsrid);
+    agreement->SetSFXYDJUUID(element["sfxydjuuid"].AsWide());
+    agreement->SetDJXH(element["djxh"].AsWide());
+    agreement->SetSKSSSWJGDM(element["skssswjgDm"].AsWide());
+    agreement->SetSFXYH(element["sfxyh"].AsWide());
+    agreement->SetYHHBDM(element["yhhbDm"].AsWide());
+    agreement->SetYHHBMC(element["yhhbMc"].AsWide());
+    agreement->SetYHYYWDDM(element["yhyywdDm"].AsWide());
+    agreement->SetXZQHSZDM(element["xzqhszDm"].AsWide());
+    agreement->SetQSYHHH(element["qsyhhh"].AsWide());
+    agreement->SetKHYHHH(element["khyhhh"].AsWide());
+    agreement->SetJKZH(element["jkzh"].AsWide());
+    agreement->SetJKZHMC(element["jkzhmc"].AsWide());
+    agreement->SetSFXYZTDM(element["sfxyztDm"].AsWide());
+    agreement->SetSFXYYZXX(element["sfxyyzxx"].AsWide());
+    agreement->SetSFXYYZTGRQ(element["sfxyyztgRq"].AsWide());
+    agreement->SetPKBZ(element["pkbz"].AsWide());
+    agreement->SetSJTBSJ(element["sjtbSj"].AsWide());
+}
+
+std::string InsertAgreementSQL(int32_t agent, ISCJYSFXYItem* a) {
+    std::string sql;
+    FormatSQL(
+        "insert into QOR_SCJY_SFXY (KJYWRID, NSRID, SFXYDJUUID, DJXH, SKSSSWJGDM, SFXYH, YHHBDM, YHHBMC, "
+        "YHYYWDDM, XZQHSZDM, QSYHHH, KHYHHH, JKZH, JKZHMC, SFXYZTDM, SFXYYZXX, SFXYYZTGRQ, PKBZ, SJTBSJ) "
+        "values (%d, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q)",
+        {agent, a->GetNSRID(), a->GetSFXYDJUUID(), a->GetDJXH(), a->GetSKSSSWJGDM(), a->GetSFXYH(),
+         a->GetYHHBDM(), a->GetYHHBMC(), a->GetYHYYWDDM(), a->GetXZQHSZDM(), a->GetQSYHHH(), a->GetKHYHHH(),
+         a->GetJKZH(), a->GetJKZHMC(), a->GetSFXYZTDM(), a->GetSFXYYZXX(), a->GetSFXYYZTGRQ(), a->GetPKBZ(),
+         a->GetSJTBSJ()},
+        sql);
+    return sql;
+}
+
+} // namespace
+
+int32_t TSCJYTaxPayManager::DownLoadQSXX(com::ComPtr<ISCJYTaxPayItems>& items, IProgressView* view) {
+    return GuardedOperation(
+        kDownLoadQSXX, -1,
+        [&] {
+            ClearError();
+            if (!items || items->Count() == 0) return -1;
+            com::ComPtr<IProgressView> progress = EnsureProgressView(view);
+            progress->Show(u"正在获取欠税信息", 100, u"进度");
+            scjy::TProgressFinish finish(progress.Get());
+
+            std::string lines;
+            for (int32_t i = 0; i < items->Count(); ++i) {
+                com::ComPtr<ISCJYTaxPayItem> item;
+                items->GetItem(i, item.ClearAndGetAddressOf());
+                progress->SetPosition(20);
+                winapi::ProcessMessages();
+                ClearError();
+                if (DoDownLoadQSXX(item.Get()) == 0) continue;
+                // The reason first: the description may overwrite the error information.
+                const WideString reason = ErrorText();
+                lines +=
+                    rtl::Format("%s 获取欠税信息失败，失败原因[%s]", {GetNsrInfoStr(item.Get()), reason}) +
+                    scjy::kLineEnd;
+            }
+            if (lines.empty()) return 0;
+            SetError(scjy::kBusinessCode, lines);
+            return -1;
+        },
+        ErrorSink());
+}
+
+int32_t TSCJYTaxPayManager::DoDownLoadQSXX(ISCJYTaxPayItem* item) {
+    return GuardedOperation(
+        kDoDownLoadQSXX, -1,
+        [&] {
+            com::ComPtr<ISCJYQSXXItem> arrears = ArrearsOf(item);
+            com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kDoDownLoadQSXX);
+            if (!investor) {
+                // Amounts of an investor the agent no longer has must not be paid.
+                arrears->SetFetchState(-1);
+                return -1;
+            }
+            WideString answer;
+            if (!SendRequest(*this, u"J099", J099Body(investor.Get(), item), answer, kDoDownLoadQSXX)) {
+                arrears->SetFetchState(-1);
+                return -1;
+            }
+            std::optional<json::Value> data = DataOf(answer);
+            if (!data) {
+                arrears->SetFetchState(6);
+                SetError(scjy::kBusinessCode, "没有返回欠税信息。");
+                LogError(LogTag(kDoDownLoadQSXX) + "没有返回欠税信息。");
+                return -1;
+            }
+            const json::Value& first = (*data)[0];
+            rtl::Currency ybtye, znj;
+            try {
+                ybtye = first["ybtye"].AsCurrency();
+                znj = first["znj"].AsCurrency();
+            } catch (...) {
+                arrears->SetFetchState(-1);
+                throw;
+            }
+            arrears->SetFetchState(0);
+            arrears->SetSBXH(first["sbxh"].AsWide());
+            arrears->SetYBTSKXH(first["ybtskxh"].AsWide());
+            arrears->SetYBTYE(ybtye);
+            arrears->SetZNJ(znj);
+            arrears->SetSKSSSWJGDM(first["skssswjgDm"].AsWide());
+            arrears->SetVERSION(first["version"].AsWide());
+            if (item->GetSFXYDJUUID().empty()) item->SetSFXYDJUUID(AgreementOfArrearsOffice(item));
+            return 0;
+        },
+        ErrorSink());
+}
+
+int32_t TSCJYTaxPayManager::DownloadSFXY(com::ComPtr<ISCJYTaxPayItems>& items, IProgressView* view) {
+    return GuardedOperation(
+        kDownloadSFXY, -1,
+        [&] {
+            ClearError();
+            if (!items || items->Count() == 0) return -1;
+            com::ComPtr<IProgressView> progress = EnsureProgressView(view);
+            progress->Show(u"正在获取三方协议信息", 100, u"进度");
+            scjy::TProgressFinish finish(progress.Get());
+
+            const int32_t count = items->Count();
+            const int32_t step = 100 / count;
+            int32_t successes = 0;
+            std::string lines;
+            auto addFailure = [&](ISCJYTaxPayItem* item) {
+                const WideString reason = ErrorText();
+                lines += rtl::Format("%s 获取失败，失败原因为[%s]，请稍候通过【更新三方协议】再次进行获取。",
+                                     {GetNsrInfoStr(item), reason}) +
+                         scjy::kLineEnd;
+            };
+            for (int32_t i = 0; i < count; ++i) {
+                com::ComPtr<ISCJYTaxPayItem> item;
+                items->GetItem(i, item.ClearAndGetAddressOf());
+                progress->SetPosition(i * step);
+                TProgressRange range(progress.Get(), i * step, (i + 1) * step);
+
+                com::ComPtr<ISCJYSFXYItems> agreements = AgreementsOf(item.Get());
+                const auto earlier = Snapshot(agreements.Get());
+                if (DoDownLoadSFXY(item.Get()) != 0) {
+                    addFailure(item.Get());
+                    continue;
+                }
+                agreements = AgreementsOf(item.Get());
+                if (SaveSFXYItems(agreements.Get(), item->GetNSRID(), progress.Get()) != 0) {
+                    // The table still holds the earlier agreements; so does the item.
+                    Restore(agreements.Get(), earlier);
+                    addFailure(item.Get());
+                    continue;
+                }
+                ++successes;
+                item->SetSFXYDJUUID(AgreementOfArrearsOffice(item.Get()));
+            }
+            if (successes == count) return 0;
+            SetError(scjy::kBusinessCode,
+                     rtl::Format("本次共获取%d位投资者三方协议信息，其中成功%d位，失败%d位。失败记录如下：",
+                                 {count, successes, count - successes}) +
+                         scjy::kLineEnd + lines);
+            return -1;
+        },
+        ErrorSink());
+}
+
+int32_t TSCJYTaxPayManager::DoDownLoadSFXY(ISCJYTaxPayItem* item) {
+    return GuardedOperation(
+        kDoDownLoadSFXY, -1,
+        [&] {
+            ClearError();
+            com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kDoDownLoadSFXY);
+            if (!investor) return -1;
+            WideString answer;
+            if (!SendRequest(*this, u"J120", J120Body(investor.Get(), item), answer, kDoDownLoadSFXY))
+                return -1;
+            std::optional<json::Value> data = DataOf(answer);
+            if (!data) {
+                SetError(scjy::kBusinessCode, "没有返回三方协议。");
+                LogError(LogTag(kDoDownLoadSFXY) + "没有返回三方协议。");
+                return -1;
+            }
+            com::ComPtr<ISCJYSFXYItems> agreements = AgreementsOf(item);
+            if (!agreements) {
+                agreements = new TSCJYSFXYItems();
+                item->SetSCJYSFXYItems(agreements.Get());
+            }
+            agreements->Clear();
+            const WideString nsrid = investor->GetNSRID();
+            for (const json::Value& element : data->Items()) {
+                com::ComPtr<ISCJYSFXYItem> agreement;
+                agreements->AddNew(agreement.ClearAndGetAddressOf());
+                FillAgreement(agreement.Get(), element, nsrid);
+            }
+            return 0;
+        },
+        ErrorSink());
+}
+
+int32_t TSCJYTaxPayManager::SaveSFXYItems(ISCJYSFXYItems* agreements, const WideString& nsrid,
+                                          IProgressView*) {
+    OperationTrace trace(kSaveSFXYItems);
+    com::ComPtr<IDBMechanism> db;
+    GetDBMechanism(db);
+    const int32_t agent = AgentId();
+    auto fail = [&](const char* what, const std::string& sql) {
+        SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
+        LogError(LogTag(kSaveSFXYItems) + what + sql);
+        return -1;
+    };
+    // The delete and the inserts stand or fall together, so a failed store keeps the
+    // investor's earlier agreements.
+    TTransactionGuard transaction(db.Get());
+    if (!transaction.Begun()) return fail("删除三方协议信息失败。", "BEGIN");
+
+    std::string sql, error;
+    FormatSQL("delete from QOR_SCJY_SFXY where KJYWRID = %d and NSRID = %q", {agent, nsrid}, sql);
+    if (!ExecuteCommand(sql, error)) return fail("删除三方协议信息失败。", sql);
+    for (int32_t i = 0; agreements && i < agreements->Count(); ++i) {
+        com::ComPtr<ISCJYSFXYItem> agreement;
+        agreements->GetItem(i, agreement.ClearAndGetAddressOf());
+        sql = InsertAgreementSQL(agent, agreement.Get());
+        if (!ExecuteCommand(sql, error)) return fail("保存三方协议信息失败。", sql);
+    }
+    if (!transaction.Commit()) return fail("保存三方协议信息失败。", "COMMIT");
+    return 0;
+}
+
+int32_t TSCJYTaxPayManager::DoSaveQSXX(ISCJYTaxPayItem* item) {
+    // An exception is only logged here: the error information keeps what the caller had.
+    return GuardedOperation(kDoSaveQSXX, -1, [&] {
+        com::ComPtr<ISCJYQSXXItem> arrears = ArrearsOf(item);
+        std::string sql, error;
+        FormatSQL(
+            "insert or replace into QOR_SCJY_QSXX (KJYWRID, SBXH, YBTSKXH, SKSSSWJGDM, VERSION, ZNJ, YBTYE) "
+            "values (%d, %q, %q, %q, %q, %s, %s)",
+            {AgentId(), item->GetSBXH(), arrears->GetYBTSKXH(), arrears->GetSKSSSWJGDM(),
+             arrears->GetVERSION(), rtl::FormatMoney(arrears->GetZNJ(), 2),
+             rtl::FormatMoney(arrears->GetYBTYE(), 2)},
+            sql);
+        if (!ExecuteCommand(sql, error)) {
+            SetError(scjy::kBusinessCode, "保存欠税信息失败。");
+            LogError(LogTag(kDoSaveQSXX) + sql);
+            return -1;
+        }
+        return 0;
+    });
+}

@@ -1,0 +1,509 @@
+// Payment by tripartite agreement: J100 requests through one batch of the request service,
+// then J101 feedback through another, each answer mapped onto its item and saved.
+#include <optional>
+#include <string>
+
+#include "f_CodeDictIntf.h"
+#include "f_GlobalAccessIntf.h"
+#include "f_QOR_SCJY_TaxPayItemImpl.h"
+#include "f_QOR_SCJY_TaxPayMgrImpl.h"
+#include "rtl/DateFormat.h"
+#include "rtl/DateUtils.h"
+#include "rtl/Format.h"
+#include "winapi/MessagePump.h"
+#include "json/Value.h"
+#include "json/Writer.h"
+
+using rtl::U8;
+using rtl::W;
+
+namespace {
+
+constexpr char kPayTax_SFXY[] = "TSCJYTaxPayManager.PayTax_SFXY";
+constexpr char kFeedBack_SFXY[] = "TSCJYTaxPayManager.FeedBack_SFXY";
+constexpr char kDoPayTax_SFXY[] = "TSCJYTaxPayManager.DoPayTax_SFXY";
+constexpr char kParseFeedback[] = "TSCJYTaxPayManager.ParseSFXYFeedbackResponse";
+constexpr char kGetNsrInfoStr[] = "TSCJYTaxPayManager.GetNsrInfoStr";
+
+constexpr char kNoPayResult[] = "没有返回缴款结果。";
+// Worded for the user when an answer says nothing about the debit: the item waits for
+// feedback, since marking it failed would let a debited payment be paid again.
+constexpr char kFetchAgain[] = "请稍后再次点击【获取反馈】获取。";
+// When the request service hands back nothing while requests are outstanding and says no more.
+constexpr char kNoFinishedRequest[] = "请求服务未返回请求结果。";
+
+std::string LogTag(std::string_view name) {
+    return "[" + std::string(name) + "]";
+}
+
+WideString NetErrorText(INetManager* net) {
+    com::ComPtr<IErrorInfo> error;
+    net->GetLastError(error.ClearAndGetAddressOf());
+    WideString text;
+    if (error) error->GetMessage(text);
+    return text;
+}
+
+// The answer as a JSON object, or nothing when it is none.
+std::optional<json::Value> AnswerOf(INetRequest* request) {
+    WideString text;
+    request->GetResponseText(text);
+    auto answer = json::Parse(std::u16string_view(text));
+    if (!answer || !answer->IsObject()) return std::nullopt;
+    return answer;
+}
+
+// The channel, status and serial number of an item, put back when a payment is not sent.
+struct TPayState {
+    int32_t jklx;
+    int32_t jkzt;
+    WideString yblsh;
+
+    static TPayState Of(ISCJYTaxPayItem* item) {
+        return {item->GetJKLX(), item->GetJKZT(), item->GetYBLSH()};
+    }
+    void RestoreTo(ISCJYTaxPayItem* item) const {
+        item->SetJKLX(jklx);
+        item->SetJKZT(jkzt);
+        item->SetYBLSH(yblsh);
+    }
+};
+
+// The requests of one batch still to be collected, and the progress of the collection:
+// the bar grows by Trunc(50 / n) per answer from where the queueing left it.
+class TBatchRun {
+public:
+    TBatchRun(INetManager* net, IProgressView* progress, int32_t itemCount)
+        : net_(net), progress_(progress), guard_(net), step_(50 / itemCount) {}
+
+    int32_t Handle() const { return guard_.Handle(); }
+    void Queued() { ++outstanding_; }
+    bool Outstanding() const { return outstanding_ > 0; }
+
+    // The next finished request with the batch's verdict; nil when the service gave none
+    // although requests are outstanding.
+    com::ComPtr<INetRequest> Next(int32_t& verdict) {
+        position_ += step_;
+        progress_->SetPosition(position_);
+        winapi::ProcessMessages();
+        com::ComPtr<INetRequest> request;
+        bool morePending = false;
+        verdict = net_->GetFinished(guard_.Handle(), request.ClearAndGetAddressOf(), morePending);
+        if (request) --outstanding_;
+        return request;
+    }
+
+private:
+    INetManager* net_;
+    IProgressView* progress_;
+    TNetBatchGuard guard_;
+    int32_t step_;
+    int32_t position_ = 20;
+    int32_t outstanding_ = 0;
+};
+
+// Per-item lines, each followed by CR LF, and whether the request service failed on the way.
+struct TRunLines {
+    std::string text;
+    bool serviceFailed = false;
+
+    void Add(const std::string& line) { text += line + scjy::kLineEnd; }
+    // The service's own words when it gave any.
+    void AddServiceFailure(const std::string& reason, const std::string& fallback) {
+        serviceFailed = true;
+        Add(reason.empty() ? fallback : reason);
+    }
+};
+
+// A run that the request service cut short keeps the lines gathered so far, under the
+// code of a service failure; otherwise any line makes the business result.
+int32_t FinishRun(TSCJYTaxPayManager& manager, const TRunLines& lines) {
+    if (lines.serviceFailed) {
+        manager.SetError(scjy::kUnexpectedCode, lines.text);
+        return -1;
+    }
+    if (lines.text.empty()) return 0;
+    manager.SetError(scjy::kBusinessCode, lines.text);
+    return -1;
+}
+
+} // namespace
+
+com::ComPtr<ITaxNsrItem> TSCJYTaxPayManager::FindInvestorOrReport(ISCJYTaxPayItem* item,
+                                                                  std::string_view name) {
+    const WideString nsrid = item->GetNSRID();
+    com::ComPtr<ITaxNsrItem> investor = FindInvestor(nsrid);
+    if (investor) return investor;
+    const std::string text = "在纳税人信息找不到投资人。" + rtl::Format("NSRID:%s", {nsrid});
+    SetError(scjy::kBusinessCode, text);
+    LogError(LogTag(name) + text);
+    return nullptr;
+}
+
+WideString TSCJYTaxPayManager::GetNsrInfoStr(ISCJYTaxPayItem* item) {
+    com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kGetNsrInfoStr);
+    if (!investor) return {};
+    com::ComPtr<IZZLXCodeDict> idTypes;
+    GetZZLXCodeDict(idTypes);
+    return rtl::FormatW(u"%s[%s：%s]",
+                        {item->GetXM(), idTypes->GetMCByDM(investor->GetZJLXDM()), investor->GetZJHM()});
+}
+
+com::ComPtr<ISCJYTaxPayItem> TSCJYTaxPayManager::FindItemByRequestId(ISCJYTaxPayItems* items,
+                                                                     INetRequest* request) {
+    if (!items || !request) return nullptr;
+    WideString id;
+    request->GetRequestId(id);
+    for (int32_t i = 0; i < items->Count(); ++i) {
+        com::ComPtr<ISCJYTaxPayItem> item;
+        items->GetItem(i, item.ClearAndGetAddressOf());
+        if (item && scjy::SameKeyText(item->GetRequestId(), id)) return item;
+    }
+    return nullptr;
+}
+
+void TSCJYTaxPayManager::MarkPayFailed(ISCJYTaxPayItem* item, const WideString& text) {
+    item->SetJKLX(SCJYJKLX::None);
+    item->SetJKZT(SCJYJKZT::Failed);
+    item->SetJKFKXX(text);
+}
+
+WideString TSCJYTaxPayManager::DoPayTax_SFXY(ISCJYTaxPayItem* item) {
+    // Guarded, so that a body that cannot be built sends nothing and the caller puts the
+    // item back, instead of ending the whole payment with the item left as sent.
+    return GuardedOperation(
+        kDoPayTax_SFXY, WideString(),
+        [&]() -> WideString {
+            com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kDoPayTax_SFXY);
+            if (!investor) return {};
+            com::ComPtr<ISCJYSFXYItems> agreements;
+            item->GetSCJYSFXYItems(agreements.ClearAndGetAddressOf());
+            com::ComPtr<ISCJYSFXYItem> agreement;
+            if (agreements)
+                agreements->FindBySFXYDJUUID(item->GetSFXYDJUUID(), agreement.ClearAndGetAddressOf());
+            if (!agreement) {
+                const WideString uuid = item->GetSFXYDJUUID();
+                const std::string text =
+                    rtl::Format("%s 找不到对应的三方协议[%s]。", {GetNsrInfoStr(item), uuid});
+                SetError(scjy::kBusinessCode, text);
+                LogError(LogTag(kDoPayTax_SFXY) + text);
+                return {};
+            }
+            com::ComPtr<ISCJYQSXXItem> arrears;
+            item->GetSCJYQSXXItem(arrears.ClearAndGetAddressOf());
+            com::ComPtr<IBaseFuncs> funcs;
+            GetBaseFuncs(funcs);
+
+            json::Writer body;
+            body.BeginObject()
+                .Member("yblsh", item->GetYBLSH())
+                .Member("requestId", funcs->NewID())
+                .Member("nsrdah", investor->GetNSRDAH())
+                .Member("jyqdDm", "13");
+            body.Key("sfxyInfoDTO")
+                .BeginObject()
+                .Member("djxh", agreement->GetDJXH())
+                .Member("skssswjgdm", agreement->GetSKSSSWJGDM())
+                .Member("sfxyh", agreement->GetSFXYH())
+                .Member("yhhbdm", agreement->GetYHHBDM())
+                .Member("yhyywddm", agreement->GetYHYYWDDM())
+                .Member("xzqhszdm", agreement->GetXZQHSZDM())
+                .Member("qsyhhh", agreement->GetQSYHHH())
+                .Member("khyhhh", agreement->GetKHYHHH())
+                .Member("jkzh", agreement->GetJKZH())
+                .Member("jkzhmc", agreement->GetJKZHMC())
+                .Member("sfxyztdm", agreement->GetSFXYZTDM())
+                .Member("sfxyyzxx", agreement->GetSFXYYZXX())
+                .Member("sfxyyztgrq", agreement->GetSFXYYZTGRQ())
+                .Member("pkbz", agreement->GetPKBZ())
+                .EndObject();
+            body.Key("kpSkDTOs").BeginArray().BeginObject().Member("sbxh", item->GetSBXH());
+            body.Member("ybtskxh", arrears->GetYBTSKXH());
+            body.Key("sjje").Amount(arrears->GetYBTYE());
+            body.Key("znj").Amount(arrears->GetZNJ());
+            body.Member("skssswjgDm", agreement->GetSKSSSWJGDM()).Member("version", arrears->GetVERSION());
+            body.EndObject().EndArray().EndObject();
+            return W(body.Text());
+        },
+        ErrorSink());
+}
+
+WideString TSCJYTaxPayManager::BuildFeedbackRequest(ISCJYTaxPayItem* item) {
+    json::Writer body;
+    body.BeginObject().Member("yblsh", item->GetYBLSH()).EndObject();
+    return W(body.Text());
+}
+
+int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* view) {
+    return GuardedOperation(
+        kPayTax_SFXY, -1,
+        [&] {
+            ClearError();
+            if (!items || items->Count() == 0) return -1;
+            com::ComPtr<IProgressView> progress = EnsureProgressView(view);
+            progress->Show(u"正在发送缴款请求", 100, u"进度");
+            scjy::TProgressFinish finish(progress.Get());
+            com::ComPtr<ICAManager> certificates;
+            GetCAManager(certificates);
+            certificates->SetState(1);
+            com::ComPtr<INetManager> net;
+            GetNetManager(net);
+            com::ComPtr<IBaseFuncs> funcs;
+            GetBaseFuncs(funcs);
+
+            const int32_t count = items->Count();
+            TBatchRun batch(net.Get(), progress.Get(), count);
+            TRunLines lines;
+            // Saves the item; a failure becomes a line (the reason read before the description).
+            auto save = [&](ISCJYTaxPayItem* item) {
+                if (SaveTaxPayItem(item, progress.Get()) == 0) return true;
+                const WideString reason = ErrorText();
+                lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {GetNsrInfoStr(item), reason}));
+                return false;
+            };
+
+            for (int32_t i = 0; i < count; ++i) {
+                com::ComPtr<ISCJYTaxPayItem> item;
+                items->GetItem(i, item.ClearAndGetAddressOf());
+                progress->SetPosition(20);
+                winapi::ProcessMessages();
+
+                const TPayState earlier = TPayState::Of(item.Get());
+                item->SetYBLSH(funcs->NewID());
+                item->SetJKLX(SCJYJKLX::Agreement);
+                item->SetJKZT(SCJYJKZT::AwaitingFeedback);
+                if (!save(item.Get())) {
+                    earlier.RestoreTo(item.Get());
+                    continue;
+                }
+                const WideString body = DoPayTax_SFXY(item.Get());
+                if (body.empty()) {
+                    // Nothing is sent: the item goes back to where it was, with the reason.
+                    lines.Add(U8(ErrorText()));
+                    earlier.RestoreTo(item.Get());
+                    save(item.Get());
+                    continue;
+                }
+                com::ComPtr<INetRequest> request;
+                net->NewRequest(u"J100", request.ClearAndGetAddressOf());
+                request->SetRequestText(body);
+                const WideString id = funcs->NewID();
+                request->SetRequestId(id);
+                item->SetRequestId(id);
+                if (net->Enqueue(batch.Handle(), request.Get()) == -1) {
+                    const WideString reason = NetErrorText(net.Get());
+                    const std::string line = rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。",
+                                                         {GetNsrInfoStr(item.Get()), reason});
+                    lines.Add(line);
+                    lines.serviceFailed = true;
+                    LogError(LogTag(kPayTax_SFXY) + " " + line);
+                    item->SetJKLX(SCJYJKLX::None);
+                    item->SetJKZT(SCJYJKZT::NotPaid);
+                    save(item.Get());
+                    // What was queued before the refusal is on its way: collect it.
+                    break;
+                }
+                batch.Queued();
+            }
+
+            try {
+                while (batch.Outstanding()) {
+                    int32_t verdict = 0;
+                    com::ComPtr<INetRequest> done = batch.Next(verdict);
+                    if (!done) {
+                        const std::string reason = U8(NetErrorText(net.Get()));
+                        LogError(std::string(kPayTax_SFXY) + " " + reason);
+                        lines.AddServiceFailure(reason, kNoFinishedRequest);
+                        break;
+                    }
+                    com::ComPtr<ISCJYTaxPayItem> item = FindItemByRequestId(items, done.Get());
+                    if (!item) continue;
+                    if (verdict == 0) {
+                        lines.Add(rtl::Format("%s 缴款请求发送成功，请稍后点击【获取反馈】按钮获取获取反馈。",
+                                              {GetNsrInfoStr(item.Get())}));
+                        continue;
+                    }
+                    std::optional<json::Value> answer = AnswerOf(done.Get());
+                    const WideString message = answer ? (*answer)["errorMessage"].AsWide() : WideString();
+                    lines.Add(rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。",
+                                          {GetNsrInfoStr(item.Get()), message}));
+                    LogError(LogTag(kPayTax_SFXY) + " " + lines.text);
+                    item->SetJKLX(SCJYJKLX::None);
+                    item->SetJKZT(SCJYJKZT::NotPaid);
+                    save(item.Get());
+                }
+            } catch (const std::exception& e) {
+                const std::string text = LogTag(kPayTax_SFXY) + rtl::ExceptionMessage(e);
+                LogError(text);
+                lines.AddServiceFailure(U8(NetErrorText(net.Get())), text);
+            }
+            return FinishRun(*this, lines);
+        },
+        ErrorSink());
+}
+
+int32_t TSCJYTaxPayManager::FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView* view) {
+    return GuardedOperation(
+        kFeedBack_SFXY, -1,
+        [&] {
+            ClearError();
+            if (!items || items->Count() == 0) return -1;
+            int32_t paid = 0, undetermined = 0, unfinished = 0;
+            com::ComPtr<IProgressView> progress = EnsureProgressView(view);
+            progress->Show(u"正在获取缴款反馈信息", 100, u"进度");
+            scjy::TProgressFinish finish(progress.Get());
+            progress->SetPosition(20);
+            winapi::ProcessMessages();
+            com::ComPtr<INetManager> net;
+            GetNetManager(net);
+            com::ComPtr<IBaseFuncs> funcs;
+            GetBaseFuncs(funcs);
+
+            const int32_t count = items->Count();
+            TBatchRun batch(net.Get(), progress.Get(), count);
+            TRunLines lines;
+            for (int32_t i = 0; i < count; ++i) {
+                com::ComPtr<ISCJYTaxPayItem> item;
+                items->GetItem(i, item.ClearAndGetAddressOf());
+                progress->SetPosition(20);
+                winapi::ProcessMessages();
+                com::ComPtr<INetRequest> request;
+                net->NewRequest(u"J101", request.ClearAndGetAddressOf());
+                request->SetRequestText(BuildFeedbackRequest(item.Get()));
+                const WideString id = funcs->NewID();
+                request->SetRequestId(id);
+                item->SetRequestId(id);
+                if (net->Enqueue(batch.Handle(), request.Get()) == -1) {
+                    // A local refusal says nothing about the debit: the item keeps waiting
+                    // for feedback rather than being marked failed.
+                    const WideString reason = NetErrorText(net.Get());
+                    const std::string line = rtl::Format("%s 获取缴款反馈失败，失败原因为[%s]。",
+                                                         {GetNsrInfoStr(item.Get()), reason}) +
+                                             kFetchAgain;
+                    lines.Add(line);
+                    lines.serviceFailed = true;
+                    LogError(LogTag(kFeedBack_SFXY) + " " + line);
+                    break;
+                }
+                batch.Queued();
+            }
+
+            try {
+                while (batch.Outstanding()) {
+                    int32_t verdict = 0;
+                    com::ComPtr<INetRequest> done = batch.Next(verdict);
+                    if (!done) {
+                        const std::string reason = U8(NetErrorText(net.Get()));
+                        LogError(std::string(kFeedBack_SFXY) + " " + reason);
+                        lines.AddServiceFailure(reason, kNoFinishedRequest);
+                        break;
+                    }
+                    com::ComPtr<ISCJYTaxPayItem> item = FindItemByRequestId(items, done.Get());
+                    if (!item) continue;
+                    const int32_t r = ParseSFXYFeedbackResponse(items, done.Get());
+                    // The reason first: the description may overwrite the error information.
+                    const WideString reason = ErrorText();
+                    const WideString who = GetNsrInfoStr(item.Get());
+                    switch (r) {
+                    case 0:
+                        ++paid;
+                        lines.Add(rtl::Format("%s 缴款成功。", {who}));
+                        break;
+                    case 1:
+                        ++unfinished;
+                        lines.Add(rtl::Format("%s 缴款未完成，原因为[%s]", {who, reason}));
+                        break;
+                    case 6:
+                        ++undetermined;
+                        lines.Add(rtl::Format("%s 暂无法获取到明确缴款状态，请隔天再次点击【获取反馈】获取。",
+                                              {who}));
+                        break;
+                    default:
+                        lines.Add(rtl::Format("%s 缴款失败，失败原因为[%s]", {who, reason}));
+                        break;
+                    }
+                    // A result that could not be stored is asked again by the next feedback.
+                    if (SaveTaxPayItem(item.Get(), progress.Get()) != 0) {
+                        const WideString saveReason = ErrorText();
+                        lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {who, saveReason}));
+                    }
+                }
+            } catch (const std::exception& e) {
+                const std::string text = LogTag(kFeedBack_SFXY) + rtl::ExceptionMessage(e);
+                LogError(text);
+                lines.AddServiceFailure(U8(NetErrorText(net.Get())), text);
+            }
+            if (lines.serviceFailed) return FinishRun(*this, lines);
+            const std::string summary = rtl::Format(
+                "本次共获取%d条缴款记录反馈，其中缴款成功%d条，缴款失败%d条，状态不明%d条。具体记录如下：",
+                {count, paid, count - paid - undetermined - unfinished, undetermined});
+            SetError(scjy::kBusinessCode, summary + scjy::kLineEnd + lines.text);
+            return 0;
+        },
+        ErrorSink());
+}
+
+int32_t TSCJYTaxPayManager::ParseSFXYFeedbackResponse(ISCJYTaxPayItems* items, INetRequest* request) {
+    return GuardedOperation(
+        kParseFeedback, -1,
+        [&] {
+            com::ComPtr<ISCJYTaxPayItem> item = FindItemByRequestId(items, request);
+            if (!item) return -1;
+            std::optional<json::Value> answer = AnswerOf(request);
+            if (!answer) {
+                // No readable answer is no verdict on the debit: the item keeps waiting.
+                const std::string text = std::string(kNoPayResult) + kFetchAgain;
+                SetError(scjy::kBusinessCode, text);
+                LogError(LogTag(kParseFeedback) + text + "（LResponse = nil）");
+                return 1;
+            }
+            const std::string errorCode = (*answer)["errorCode"].AsText();
+            const WideString errorMessage = (*answer)["errorMessage"].AsWide();
+            if (errorCode == "10042") {
+                SetError(scjy::kBusinessCode, errorMessage);
+                LogError(LogTag(kParseFeedback) + U8(errorMessage));
+                return 1;
+            }
+            if (errorCode == "10043") {
+                MarkPayFailed(item.Get(), errorMessage);
+                SetError(scjy::kBusinessCode, errorMessage);
+                LogError(LogTag(kParseFeedback) + U8(errorMessage));
+                return -1;
+            }
+            const json::Value& data = (*answer)["data"];
+            if (!data.IsArray() || data.Count() == 0) {
+                const WideString text = errorMessage.empty() ? W(kNoPayResult) : errorMessage;
+                MarkPayFailed(item.Get(), text);
+                SetError(scjy::kBusinessCode, text);
+                LogError(LogTag(kParseFeedback) + U8(text) + "（data = '）");
+                return -1;
+            }
+            const json::Value& first = data[0];
+            item->SetJKFKXX(first["message"].AsWide());
+            const std::string code = first["code"].AsText();
+            if (code == "SUCCESS") {
+                item->SetJKZT(SCJYJKZT::Paid);
+                item->SetJKSJ(W(rtl::FormatDateTime("yyyy-mm-dd", rtl::Date())));
+                return 0;
+            }
+            if (code == "ZTBM") {
+                item->SetJKZT(SCJYJKZT::Undetermined);
+                return 6;
+            }
+            item->SetJKZT(SCJYJKZT::Failed);
+            SetError(scjy::kBusinessCode, item->GetJKFKXX());
+            return -1;
+        },
+        ErrorSink());
+}
+
+scjy::TProgressFinish::~TProgressFinish() {
+    // Runs during unwinding too: nothing may escape a destructor.
+    try {
+        if (!view_) return;
+        view_->SetPosition(100);
+        winapi::ProcessMessages();
+        view_->Close();
+    } catch (...) {
+    }
+}
