@@ -223,6 +223,13 @@ bool WriteValue(const TPropInfo& prop, const Variant& v, TPropValue& out) {
 
 } // namespace
 
+TPropValueObject::TPropValueObject() = default;
+TPropValueObject::~TPropValueObject() = default;
+
+com::ComPtr<IPropValueObject> NewPropValueObject() {
+    return com::ComPtr<IPropValueObject>(new TPropValueObject());
+}
+
 Variant STDCALL TPropValueObject::GetPropValue(IBusinessObject* instance, const std::string& propName) {
     try {
         TBusinessObject* object = instance ? instance->GetInstance() : nullptr;

@@ -91,7 +91,12 @@ protected:
 // The grid's property reader, held by reference count.
 class TPropValueObject : public com::Implements<IPropValueObject> {
 public:
+    TPropValueObject();
+    ~TPropValueObject() override;
     Variant STDCALL GetPropValue(IBusinessObject* instance, const std::string& propName) override;
     void STDCALL SetPropValue(IBusinessObject* instance, const std::string& propName,
                               const Variant& value) override;
 };
+
+// A new property reader, held by the caller's reference.
+com::ComPtr<IPropValueObject> NewPropValueObject();

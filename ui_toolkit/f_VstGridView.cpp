@@ -736,7 +736,7 @@ TVSTGridViewer::TVSTGridViewer(TMorvPanel* AParent) {
     Frame = vcl::NewObject<TVSTFrame>(nullptr);
     Frame->OnFreed = [this] { Frame = nullptr; };
     ParentPanel = AParent;
-    PropValue = com::ComPtr<IPropValueObject>(new TPropValueObject());
+    PropValue = NewPropValueObject();
     MainViewer = std::make_unique<TVSTMainViewer>(this, Frame->vstMain, Style);
     FooterViewer = std::make_unique<TVSTFooterViewer>(this, Frame->vstFooter, Style);
     Rows.OnRemoving = [this] {
