@@ -7,6 +7,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rtl/Application.h"
@@ -184,6 +185,28 @@ TEST_F(FormsTest, TheServicesPumpRunsTheMessagesOfTheProcess) {
     winapi::PostMessageW(h, winapi::WM_USER + 7, 0, 0);
     winapi::ProcessMessages();
     EXPECT_EQ(seen, 1);
+    winapi::DestroyWindow(h);
+}
+
+TEST_F(FormsTest, AMessageSentFromAnotherThreadWakesTheWaitingEventLoop) {
+    std::atomic<int> seen{0};
+    winapi::CreateWindowParams p;
+    p.proc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == winapi::WM_USER + 8) ++seen;
+        return winapi::DefWindowProcW(h, m, w, l);
+    };
+    HWND h = winapi::CreateWindowExW(p);
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        winapi::SendMessageW(h, winapi::WM_USER + 8, 0, 0);
+        done = true;
+    });
+    // The loop waits in Qt; only the window system's wake-up can end the wait.
+    while (!done)
+        Application->HandleMessage();
+    sender.join();
+    EXPECT_EQ(seen.load(), 1);
     winapi::DestroyWindow(h);
 }
 
