@@ -195,3 +195,44 @@ TEST_F(GridFixture, ScreenshotWithChineseText) {
     EXPECT_TRUE(img.save(QString::fromStdString((folder / "grid_chinese.png").string())));
     EXPECT_EQ(viewer->SummaryValues[3].AsString(), "18517.50");
 }
+
+TEST_F(GridFixture, AnEditRequestForARowThatWentIsDropped) {
+    viewer->SetEditable(true);
+    int created = 0;
+    viewer->Events->SetOnCreateEditor([&](IBusinessObject*, int32_t, com::ComPtr<IVTEditLink>& link) {
+        ++created;
+        link = new TTestLink();
+    });
+    AddColumns({{"账户", "XM", 150}});
+    (*viewer->Columns)[1]->Editable = true;
+    Show(Rows(5));
+    const vtree::RECT r = Main()->ViewToClient(Main()->GetDisplayRect(Main()->NodeAt(2), 1));
+    // The click posts the request; the view reloads before it is handled.
+    Main()->Perform(winapi::WM_LBUTTONDOWN, winapi::MK_LBUTTON, winapi::MakeLParam(r.left + 20, r.top + 5));
+    Main()->Perform(winapi::WM_LBUTTONUP, 0, winapi::MakeLParam(r.left + 20, r.top + 5));
+    viewer->BeginUpdate();
+    viewer->Rows.Clear();
+    for (const auto& row : Rows(5))
+        viewer->Rows.Add(row);
+    viewer->ShowData();
+    viewer->EndUpdate();
+    Pump();
+    EXPECT_EQ(created, 0);
+    EXPECT_FALSE(Main()->IsEditing());
+}
+
+TEST_F(GridFixture, RowClicksAndSelectionChangesNameTheirRow) {
+    viewer->Options->SetCheckBoxes(true);
+    std::vector<std::string> heard;
+    viewer->Events->OnRowClick = [&](IBusinessObject* row, int32_t level) {
+        heard.push_back("click " + XMOf(row) + " " + std::to_string(level));
+    };
+    viewer->Events->OnSelectionChange = [&](IBusinessObject* row) {
+        heard.push_back("selected " + XMOf(row));
+    };
+    AddColumns({{"姓名", "XM", 150}});
+    Show(Rows(3));
+    const vtree::RECT r = Main()->ViewToClient(Main()->GetDisplayRect(Main()->NodeAt(1), 1));
+    ClickTree(r.left + 20, r.top + 5);
+    EXPECT_EQ(heard, (std::vector<std::string>{"selected 行1", "click 行1 0"}));
+}
