@@ -505,6 +505,9 @@ TWinControl::~TWinControl() {
     SetComponentState(csDestroying, 0);
     if (TCustomForm* form = GetParentForm(this); form && form != static_cast<TControl*>(this))
         form->DefocusControl(this, true);
+    // Leave the parent while this is still a windowed control: in ~TControl the parent
+    // could no longer tell, and would keep this in its tab list.
+    if (parent_) parent_->RemoveControl(this);
     DestroyHandle();
     // The class library frees the children with their parent, owned or not.
     while (!controls_.empty()) {

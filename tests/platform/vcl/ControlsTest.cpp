@@ -285,3 +285,15 @@ TEST(AccelTest, TheCharacterAfterTheAmpersandIsTheAccelerator) {
 }
 
 } // namespace
+
+TEST_F(ControlsTest, FreeingAWindowedChildTakesItOutOfItsParent) {
+    TProbe* a = AddProbe(form, RECT{0, 0, 20, 20});
+    TProbe* b = AddProbe(form, RECT{30, 0, 50, 20});
+    form->Show();
+    a->Free();
+    EXPECT_EQ(form->ControlCount(), 1);
+    // Tabbing walks the tab list: a freed child left in it would be used after it went.
+    b->SetFocus();
+    form->SelectNext(b, true, true);
+    EXPECT_EQ(form->ActiveControl(), b);
+}
