@@ -2,6 +2,7 @@
 // then J101 feedback through another, each answer mapped onto its item and saved.
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "f_CodeDictIntf.h"
 #include "f_GlobalAccessIntf.h"
@@ -126,6 +127,92 @@ int32_t FinishRun(TSCJYTaxPayManager& manager, const TRunLines& lines) {
     manager.SetError(scjy::kBusinessCode, lines.text);
     return -1;
 }
+
+// One finished J101 request mapped onto its item (found by the caller): 0 paid, 1 not yet
+// finished, 6 undetermined, -1 failed.
+int32_t MapFeedback(TSCJYTaxPayManager& manager, ISCJYTaxPayItem* item, INetRequest* request) {
+    std::optional<json::Value> answer = AnswerOf(request);
+    if (!answer) {
+        // No readable answer is no verdict on the debit: the item keeps waiting.
+        const std::string text = std::string(kNoPayResult) + kFetchAgain;
+        manager.SetError(scjy::kBusinessCode, text);
+        LogError(LogTag(kParseFeedback) + text + "（LResponse = nil）");
+        return 1;
+    }
+    const std::string errorCode = (*answer)["errorCode"].AsText();
+    const WideString errorMessage = (*answer)["errorMessage"].AsWide();
+    if (errorCode == "10042") {
+        manager.SetError(scjy::kBusinessCode, errorMessage);
+        LogError(LogTag(kParseFeedback) + U8(errorMessage));
+        return 1;
+    }
+    if (errorCode == "10043") {
+        manager.MarkPayFailed(item, errorMessage);
+        manager.SetError(scjy::kBusinessCode, errorMessage);
+        LogError(LogTag(kParseFeedback) + U8(errorMessage));
+        return -1;
+    }
+    const json::Value& data = (*answer)["data"];
+    if (!data.IsArray() || data.Count() == 0) {
+        const WideString text = errorMessage.empty() ? W(kNoPayResult) : errorMessage;
+        manager.MarkPayFailed(item, text);
+        manager.SetError(scjy::kBusinessCode, text);
+        LogError(LogTag(kParseFeedback) + U8(text) + "（data = '）");
+        return -1;
+    }
+    const json::Value& first = data[0];
+    item->SetJKFKXX(first["message"].AsWide());
+    const std::string code = first["code"].AsText();
+    if (code == "SUCCESS") {
+        item->SetJKZT(SCJYJKZT::Paid);
+        item->SetJKSJ(W(rtl::FormatDateTime("yyyy-mm-dd", rtl::Date())));
+        return 0;
+    }
+    if (code == "ZTBM") {
+        item->SetJKZT(SCJYJKZT::Undetermined);
+        return 6;
+    }
+    item->SetJKZT(SCJYJKZT::Failed);
+    manager.SetError(scjy::kBusinessCode, item->GetJKFKXX());
+    return -1;
+}
+
+// The items of a run by the identifiers of their requests, so that each finished request
+// finds its item at once. Our identifiers are ASCII; the key is their upper-case form, the
+// first item of a key wins, and any other identifier is left to FindItemByRequestId.
+class TRequestIndex {
+public:
+    TRequestIndex(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items) : manager_(manager), items_(items) {
+        for (int32_t i = 0; i < items->Count(); ++i) {
+            com::ComPtr<ISCJYTaxPayItem> item;
+            items->GetItem(i, item.ClearAndGetAddressOf());
+            WideString key;
+            if (item && Key(item->GetRequestId(), key)) byId_.emplace(std::move(key), item);
+        }
+    }
+
+    com::ComPtr<ISCJYTaxPayItem> Find(INetRequest* request) {
+        WideString id, key;
+        request->GetRequestId(id);
+        if (!Key(id, key)) return manager_.FindItemByRequestId(items_, request);
+        auto it = byId_.find(key);
+        return it == byId_.end() ? nullptr : it->second;
+    }
+
+private:
+    static bool Key(const WideString& id, WideString& key) {
+        key = id;
+        for (char16_t& c : key) {
+            if (c == 0 || c > 0x7F) return false;
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        }
+        return true;
+    }
+
+    TSCJYTaxPayManager& manager_;
+    ISCJYTaxPayItems* items_;
+    std::unordered_map<WideString, com::ComPtr<ISCJYTaxPayItem>> byId_;
+};
 
 } // namespace
 
@@ -307,6 +394,7 @@ int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* 
             }
 
             try {
+                TRequestIndex index(*this, items);
                 while (batch.Outstanding()) {
                     int32_t verdict = 0;
                     com::ComPtr<INetRequest> done = batch.Next(verdict);
@@ -316,7 +404,7 @@ int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* 
                         lines.AddServiceFailure(reason, kNoFinishedRequest);
                         break;
                     }
-                    com::ComPtr<ISCJYTaxPayItem> item = FindItemByRequestId(items, done.Get());
+                    com::ComPtr<ISCJYTaxPayItem> item = index.Find(done.Get());
                     if (!item) continue;
                     if (verdict == 0) {
                         lines.Add(rtl::Format("%s 缴款请求发送成功，请稍后点击【获取反馈】按钮获取获取反馈。",
@@ -389,6 +477,7 @@ int32_t TSCJYTaxPayManager::FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView
             }
 
             try {
+                TRequestIndex index(*this, items);
                 while (batch.Outstanding()) {
                     int32_t verdict = 0;
                     com::ComPtr<INetRequest> done = batch.Next(verdict);
@@ -398,9 +487,12 @@ int32_t TSCJYTaxPayManager::FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView
                         lines.AddServiceFailure(reason, kNoFinishedRequest);
                         break;
                     }
-                    com::ComPtr<ISCJYTaxPayItem> item = FindItemByRequestId(items, done.Get());
+                    com::ComPtr<ISCJYTaxPayItem> item = index.Find(done.Get());
                     if (!item) continue;
-                    const int32_t r = ParseSFXYFeedbackResponse(items, done.Get());
+                    // ParseSFXYFeedbackResponse, with the item already found.
+                    const int32_t r = GuardedOperation(
+                        kParseFeedback, -1, [&] { return MapFeedback(*this, item.Get(), done.Get()); },
+                        ErrorSink());
                     // The reason first: the description may overwrite the error information.
                     const WideString reason = ErrorText();
                     const WideString who = GetNsrInfoStr(item.Get());
@@ -449,50 +541,7 @@ int32_t TSCJYTaxPayManager::ParseSFXYFeedbackResponse(ISCJYTaxPayItems* items, I
         [&] {
             com::ComPtr<ISCJYTaxPayItem> item = FindItemByRequestId(items, request);
             if (!item) return -1;
-            std::optional<json::Value> answer = AnswerOf(request);
-            if (!answer) {
-                // No readable answer is no verdict on the debit: the item keeps waiting.
-                const std::string text = std::string(kNoPayResult) + kFetchAgain;
-                SetError(scjy::kBusinessCode, text);
-                LogError(LogTag(kParseFeedback) + text + "（LResponse = nil）");
-                return 1;
-            }
-            const std::string errorCode = (*answer)["errorCode"].AsText();
-            const WideString errorMessage = (*answer)["errorMessage"].AsWide();
-            if (errorCode == "10042") {
-                SetError(scjy::kBusinessCode, errorMessage);
-                LogError(LogTag(kParseFeedback) + U8(errorMessage));
-                return 1;
-            }
-            if (errorCode == "10043") {
-                MarkPayFailed(item.Get(), errorMessage);
-                SetError(scjy::kBusinessCode, errorMessage);
-                LogError(LogTag(kParseFeedback) + U8(errorMessage));
-                return -1;
-            }
-            const json::Value& data = (*answer)["data"];
-            if (!data.IsArray() || data.Count() == 0) {
-                const WideString text = errorMessage.empty() ? W(kNoPayResult) : errorMessage;
-                MarkPayFailed(item.Get(), text);
-                SetError(scjy::kBusinessCode, text);
-                LogError(LogTag(kParseFeedback) + U8(text) + "（data = '）");
-                return -1;
-            }
-            const json::Value& first = data[0];
-            item->SetJKFKXX(first["message"].AsWide());
-            const std::string code = first["code"].AsText();
-            if (code == "SUCCESS") {
-                item->SetJKZT(SCJYJKZT::Paid);
-                item->SetJKSJ(W(rtl::FormatDateTime("yyyy-mm-dd", rtl::Date())));
-                return 0;
-            }
-            if (code == "ZTBM") {
-                item->SetJKZT(SCJYJKZT::Undetermined);
-                return 6;
-            }
-            item->SetJKZT(SCJYJKZT::Failed);
-            SetError(scjy::kBusinessCode, item->GetJKFKXX());
-            return -1;
+            return MapFeedback(*this, item.Get(), request);
         },
         ErrorSink());
 }
