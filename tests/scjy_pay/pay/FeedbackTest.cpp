@@ -232,3 +232,14 @@ TEST_F(FeedbackTest, FailedSaveIsAskedAgain) {
     EXPECT_EQ(PaidAtBureau(kZhangSbxh), 1);
     EXPECT_EQ(Bureau().Received("J100").size(), 2u);
 }
+
+// The line's reason is read before the description, which, for an investor no longer known,
+// puts its own text into the error information.
+TEST_F(FeedbackTest, ReasonIsReadBeforeTheDescription) {
+    auto items = Ready({Row(kZhang, kZhangSbxh)});
+    Plan(Bureau(), kZhangSbxh, "failed", "账户余额不足");
+    ASSERT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+    Services().TaxNsr().Remove(kZhang);
+    EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
+    EXPECT_EQ(ErrorText(), Summary(1, 0, 1, 0) + FailedLine("", "账户余额不足"));
+}
