@@ -583,22 +583,3 @@ int32_t STDCALL TSCJYTaxPayManager::WSZMOpening(ISCJYJKJLCXItems* records, IProg
 int32_t STDCALL TSCJYTaxPayManager::ExportWSZM(IExportJob* job, IProgressView* view) {
     return NotAvailable("ExportWSZM");
 }
-
-// Until the download and payment sources are in the tree, their slots answer like the others
-// of later work, so that the plug-in links and loads.
-#ifdef QOR_SCJY_DOWNLOAD_PENDING
-int32_t STDCALL TSCJYTaxPayManager::DownLoadQSXX(com::ComPtr<ISCJYTaxPayItems>& items, IProgressView* view) {
-    return NotAvailable("DownLoadQSXX");
-}
-int32_t STDCALL TSCJYTaxPayManager::DownloadSFXY(com::ComPtr<ISCJYTaxPayItems>& items, IProgressView* view) {
-    return NotAvailable("DownloadSFXY");
-}
-#endif
-#ifdef QOR_SCJY_PAY_PENDING
-int32_t STDCALL TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* view) {
-    return NotAvailable("PayTax_SFXY");
-}
-int32_t STDCALL TSCJYTaxPayManager::FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView* view) {
-    return NotAvailable("FeedBack_SFXY");
-}
-#endif
