@@ -196,14 +196,14 @@ TEST_F(FormsTest, AMessageSentFromAnotherThreadWakesTheWaitingEventLoop) {
         return winapi::DefWindowProcW(h, m, w, l);
     };
     HWND h = winapi::CreateWindowExW(p);
-    std::atomic<bool> done{false};
     std::thread sender([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         winapi::SendMessageW(h, winapi::WM_USER + 8, 0, 0);
-        done = true;
     });
-    // The loop waits in Qt; only the window system's wake-up can end the wait.
-    while (!done)
+    // The loop waits in Qt; only the window system's wake-up can end the wait. Wait for the
+    // message itself: the sender's own flag could still be unset when the loop looks again,
+    // and nothing would wake it a second time.
+    while (seen.load() == 0)
         Application->HandleMessage();
     sender.join();
     EXPECT_EQ(seen.load(), 1);
