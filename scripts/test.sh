@@ -10,4 +10,5 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@"
+# A hung test fails after five minutes instead of holding the run.
+cd "$build" && ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
