@@ -11,7 +11,7 @@ namespace {
 
 constexpr int64_t kMSecsPerDay = 86400000;
 // Days from 1970-01-01 to 1899-12-30.
-constexpr int64_t kUnixToDelphiDays = 25569;
+constexpr int64_t kUnixToDateTimeDays = 25569;
 // Days from 0001-01-01 (counted as day 1) to 1899-12-30.
 constexpr int64_t kDateDelta = 693594;
 
@@ -76,7 +76,7 @@ int DaysInMonth(int year, int month) {
 bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return false;
-    date = static_cast<TDateTime>(DaysFromCivil(year, month, day) + kUnixToDelphiDays);
+    date = static_cast<TDateTime>(DaysFromCivil(year, month, day) + kUnixToDateTimeDays);
     return true;
 }
 
@@ -108,7 +108,7 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
     int64_t dayNumber = 0, ms = 0;
     if (!SplitValue(value, dayNumber, ms)) return;
     int y = 0, m = 0, d = 0;
-    CivilFromDays(dayNumber - kUnixToDelphiDays, y, m, d);
+    CivilFromDays(dayNumber - kUnixToDateTimeDays, y, m, d);
     if (y < 1 || y > 9999) return;
     year = y;
     month = m;

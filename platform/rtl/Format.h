@@ -1,6 +1,6 @@
-// Delphi-style Format: "%" [index ":"] ["-"] [width] ["." precision] type, with the types
-// d u x X s f n e g and "%%". %f and %n default to two decimals; %n groups thousands.
-// A directive that does not fit its argument raises EConvertError, as the original did.
+// Format in the manner of the original run-time library: "%" [index ":"] ["-"] [width]
+// ["." precision] type, with the types d u x X s f n e g and "%%". %f and %n default to two
+// decimals; %n groups thousands. A directive that does not fit its argument raises EConvertError.
 #pragma once
 
 #include <cstdint>
