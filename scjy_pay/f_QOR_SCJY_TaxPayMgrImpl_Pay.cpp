@@ -1,5 +1,6 @@
 // Payment by tripartite agreement: J100 requests through one batch of the request service,
 // then J101 feedback through another, each answer mapped onto its item and saved.
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -214,6 +215,197 @@ private:
     std::unordered_map<WideString, com::ComPtr<ISCJYTaxPayItem>> byId_;
 };
 
+// What the steps of one run share: the host's services, the progress view, the batch of
+// requests and the lines gathered for the user.
+struct TRun {
+    TRun(TSCJYTaxPayManager& owner, ISCJYTaxPayItems* runItems, com::ComPtr<IProgressView>& view,
+         com::ComPtr<INetManager>& netManager, com::ComPtr<IBaseFuncs>& baseFuncs)
+        : manager(owner), items(runItems), progress(view), net(netManager), funcs(baseFuncs),
+          count(runItems->Count()), batch(netManager.Get(), view.Get(), count) {}
+
+    TSCJYTaxPayManager& manager;
+    ISCJYTaxPayItems* items;
+    com::ComPtr<IProgressView>& progress;
+    com::ComPtr<INetManager>& net;
+    com::ComPtr<IBaseFuncs>& funcs;
+    const int32_t count;
+    TBatchRun batch;
+    TRunLines lines;
+};
+
+using TQueueStep = std::function<bool(const com::ComPtr<ISCJYTaxPayItem>&)>;
+using TAnswerStep = std::function<void(ISCJYTaxPayItem*, INetRequest*, int32_t verdict)>;
+
+// Queues the request of each item in turn; the step returns false when the request service
+// refused one, and queueing stops there.
+void QueueRequests(TRun& run, const TQueueStep& queue) {
+    for (int32_t i = 0; i < run.count; ++i) {
+        com::ComPtr<ISCJYTaxPayItem> item;
+        run.items->GetItem(i, item.ClearAndGetAddressOf());
+        run.progress->SetPosition(20);
+        winapi::ProcessMessages();
+        if (!queue(item)) return;
+    }
+}
+
+// Gives the request a fresh identifier, kept on its item too, and queues it: false when the
+// request service refuses it.
+bool Enqueue(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, INetRequest* request) {
+    const WideString id = run.funcs->NewID();
+    request->SetRequestId(id);
+    item->SetRequestId(id);
+    if (run.net->Enqueue(run.batch.Handle(), request) == -1) return false;
+    run.batch.Queued();
+    return true;
+}
+
+// Hands each finished request with its item to the step until none is outstanding. The
+// service handing back nothing, or failing, ends the collection with its reason.
+void CollectAnswers(TRun& run, std::string_view operation, const TAnswerStep& act) {
+    try {
+        TRequestIndex index(run.manager, run.items);
+        while (run.batch.Outstanding()) {
+            int32_t verdict = 0;
+            com::ComPtr<INetRequest> done = run.batch.Next(verdict);
+            if (!done) {
+                const std::string reason = U8(NetErrorText(run.net.Get()));
+                LogError(std::string(operation) + " " + reason);
+                run.lines.AddServiceFailure(reason, kNoFinishedRequest);
+                return;
+            }
+            com::ComPtr<ISCJYTaxPayItem> item = index.Find(done.Get());
+            if (item) act(item.Get(), done.Get(), verdict);
+        }
+    } catch (const std::exception& e) {
+        const std::string text = LogTag(operation) + rtl::ExceptionMessage(e);
+        LogError(text);
+        run.lines.AddServiceFailure(U8(NetErrorText(run.net.Get())), text);
+    }
+}
+
+// Saves a payment item; a failure becomes a line (the reason read before the description).
+bool SavePayItem(TRun& run, ISCJYTaxPayItem* item) {
+    if (run.manager.SaveTaxPayItem(item, run.progress.Get()) == 0) return true;
+    const WideString reason = run.manager.ErrorText();
+    run.lines.Add(
+        rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {run.manager.GetNsrInfoStr(item), reason}));
+    return false;
+}
+
+// The item is marked sent under a new serial number and saved, then its J100 request queued.
+// An item that cannot be sent goes back to where it was.
+bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
+    TSCJYTaxPayManager& manager = run.manager;
+    const TPayState earlier = TPayState::Of(item.Get());
+    item->SetYBLSH(run.funcs->NewID());
+    item->SetJKLX(SCJYJKLX::Agreement);
+    item->SetJKZT(SCJYJKZT::AwaitingFeedback);
+    if (!SavePayItem(run, item.Get())) {
+        earlier.RestoreTo(item.Get());
+        return true;
+    }
+    const WideString body = manager.DoPayTax_SFXY(item.Get());
+    if (body.empty()) {
+        // Nothing is sent: the item goes back to where it was, with the reason.
+        run.lines.Add(U8(manager.ErrorText()));
+        earlier.RestoreTo(item.Get());
+        SavePayItem(run, item.Get());
+        return true;
+    }
+    com::ComPtr<INetRequest> request;
+    run.net->NewRequest(u"J100", request.ClearAndGetAddressOf());
+    request->SetRequestText(body);
+    if (Enqueue(run, item, request.Get())) return true;
+    const WideString reason = NetErrorText(run.net.Get());
+    const std::string line =
+        rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。", {manager.GetNsrInfoStr(item.Get()), reason});
+    run.lines.Add(line);
+    run.lines.serviceFailed = true;
+    LogError(LogTag(kPayTax_SFXY) + " " + line);
+    item->SetJKLX(SCJYJKLX::None);
+    item->SetJKZT(SCJYJKZT::NotPaid);
+    SavePayItem(run, item.Get());
+    // What was queued before the refusal is on its way: collect it.
+    return false;
+}
+
+// A J100 answer: accepted, the item waits for feedback; refused, it is not paid and the line
+// gives the service's reason.
+void ActOnPayAnswer(TRun& run, ISCJYTaxPayItem* item, INetRequest* done, int32_t verdict) {
+    TSCJYTaxPayManager& manager = run.manager;
+    if (verdict == 0) {
+        run.lines.Add(rtl::Format("%s 缴款请求发送成功，请稍后点击【获取反馈】按钮获取获取反馈。",
+                                  {manager.GetNsrInfoStr(item)}));
+        return;
+    }
+    std::optional<json::Value> answer = AnswerOf(done);
+    const WideString message = answer ? (*answer)["errorMessage"].AsWide() : WideString();
+    run.lines.Add(
+        rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。", {manager.GetNsrInfoStr(item), message}));
+    LogError(LogTag(kPayTax_SFXY) + " " + run.lines.text);
+    item->SetJKLX(SCJYJKLX::None);
+    item->SetJKZT(SCJYJKZT::NotPaid);
+    SavePayItem(run, item);
+}
+
+// The J101 request of the item queued.
+bool QueueFeedbackRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
+    com::ComPtr<INetRequest> request;
+    run.net->NewRequest(u"J101", request.ClearAndGetAddressOf());
+    request->SetRequestText(run.manager.BuildFeedbackRequest(item.Get()));
+    if (Enqueue(run, item, request.Get())) return true;
+    // A local refusal says nothing about the debit: the item keeps waiting for feedback
+    // rather than being marked failed.
+    const WideString reason = NetErrorText(run.net.Get());
+    const std::string line = rtl::Format("%s 获取缴款反馈失败，失败原因为[%s]。",
+                                         {run.manager.GetNsrInfoStr(item.Get()), reason}) +
+                             kFetchAgain;
+    run.lines.Add(line);
+    run.lines.serviceFailed = true;
+    LogError(LogTag(kFeedBack_SFXY) + " " + line);
+    return false;
+}
+
+// The outcomes of a feedback run, for its summary.
+struct TFeedbackTally {
+    int32_t paid = 0;
+    int32_t undetermined = 0;
+    int32_t unfinished = 0;
+};
+
+// A J101 answer mapped onto its item, told in a line, and the item saved.
+void ActOnFeedbackAnswer(TRun& run, TFeedbackTally& tally, ISCJYTaxPayItem* item, INetRequest* done) {
+    TSCJYTaxPayManager& manager = run.manager;
+    // ParseSFXYFeedbackResponse, with the item already found.
+    const int32_t r = GuardedOperation(
+        kParseFeedback, -1, [&] { return MapFeedback(manager, item, done); }, manager.ErrorSink());
+    // The reason first: the description may overwrite the error information.
+    const WideString reason = manager.ErrorText();
+    const WideString who = manager.GetNsrInfoStr(item);
+    switch (r) {
+    case 0:
+        ++tally.paid;
+        run.lines.Add(rtl::Format("%s 缴款成功。", {who}));
+        break;
+    case 1:
+        ++tally.unfinished;
+        run.lines.Add(rtl::Format("%s 缴款未完成，原因为[%s]", {who, reason}));
+        break;
+    case 6:
+        ++tally.undetermined;
+        run.lines.Add(rtl::Format("%s 暂无法获取到明确缴款状态，请隔天再次点击【获取反馈】获取。", {who}));
+        break;
+    default:
+        run.lines.Add(rtl::Format("%s 缴款失败，失败原因为[%s]", {who, reason}));
+        break;
+    }
+    // A result that could not be stored is asked again by the next feedback.
+    if (manager.SaveTaxPayItem(item, run.progress.Get()) != 0) {
+        const WideString saveReason = manager.ErrorText();
+        run.lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {who, saveReason}));
+    }
+}
+
 } // namespace
 
 com::ComPtr<ITaxNsrItem> TSCJYTaxPayManager::FindInvestorOrReport(ISCJYTaxPayItem* item,
@@ -338,94 +530,13 @@ int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* 
             com::ComPtr<IBaseFuncs> funcs;
             GetBaseFuncs(funcs);
 
-            const int32_t count = items->Count();
-            TBatchRun batch(net.Get(), progress.Get(), count);
-            TRunLines lines;
-            // Saves the item; a failure becomes a line (the reason read before the description).
-            auto save = [&](ISCJYTaxPayItem* item) {
-                if (SaveTaxPayItem(item, progress.Get()) == 0) return true;
-                const WideString reason = ErrorText();
-                lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {GetNsrInfoStr(item), reason}));
-                return false;
-            };
-
-            for (int32_t i = 0; i < count; ++i) {
-                com::ComPtr<ISCJYTaxPayItem> item;
-                items->GetItem(i, item.ClearAndGetAddressOf());
-                progress->SetPosition(20);
-                winapi::ProcessMessages();
-
-                const TPayState earlier = TPayState::Of(item.Get());
-                item->SetYBLSH(funcs->NewID());
-                item->SetJKLX(SCJYJKLX::Agreement);
-                item->SetJKZT(SCJYJKZT::AwaitingFeedback);
-                if (!save(item.Get())) {
-                    earlier.RestoreTo(item.Get());
-                    continue;
-                }
-                const WideString body = DoPayTax_SFXY(item.Get());
-                if (body.empty()) {
-                    // Nothing is sent: the item goes back to where it was, with the reason.
-                    lines.Add(U8(ErrorText()));
-                    earlier.RestoreTo(item.Get());
-                    save(item.Get());
-                    continue;
-                }
-                com::ComPtr<INetRequest> request;
-                net->NewRequest(u"J100", request.ClearAndGetAddressOf());
-                request->SetRequestText(body);
-                const WideString id = funcs->NewID();
-                request->SetRequestId(id);
-                item->SetRequestId(id);
-                if (net->Enqueue(batch.Handle(), request.Get()) == -1) {
-                    const WideString reason = NetErrorText(net.Get());
-                    const std::string line = rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。",
-                                                         {GetNsrInfoStr(item.Get()), reason});
-                    lines.Add(line);
-                    lines.serviceFailed = true;
-                    LogError(LogTag(kPayTax_SFXY) + " " + line);
-                    item->SetJKLX(SCJYJKLX::None);
-                    item->SetJKZT(SCJYJKZT::NotPaid);
-                    save(item.Get());
-                    // What was queued before the refusal is on its way: collect it.
-                    break;
-                }
-                batch.Queued();
-            }
-
-            try {
-                TRequestIndex index(*this, items);
-                while (batch.Outstanding()) {
-                    int32_t verdict = 0;
-                    com::ComPtr<INetRequest> done = batch.Next(verdict);
-                    if (!done) {
-                        const std::string reason = U8(NetErrorText(net.Get()));
-                        LogError(std::string(kPayTax_SFXY) + " " + reason);
-                        lines.AddServiceFailure(reason, kNoFinishedRequest);
-                        break;
-                    }
-                    com::ComPtr<ISCJYTaxPayItem> item = index.Find(done.Get());
-                    if (!item) continue;
-                    if (verdict == 0) {
-                        lines.Add(rtl::Format("%s 缴款请求发送成功，请稍后点击【获取反馈】按钮获取获取反馈。",
-                                              {GetNsrInfoStr(item.Get())}));
-                        continue;
-                    }
-                    std::optional<json::Value> answer = AnswerOf(done.Get());
-                    const WideString message = answer ? (*answer)["errorMessage"].AsWide() : WideString();
-                    lines.Add(rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。",
-                                          {GetNsrInfoStr(item.Get()), message}));
-                    LogError(LogTag(kPayTax_SFXY) + " " + lines.text);
-                    item->SetJKLX(SCJYJKLX::None);
-                    item->SetJKZT(SCJYJKZT::NotPaid);
-                    save(item.Get());
-                }
-            } catch (const std::exception& e) {
-                const std::string text = LogTag(kPayTax_SFXY) + rtl::ExceptionMessage(e);
-                LogError(text);
-                lines.AddServiceFailure(U8(NetErrorText(net.Get())), text);
-            }
-            return FinishRun(*this, lines);
+            TRun run(*this, items, progress, net, funcs);
+            QueueRequests(
+                run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) { return QueuePayRequest(run, item); });
+            CollectAnswers(run, kPayTax_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t verdict) {
+                ActOnPayAnswer(run, item, done, verdict);
+            });
+            return FinishRun(*this, run.lines);
         },
         ErrorSink());
 }
@@ -436,7 +547,6 @@ int32_t TSCJYTaxPayManager::FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView
         [&] {
             ClearError();
             if (!items || items->Count() == 0) return -1;
-            int32_t paid = 0, undetermined = 0, unfinished = 0;
             com::ComPtr<IProgressView> progress = EnsureProgressView(view);
             progress->Show(u"正在获取缴款反馈信息", 100, u"进度");
             scjy::TProgressFinish finish(progress.Get());
@@ -447,89 +557,20 @@ int32_t TSCJYTaxPayManager::FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView
             com::ComPtr<IBaseFuncs> funcs;
             GetBaseFuncs(funcs);
 
-            const int32_t count = items->Count();
-            TBatchRun batch(net.Get(), progress.Get(), count);
-            TRunLines lines;
-            for (int32_t i = 0; i < count; ++i) {
-                com::ComPtr<ISCJYTaxPayItem> item;
-                items->GetItem(i, item.ClearAndGetAddressOf());
-                progress->SetPosition(20);
-                winapi::ProcessMessages();
-                com::ComPtr<INetRequest> request;
-                net->NewRequest(u"J101", request.ClearAndGetAddressOf());
-                request->SetRequestText(BuildFeedbackRequest(item.Get()));
-                const WideString id = funcs->NewID();
-                request->SetRequestId(id);
-                item->SetRequestId(id);
-                if (net->Enqueue(batch.Handle(), request.Get()) == -1) {
-                    // A local refusal says nothing about the debit: the item keeps waiting
-                    // for feedback rather than being marked failed.
-                    const WideString reason = NetErrorText(net.Get());
-                    const std::string line = rtl::Format("%s 获取缴款反馈失败，失败原因为[%s]。",
-                                                         {GetNsrInfoStr(item.Get()), reason}) +
-                                             kFetchAgain;
-                    lines.Add(line);
-                    lines.serviceFailed = true;
-                    LogError(LogTag(kFeedBack_SFXY) + " " + line);
-                    break;
-                }
-                batch.Queued();
-            }
-
-            try {
-                TRequestIndex index(*this, items);
-                while (batch.Outstanding()) {
-                    int32_t verdict = 0;
-                    com::ComPtr<INetRequest> done = batch.Next(verdict);
-                    if (!done) {
-                        const std::string reason = U8(NetErrorText(net.Get()));
-                        LogError(std::string(kFeedBack_SFXY) + " " + reason);
-                        lines.AddServiceFailure(reason, kNoFinishedRequest);
-                        break;
-                    }
-                    com::ComPtr<ISCJYTaxPayItem> item = index.Find(done.Get());
-                    if (!item) continue;
-                    // ParseSFXYFeedbackResponse, with the item already found.
-                    const int32_t r = GuardedOperation(
-                        kParseFeedback, -1, [&] { return MapFeedback(*this, item.Get(), done.Get()); },
-                        ErrorSink());
-                    // The reason first: the description may overwrite the error information.
-                    const WideString reason = ErrorText();
-                    const WideString who = GetNsrInfoStr(item.Get());
-                    switch (r) {
-                    case 0:
-                        ++paid;
-                        lines.Add(rtl::Format("%s 缴款成功。", {who}));
-                        break;
-                    case 1:
-                        ++unfinished;
-                        lines.Add(rtl::Format("%s 缴款未完成，原因为[%s]", {who, reason}));
-                        break;
-                    case 6:
-                        ++undetermined;
-                        lines.Add(rtl::Format("%s 暂无法获取到明确缴款状态，请隔天再次点击【获取反馈】获取。",
-                                              {who}));
-                        break;
-                    default:
-                        lines.Add(rtl::Format("%s 缴款失败，失败原因为[%s]", {who, reason}));
-                        break;
-                    }
-                    // A result that could not be stored is asked again by the next feedback.
-                    if (SaveTaxPayItem(item.Get(), progress.Get()) != 0) {
-                        const WideString saveReason = ErrorText();
-                        lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {who, saveReason}));
-                    }
-                }
-            } catch (const std::exception& e) {
-                const std::string text = LogTag(kFeedBack_SFXY) + rtl::ExceptionMessage(e);
-                LogError(text);
-                lines.AddServiceFailure(U8(NetErrorText(net.Get())), text);
-            }
-            if (lines.serviceFailed) return FinishRun(*this, lines);
+            TRun run(*this, items, progress, net, funcs);
+            TFeedbackTally tally;
+            QueueRequests(run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) {
+                return QueueFeedbackRequest(run, item);
+            });
+            CollectAnswers(run, kFeedBack_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t) {
+                ActOnFeedbackAnswer(run, tally, item, done);
+            });
+            if (run.lines.serviceFailed) return FinishRun(*this, run.lines);
             const std::string summary = rtl::Format(
                 "本次共获取%d条缴款记录反馈，其中缴款成功%d条，缴款失败%d条，状态不明%d条。具体记录如下：",
-                {count, paid, count - paid - undetermined - unfinished, undetermined});
-            SetError(scjy::kBusinessCode, summary + scjy::kLineEnd + lines.text);
+                {run.count, tally.paid, run.count - tally.paid - tally.undetermined - tally.unfinished,
+                 tally.undetermined});
+            SetError(scjy::kBusinessCode, summary + scjy::kLineEnd + run.lines.text);
             return 0;
         },
         ErrorSink());
