@@ -468,6 +468,22 @@ void TSCJYTaxPayManager::AttachInvestorRecord(ISCJYTaxPayItem* item) {
 
 // ---- Save and delete ----
 
+namespace {
+
+// Runs one change of the payment table: a failure is the database code for the user, and the
+// statement with the database's own words in the log.
+int32_t RunTableChange(TSCJYTaxPayManager& manager, std::string_view operation, const std::string& sql,
+                       std::string_view failText) {
+    std::string error;
+    if (manager.ExecuteCommand(sql, error)) return 0;
+    manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
+    LogError(OperationTag(operation) + std::string(failText) + sql);
+    LogDetail(sql, error);
+    return -1;
+}
+
+} // namespace
+
 int32_t STDCALL TSCJYTaxPayManager::SaveTaxPayItem(ISCJYTaxPayItem* item, IProgressView* view) {
     // Guarded like every other slot: an exception of the host service must not reach the view.
     return GuardedOperation(
@@ -483,12 +499,7 @@ int32_t STDCALL TSCJYTaxPayManager::SaveTaxPayItem(ISCJYTaxPayItem* item, IProgr
                  it->GetSBXH(), it->GetJKLX(), it->GetJKZT(), it->GetJKSJ(), it->GetJKFKXX(), it->GetYBLSH(),
                  it->GetSFXYDJUUID(), it->GetDYCS(), it->GetYHDDZSPHM()},
                 sql);
-            std::string error;
-            if (ExecuteCommand(sql, error)) return 0;
-            SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
-            LogError(OperationTag("SaveTaxPayItem") + "保存缴款信息失败。" + sql);
-            LogDetail(sql, error);
-            return -1;
+            return RunTableChange(*this, "SaveTaxPayItem", sql, "保存缴款信息失败。");
         },
         ErrorSink());
 }
@@ -504,12 +515,7 @@ int32_t STDCALL TSCJYTaxPayManager::DeleteTaxPayItem(ISCJYTaxPayItem* item) {
                 "and BBLB = %d and SBLX = %d",
                 {AgentId(), it->GetNSRID(), it->GetSKSSQQ(), it->GetSKSSQZ(), it->GetBBLB(), it->GetSBLX()},
                 sql);
-            std::string error;
-            if (ExecuteCommand(sql, error)) return 0;
-            SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
-            LogError(OperationTag("DeleteTaxPayItem") + "删除缴款信息失败。" + sql);
-            LogDetail(sql, error);
-            return -1;
+            return RunTableChange(*this, "DeleteTaxPayItem", sql, "删除缴款信息失败。");
         },
         ErrorSink());
 }
@@ -525,15 +531,13 @@ int32_t STDCALL TSCJYTaxPayManager::CheckCanPayTax(ISCJYTaxPayItem* item) {
             SetError(scjy::kBusinessCode, text);
             return -1;
         };
-        switch (item->GetJKZT()) {
+        const int32_t jkzt = item->GetJKZT();
+        switch (jkzt) {
         case SCJYJKZT::Paid:
             return refuse(item->GetXM() + u" 已经缴款成功！");
         case SCJYJKZT::AwaitingFeedback:
-            return refuse(item->GetXM() + u" 缴款状态为：" + GetJKZTMC(SCJYJKZT::AwaitingFeedback) +
-                          u",请先获取缴款反馈。");
         case SCJYJKZT::Undetermined:
-            return refuse(item->GetXM() + u" 缴款状态为：" + GetJKZTMC(SCJYJKZT::Undetermined) +
-                          u",请先获取缴款反馈。");
+            return refuse(item->GetXM() + u" 缴款状态为：" + GetJKZTMC(jkzt) + u",请先获取缴款反馈。");
         default:
             break;
         }
