@@ -17,16 +17,7 @@ struct IDebugger : com::IInterface {
     QOR_RESERVED_SLOT(7)
     QOR_RESERVED_SLOT(8)
     QOR_RESERVED_SLOT(9)
-    QOR_RESERVED_SLOT(10)
-    QOR_RESERVED_SLOT(11)
-    QOR_RESERVED_SLOT(12)
-    QOR_RESERVED_SLOT(13)
-    QOR_RESERVED_SLOT(14)
-    QOR_RESERVED_SLOT(15)
-    QOR_RESERVED_SLOT(16)
-    QOR_RESERVED_SLOT(17)
-    QOR_RESERVED_SLOT(18)
-    QOR_RESERVED_SLOT(19)
+    QOR_RESERVED_DECADE(1) // 10-19
     QOR_RESERVED_SLOT(20)
     virtual void STDCALL EnterMethod(const WideString& method, const WideString& extra) = 0; // 21
     virtual void STDCALL LeaveMethod(const WideString& method, const WideString& extra) = 0; // 22

@@ -21,6 +21,19 @@
 #define QOR_RESERVED_SLOT(n)                                                                                 \
     virtual void STDCALL reserved_##n() {}
 
+// The ten reserved slots d0 to d9: QOR_RESERVED_DECADE(2) holds reserved_20 to reserved_29.
+#define QOR_RESERVED_DECADE(d)                                                                               \
+    QOR_RESERVED_SLOT(d##0)                                                                                  \
+    QOR_RESERVED_SLOT(d##1)                                                                                  \
+    QOR_RESERVED_SLOT(d##2)                                                                                  \
+    QOR_RESERVED_SLOT(d##3)                                                                                  \
+    QOR_RESERVED_SLOT(d##4)                                                                                  \
+    QOR_RESERVED_SLOT(d##5)                                                                                  \
+    QOR_RESERVED_SLOT(d##6)                                                                                  \
+    QOR_RESERVED_SLOT(d##7)                                                                                  \
+    QOR_RESERVED_SLOT(d##8)                                                                                  \
+    QOR_RESERVED_SLOT(d##9)
+
 namespace com {
 
 using HRESULT = int32_t;
