@@ -10,6 +10,7 @@
 
 #include "Bureau.h"
 #include "HostErrorInfo.h"
+#include "HostZip.h"
 #include "rtl/Format.h"
 #include "rtl/WideString.h"
 
@@ -19,15 +20,6 @@ using rtl::U8;
 using rtl::W;
 
 namespace {
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return !in.bad();
-}
 
 std::string BaseName(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
@@ -108,17 +100,10 @@ bool THostNetManager::ToExchange(THostNetRequest& request, bureau::TExchange& ex
         com::ComPtr<INetFileItem> item;
         files.GetItem(i, &item);
         bureau::TPackage package;
-        WideString text;
-        item->GetName(text);
-        package.name = U8(text);
-        for (int32_t k = 0; k < item->FileCount(); ++k) {
-            item->GetFile(k, text);
-            bureau::TFile file{BaseName(U8(text)), {}};
-            if (!ReadFile(U8(text), file.bytes)) {
-                Fail(-1, "读取上传文件失败：" + U8(text));
-                return false;
-            }
-            package.files.push_back(std::move(file));
+        std::string error;
+        if (!PackFileItem(item.Get(), package, error)) {
+            Fail(-1, error);
+            return false;
         }
         exchange.packages.push_back(std::move(package));
     }
@@ -156,7 +141,11 @@ bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& re
     request.ResponseFiles().Clear();
     if (channel_ != bureau::EChannel::File || IsFailure(reply.result)) return true;
     try {
-        WriteResponseFiles(request, reply.files);
+        std::vector<bureau::TFile> files = reply.files;
+        std::string error;
+        if (!reply.package.empty() && !UnpackAnswer(reply.package, files, error))
+            throw std::runtime_error("解压响应文件失败：" + error);
+        WriteResponseFiles(request, files);
         return true;
     } catch (const std::exception& e) {
         request.ResponseFiles().Clear();

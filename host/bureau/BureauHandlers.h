@@ -10,6 +10,7 @@ void AddJ099(TRouter& router); // arrears of a business-income declaration
 void AddJ100(TRouter& router); // payment by tripartite agreement
 void AddJ101(TRouter& router); // feedback of an agreement payment
 void AddJ120(TRouter& router); // agreements of an investor
+void Add6044(TRouter& router); // withholding debit by tripartite agreement (file exchange)
 
 // Every handler the bureau knows.
 void AddDefaultRoutes(TRouter& router);

@@ -24,7 +24,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TAgreement, sfxydjuuid, djxh, sk
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLevyLine, ybtskxh, ybtye, znj, yjse, skssswjgDm, skssswjgMc,
                                                 zgswjgDm, zsxmDm, zsxmMc, zspmDm, zspmMc, sl, skssqq, skssqz,
                                                 jkqx, znts, version)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, lines)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, bblb, sdyf, lines)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TPayment, yblsh, code, owner, sbxhs, state, message, dzsphm,
                                                 sfxyh, amount, pendingAsks)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDebitPlan, state, message, pendingAsks)
@@ -33,7 +33,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCertificate, dzsphm, imgBase64L
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TBankAccount, djxh, yhzh, yhyywdMc, yhzhmc)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLedger, investors, agents, agreements, declarations,
                                                 payments, vouchers, certificates, bankAccounts, debitPlans,
-                                                defaultDebit)
+                                                defaultDebit, balances)
 
 rtl::Currency TDeclaration::Owed() const {
     rtl::Currency sum;
@@ -63,6 +63,25 @@ const TWithholdingAgent* TLedger::FindAgent(std::string_view djxh) const {
 TDeclaration* TLedger::FindDeclaration(std::string_view owner, std::string_view sbxh) {
     for (auto& d : declarations)
         if (d.owner == owner && d.sbxh == sbxh) return &d;
+    return nullptr;
+}
+
+TDeclaration* TLedger::FindDeclarationByYzpzxh(const std::string& owner, const std::string& yzpzxh) {
+    if (indexedDeclarations_ > declarations.size()) {
+        voucherIndex_.clear();
+        indexedDeclarations_ = 0;
+    }
+    for (; indexedDeclarations_ < declarations.size(); ++indexedDeclarations_) {
+        const TDeclaration& d = declarations[indexedDeclarations_];
+        if (!d.yzpzxh.empty()) voucherIndex_.emplace(d.owner + "/" + d.yzpzxh, indexedDeclarations_);
+    }
+    auto it = voucherIndex_.find(owner + "/" + yzpzxh);
+    return it == voucherIndex_.end() ? nullptr : &declarations[it->second];
+}
+
+const TAgreement* TLedger::FindAgreement(std::string_view djxh, std::string_view sfxyh) const {
+    for (const auto& a : agreements)
+        if (a.djxh == djxh && a.sfxyh == sfxyh) return &a;
     return nullptr;
 }
 

@@ -42,6 +42,9 @@ struct TDeclaration {
     std::string owner; // investor nsrdah or agent djxh
     std::string sbxh, wysbh, yzpzxh;
     std::vector<TLevyLine> lines;
+    // Withholding: the report type ("SB0701"...) and the income month ("2024-05").
+    std::string bblb = {};
+    std::string sdyf = {};
 
     rtl::Currency Owed() const; // ybtye + znj over the lines
 };
@@ -96,12 +99,19 @@ struct TLedger {
     // the serial number first; any other payment gets defaultDebit.
     std::map<std::string, TDebitPlan> debitPlans;
     TDebitPlan defaultDebit;
+    // What the bank can debit from an account (jkzh) for the file-exchange debit (6044); an
+    // account without an entry pays whatever is asked.
+    std::map<std::string, rtl::Currency> balances;
 
     // Nil when absent.
     const TInvestor* FindInvestor(std::string_view nsrdah) const;
     const TInvestor* FindInvestorByDjxh(std::string_view djxh) const;
     const TWithholdingAgent* FindAgent(std::string_view djxh) const;
     TDeclaration* FindDeclaration(std::string_view owner, std::string_view sbxh);
+    // A withholding declaration by its levy voucher number, through an index that follows
+    // appends; nil when absent.
+    TDeclaration* FindDeclarationByYzpzxh(const std::string& owner, const std::string& yzpzxh);
+    const TAgreement* FindAgreement(std::string_view djxh, std::string_view sfxyh) const;
     std::vector<const TAgreement*> AgreementsOf(std::string_view djxh) const;
     // Payments are found through an index that follows appends; nil when absent. After
     // changing the code or serial number of a payment in place, call ReindexPayments.
@@ -123,6 +133,8 @@ struct TLedger {
 private:
     std::unordered_map<std::string, size_t> paymentIndex_; // code + "/" + yblsh
     size_t indexedPayments_ = 0;
+    std::unordered_map<std::string, size_t> voucherIndex_; // owner + "/" + yzpzxh
+    size_t indexedDeclarations_ = 0;
     size_t ticketsIssued_ = 0;
 };
 

@@ -22,10 +22,10 @@ struct TFile {
     std::string bytes; // content as sent or received
 };
 
-// One entry of an uploaded file package.
+// One entry of an uploaded file package: its name and the zip archive of its files.
 struct TPackage {
     std::string name;
-    std::vector<TFile> files;
+    std::string archive;
 };
 
 struct TExchange {
@@ -42,6 +42,8 @@ struct TReply {
     TError error;       // the last error when the result is a failure
     std::string text;   // the answer text, readable whatever the result
     std::vector<TFile> files;
+    // A zip archive of further answer files, unpacked by the host after `files`.
+    std::string package;
 };
 
 // A request queued in a batch and not yet finished; seq counts from 0 in queueing order.
