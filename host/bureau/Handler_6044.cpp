@@ -114,12 +114,15 @@ void DebitVoucher(TLedger& ledger, const TDebitRequest& req, const TAgreement* a
         const rtl::Currency owed = line.ybtye + line.znj;
         if (owed <= rtl::Currency()) continue;
         any = true;
-        auto balance = ledger.balances.find(agreement->jkzh);
-        if (balance != ledger.balances.end() && balance->second < owed) {
+        TAccountBalance* balance = ledger.FindBalance(agreement->jkzh);
+        if (balance && balance->balance < owed) {
             AddDetail(AddVoucher(grid, yzpzxh, "", "002", "账户余额不足", owed), yzpzxh, &line, owed);
             continue;
         }
-        if (balance != ledger.balances.end()) balance->second -= owed;
+        if (balance) {
+            balance->balance -= owed;
+            ledger.Save(*balance);
+        }
         const std::string ticket = ledger.NewTicketNumber();
         AddDetail(AddVoucher(grid, yzpzxh, ticket, "000", "扣款成功", owed), yzpzxh, &line, owed);
         line.ybtye = {};
@@ -132,10 +135,12 @@ void DebitVoucher(TLedger& ledger, const TDebitRequest& req, const TAgreement* a
         return;
     }
     if (payment.dzsphm.empty()) return;
+    ledger.Save(*declaration);
     payment.state = "paid";
     payment.message = "扣款成功";
     payment.yblsh = payment.dzsphm;
     ledger.payments.push_back(std::move(payment));
+    ledger.Save(ledger.payments.back());
 }
 
 TReply Debit(const TExchange& request, TLedger& ledger) {
