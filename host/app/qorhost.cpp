@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "G3Road.h"
 #include "Host.h"
 #include "HostServices.h"
 #include "ScjyRoad.h"
@@ -77,6 +78,7 @@ int Run(const TOptions& options) {
     {
         qorhost::TRoadContext context{host, services, options.reset};
         qorhost::RunScjyRoad(context);
+        qorhost::RunG3Road(context);
     }
     // Everything of Brisco's that this program held is released before the plug-ins go.
     host.UnloadAll();
