@@ -84,6 +84,15 @@ TEST_F(DialogTest, TheResourceOfTheDialogBase) {
     EXPECT_TRUE(d->DialogId.empty());
 }
 
+TEST_F(DialogTest, ShowingOneTitleButtonLeavesTheOthersPainted) {
+    auto* d = Make<Tfrm_DlgBase>();
+    d->Show();
+    auto closeCentre = [&] { return QColor(Grab(d->pnlSysTools).pixel(74 + 8, 12 + 8)); };
+    ASSERT_NE(closeCentre(), QColor(Qt::white)) << "the close button's cross";
+    d->btn_Max->SetVisible(true); // repaints the tool panel in the maximise button's place only
+    EXPECT_NE(closeCentre(), QColor(Qt::white));
+}
+
 TEST_F(DialogTest, TheCloseButtonEndsTheModalRunWithCancelBetweenTheTwoNotices) {
     auto* d = Make<Tfrm_DlgBase>();
     int noticesInside = -1;
