@@ -6,12 +6,14 @@
 #include <QColor>
 #include <QImage>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DialogFixture.h"
 #include "f_MorvImageButton.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 
 using namespace vcl;
 
@@ -215,6 +217,53 @@ TEST_F(ImageButtonTest, StretchKeepsFixedRowsOnlyWhenTheSlicesFit) {
     b->SetFixedWidth(-3);
     EXPECT_EQ(b->FixedWidth(), 0);
     delete b;
+}
+
+TEST_F(ImageButtonTest, IconArrowAndTileArePaintedOverThePicture) {
+    TPopupMenu menu(form);
+    auto picture = [](QColor color, int w, int h) {
+        TPNGObject png;
+        FillPng(&png, color, w, h);
+        auto p = std::make_unique<TPicture>();
+        p->SetGraphic(&png);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        bool icon, arrow, menu, tile;
+        int x, y; // relative to the button (40 x 30)
+        QColor expected;
+    } cases[] = {
+        {"icon centred and shifted", true, false, false, false, 20 + 3, 15, QColor(0, 0, 0)},
+        {"no icon", false, false, false, false, 20 + 3, 15, kImg},
+        {"arrow at the right edge with a menu", false, true, true, false, 40 - 5 - 2, 15,
+         QColor(255, 255, 0)},
+        {"no arrow without a menu", false, true, false, false, 40 - 5 - 2, 15, kImg},
+        {"tiled over the whole button", false, false, false, true, 38, 28, QColor(0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        auto* b = new TPNGImageButton(form);
+        b->SetParent(form);
+        b->SetAutoSize(false);
+        b->SetBounds(100, 40, 40, 30);
+        if (c.tile) {
+            // 8 x 8 blue tiles reach the bottom-right corner that a centred picture leaves white.
+            QImage tile(8, 8, QImage::Format_ARGB32);
+            tile.fill(QColor(0, 0, 255));
+            b->PngImg()->SetImage(tile, 6);
+            b->SetTile(true);
+        } else {
+            FillPng(b->PngImg(), kImg, 40, 30);
+        }
+        if (c.icon) {
+            b->SetIcon(picture(QColor(0, 0, 0), 6, 6).get());
+            b->SetIconOffsetX(3);
+        }
+        if (c.arrow) b->SetPopupArrow(picture(QColor(255, 255, 0), 4, 4).get());
+        if (c.menu) b->SetPopupMenu(&menu);
+        EXPECT_EQ(QColor(Grab(form).pixel(100 + c.x, 40 + c.y)), c.expected) << c.what;
+        delete b;
+    }
 }
 
 TEST_F(ImageButtonTest, AButtonWithoutPicturesPaintsADashedFrame) {

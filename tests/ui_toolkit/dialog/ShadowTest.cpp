@@ -8,6 +8,8 @@
 
 #include "DialogFixture.h"
 #include "f_frmCustomedDlg.h"
+#include "rtl/SysUtils.h"
+#include "winapi/DebugOutput.h"
 #include "winapi/Desktop.h"
 #include "winapi/MessageQueue.h"
 #include "winapi/Window.h"
@@ -231,6 +233,54 @@ TEST_F(ShadowTest, HidingTheDialogHidesTheShadow) {
     EXPECT_FALSE(ShadowShown(d));
     d->Show();
     EXPECT_TRUE(ShadowShown(d));
+}
+
+// A dialog whose own handling of a message fails.
+class TFailingDialog : public Tfrm_CustomedDlg {
+public:
+    using Tfrm_CustomedDlg::Tfrm_CustomedDlg;
+    static constexpr UINT kFail = winapi::WM_USER + 77;
+
+protected:
+    void WndProc(TMessage& m) override {
+        if (m.Msg == kFail) throw rtl::Exception("对话框处理失败");
+        Tfrm_CustomedDlg::WndProc(m);
+    }
+};
+
+TEST_F(ShadowTest, TheHookWritesAFailureOfTheDialogToTheDebuggerAndGoesOn) {
+    std::vector<std::u16string> lines;
+    auto former = winapi::SetDebugOutputSink([&](const std::u16string& line) { lines.push_back(line); });
+    auto* d = Make<TFailingDialog>();
+    d->Show();
+    At(now_ + 20);
+    EXPECT_NO_THROW(d->Perform(TFailingDialog::kFail));
+    winapi::SetDebugOutputSink(former);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], u"对话框处理失败");
+}
+
+TEST_F(ShadowTest, SwitchingTheShadowOffHidesItAndStopsTheTimer) {
+    auto* d = ShownWithShadow();
+    d->Shadow->SetActive(false);
+    EXPECT_FALSE(ShadowShown(d));
+    EXPECT_FALSE(d->Shadow->Timer()->Enabled());
+    d->SetBounds(300, 300, 400, 300);
+    EXPECT_FALSE(ShadowShown(d)) << "an inactive shadow does not follow";
+}
+
+TEST_F(ShadowTest, ADestroyedDialogHidesItsShadowBeforeItsWindowGoes) {
+    auto* d = ShownWithShadow();
+    winapi::HWND shadow = d->Shadow->Handle(), dialog = d->Handle();
+    bool hiddenWhileDialogLived = false;
+    winapi::SetWindowSystemRecorder([&](const WindowSystemEvent& e) {
+        if (e.hwnd == shadow && (e.flags & winapi::SWP_HIDEWINDOW) && winapi::IsWindow(dialog))
+            hiddenWhileDialogLived = true;
+    });
+    Forget(d);
+    d->Free();
+    EXPECT_TRUE(hiddenWhileDialogLived);
+    EXPECT_FALSE(winapi::IsWindow(shadow));
 }
 
 TEST_F(ShadowTest, ADialogShownWithoutShowModalKeepsItsOwner) {
