@@ -150,6 +150,7 @@ TFormShadow::TFormShadow(TCustomForm* ownerDlg) : TWinControl(ownerDlg) {
 }
 
 TFormShadow::~TFormShadow() {
+    if (region_) DeleteObject(region_);
     SetOwnerForm(nullptr);
 }
 
@@ -427,7 +428,11 @@ void TFormShadow::OwnerPosChanged(const WINDOWPOS& pos) {
         ShowShadow(false);
         return;
     }
-    BuildShadow(w, h);
+    if (!region_) region_ = CreateRectRgn(0, 0, 1, 1);
+    if (GetWindowRgn(ownerForm_->Handle(), region_) == COMPLEXREGION)
+        BuildRegionShadow(w, h);
+    else
+        BuildShadow(w, h);
     swpFlags_ |= pos.flags & SWP_HIDEWINDOW;
     if (swpFlags_ == 0) swpFlags_ |= pos.flags & SWP_SHOWWINDOW;
     PlaceBehindOwner(x, y);
@@ -443,6 +448,7 @@ void TFormShadow::BuildShadow(int32_t w, int32_t h) {
         needRebuild_ = true;
     }
     if (!active_ || !OwnerHasWindow() || ownerForm_->Parent()) return;
+    if (useRegion_) needRebuild_ = true;
     if (shadowBitmap_.Width != w + 32 || shadowBitmap_.Height != h + 32) {
         needRebuild_ = true;
         shadowBitmap_.Resize(w + 32, h + 32);
@@ -451,10 +457,61 @@ void TFormShadow::BuildShadow(int32_t w, int32_t h) {
         needRebuild_ = true;
     }
     if (!needRebuild_) return;
+    useRegion_ = false;
     needRebuild_ = false;
     lastWidth_ = w;
     lastHeight_ = h;
     shadow::Assemble(*template_, shadowBitmap_);
+    ++buildCount_;
+    UpdateShadowWindow(false);
+}
+
+bool TFormShadow::InRegion(int32_t x, int32_t y) const {
+    return region_ && PtInRegion(region_, x, y);
+}
+
+void TFormShadow::BuildRegionShadow(int32_t w, int32_t h) {
+    if (!active_ || !OwnerHasWindow() || ownerForm_->Parent() || !region_) return;
+    bool rebuild = shadowBitmap_.Width != w + 32 || shadowBitmap_.Height != h + 32;
+    if (rebuild) shadowBitmap_.Resize(w + 32, h + 32);
+    if (ownerForm_->TransparentColor() && ownerForm_->TransparentColorValue() != savedTransparentColor_)
+        rebuild = true;
+    if (!rebuild && useRegion_) return;
+    useRegion_ = true;
+    needRebuild_ = false;
+    lastWidth_ = w;
+    lastHeight_ = h;
+    const int32_t band = shadow::kBand;
+    std::fill(shadowBitmap_.Pixels.begin(), shadowBitmap_.Pixels.end(), 0u);
+    // The region white, with the dialog's image inside it (its transparent colour left
+    // black), then blurred: the outline of what the dialog shows casts the shadow.
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    DrawOwnerImage(image);
+    const bool keyed = ownerForm_->TransparentColor();
+    const QRgb key = ToQColor(ownerForm_->TransparentColorValue()).rgb() & 0xFFFFFFu;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (!InRegion(x, y)) continue;
+            QRgb px = image.pixel(x, y) & 0xFFFFFFu;
+            if (keyed) px = px == key ? 0u : 0xFFFFFFu;
+            shadowBitmap_.At(x + band, y + band) = px;
+        }
+    shadow::Blur(shadowBitmap_, blurPasses_);
+    TColor rgb = ColorToRGB(shadowColor_);
+    const auto r = static_cast<uint8_t>(GetRValue(rgb)), g = static_cast<uint8_t>(GetGValue(rgb)),
+               b = static_cast<uint8_t>(GetBValue(rgb));
+    for (int32_t y = 0; y < shadowBitmap_.Height; ++y)
+        for (int32_t x = 0; x < shadowBitmap_.Width; ++x) {
+            uint32_t& px = shadowBitmap_.At(x, y);
+            if (InRegion(x - band, y - band)) {
+                px = 0;
+                continue;
+            }
+            auto a = static_cast<uint8_t>(px & 0xFF);
+            px = (uint32_t{a} << 24) | (uint32_t{shadow::Premultiplied(r, a)} << 16) |
+                 (uint32_t{shadow::Premultiplied(g, a)} << 8) | shadow::Premultiplied(b, a);
+        }
     ++buildCount_;
     UpdateShadowWindow(false);
 }
@@ -487,10 +544,13 @@ void TFormShadow::RefreshOwnerImage() {
           shadowBitmap_.Height > ownerImage_->height() + 17))
         return;
     try {
+        // With a region only the part the dialog shows is copied; the rest keeps the shadow
+        // that falls through the dialog's gaps.
         for (int32_t y = 0; y < ownerImage_->height(); ++y)
             for (int32_t x = 0; x < ownerImage_->width(); ++x)
-                shadowBitmap_.At(x + shadow::kBand, y + shadow::kBand) =
-                    0xFF000000u | (ownerImage_->pixel(x, y) & 0xFFFFFFu);
+                if (!useRegion_ || InRegion(x, y))
+                    shadowBitmap_.At(x + shadow::kBand, y + shadow::kBand) =
+                        0xFF000000u | (ownerImage_->pixel(x, y) & 0xFFFFFFu);
     } catch (const std::exception&) {
         // What was copied stays; the shadow's bands are whole either way.
     }

@@ -11,6 +11,7 @@
 #include "vcl/Controls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "winapi/Region.h"
 
 namespace shadow {
 
@@ -60,12 +61,16 @@ public:
     vcl::TTimer* Timer() const { return timer_; }
     // How many times the shadow image was assembled (a move must not assemble it).
     int32_t BuildCount() const { return buildCount_; }
+    // The last build followed the dialog's window region.
+    bool UseRegion() const { return useRegion_; }
 
 protected:
     virtual void OwnerWndProc(vcl::TMessage& message);
     virtual void OwnerSized(vcl::TMessage& message);
     virtual void DrawOwnerImage(QImage& image);
     virtual void BuildShadow(int32_t width, int32_t height);
+    // The shadow of a dialog with a complex window region: it follows the region's outline.
+    virtual void BuildRegionShadow(int32_t width, int32_t height);
     virtual void KickOwner(vcl::UINT flags);
     virtual void FadeTimer(vcl::TObject* sender);
     virtual void ImageTimer(vcl::TObject* sender);
@@ -88,6 +93,7 @@ private:
     bool OwnerNormal() const;
     bool OwnerHasWindow() const;
     void PassOn(vcl::TMessage& message);
+    bool InRegion(int32_t x, int32_t y) const;
 
     vcl::TCustomForm* ownerForm_ = nullptr;
     uint32_t swpFlags_ = winapi::SWP_SHOWWINDOW;
@@ -98,6 +104,7 @@ private:
     vcl::TColor shadowColor_ = vcl::clBlack;
     vcl::TWndMethod savedWndProc_;
     vcl::TColor savedTransparentColor_ = vcl::clBlack;
+    winapi::HRGN region_ = 0;
     shadow::TShadowImage shadowBitmap_;
     std::unique_ptr<shadow::TShadowImage> template_;
     bool needRebuild_ = true;
@@ -106,6 +113,7 @@ private:
     int32_t lastHeight_ = 0;
     bool watching_ = false;
     vcl::HWND ownerHandle_ = 0;
+    bool useRegion_ = false;
     int32_t blurPasses_ = 2;
     int32_t buildCount_ = 0;
 };

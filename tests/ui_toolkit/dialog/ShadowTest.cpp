@@ -12,6 +12,7 @@
 #include "winapi/DebugOutput.h"
 #include "winapi/Desktop.h"
 #include "winapi/MessageQueue.h"
+#include "winapi/Region.h"
 #include "winapi/Window.h"
 
 using namespace vcl;
@@ -233,6 +234,33 @@ TEST_F(ShadowTest, HidingTheDialogHidesTheShadow) {
     EXPECT_FALSE(ShadowShown(d));
     d->Show();
     EXPECT_TRUE(ShadowShown(d));
+}
+
+TEST_F(ShadowTest, ADialogWithAComplexRegionCastsTheShadowOfItsOutline) {
+    auto* d = ShowDialog({100, 100, 500, 400});
+    // An L: the title strip over the whole width and the left half below it.
+    winapi::HRGN l = winapi::CreateRectRgn(0, 0, 400, 44);
+    winapi::HRGN left = winapi::CreateRectRgn(0, 44, 200, 300);
+    ASSERT_EQ(winapi::CombineRgn(l, l, left, winapi::RGN_OR), winapi::COMPLEXREGION);
+    winapi::DeleteObject(left);
+    winapi::SetWindowRgn(d->Handle(), l, false);
+    At(now_ + 20);
+    ASSERT_TRUE(d->Shadow->UseRegion());
+    const shadow::TShadowImage& s = d->Shadow->ShadowBitmap();
+    ASSERT_EQ(s.Width, 432);
+    auto alpha = [&](int x, int y) { return AlphaOf(s.At(x + 16, y + 16)); }; // in dialog coordinates
+    EXPECT_EQ(alpha(100, 150), 0) << "under the dialog";
+    EXPECT_EQ(alpha(10, 20), 0) << "under the title strip";
+    EXPECT_GT(alpha(201, 150), 50) << "in the gap, next to the left part";
+    EXPECT_EQ(alpha(300, 200), 0) << "deep in the gap, far from any edge";
+    EXPECT_GT(alpha(300, 45), 50) << "in the gap, under the title strip";
+    EXPECT_GT(alpha(-1, 150), 50) << "outside, next to the dialog";
+    EXPECT_EQ(alpha(-16, 150), 0);
+
+    At(now_ + 200);
+    EXPECT_EQ(s.At(100 + 16, 150 + 16), 0xFFFFFFFFu) << "the dialog's image where it shows";
+    EXPECT_GT(alpha(201, 150), 50) << "the gap keeps its shadow";
+    EXPECT_LT(alpha(201, 150), 255);
 }
 
 // A dialog whose own handling of a message fails.
