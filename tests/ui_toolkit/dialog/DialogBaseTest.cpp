@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "DialogFixture.h"
+#include "f_frmCustomedDlg.h"
 #include "f_frmDlgBase.h"
 #include "vcl/ExtCtrls.h"
 #include "winapi/Desktop.h"
@@ -23,8 +24,8 @@ namespace {
 // Runs action once, from inside whatever loop is running then.
 class TLater {
 public:
-    TLater(std::function<void()> action) : timer_(nullptr) {
-        timer_.SetInterval(10);
+    TLater(std::function<void()> action, uint32_t ms = 10) : timer_(nullptr) {
+        timer_.SetInterval(ms);
         timer_.OnTimer = [this, action](TObject*) {
             timer_.SetEnabled(false);
             action();
@@ -104,6 +105,23 @@ TEST_F(DialogTest, TheCloseButtonEndsTheModalRunWithCancelBetweenTheTwoNotices) 
     EXPECT_EQ(noticesInside, 1);
     EXPECT_EQ(Share().ModalChanges(), 2);
     EXPECT_FALSE(d->Visible());
+}
+
+TEST_F(DialogTest, AShadowedDialogRunsModallyWithItsShadow) {
+    auto* d = Make<Tfrm_CustomedDlg>();
+    bool shadowShown = false;
+    // Later than the shadow's fade-in.
+    TLater later(
+        [&] {
+            shadowShown = winapi::IsWindowVisible(d->Shadow->Handle());
+            d->btn_Close->Click();
+        },
+        80);
+    EXPECT_EQ(d->ShowModal(), mrCancel);
+    EXPECT_TRUE(d->IsModal);
+    EXPECT_EQ(Share().ModalChanges(), 2);
+    EXPECT_TRUE(shadowShown);
+    EXPECT_FALSE(winapi::IsWindowVisible(d->Shadow->Handle())) << "the closed dialog took its shadow along";
 }
 
 TEST_F(DialogTest, AButtonThatSetsTheModalResultEndsTheRun) {
