@@ -226,7 +226,7 @@ void Tfrm_DlgBase::ExitDialog() {
 
 TModalResult Tfrm_DlgBase::ShowModal() {
     ShareData()->NotifyModalChange();
-    TModalResult result;
+    TModalResult result = mrNone;
     try {
         result = TForm::ShowModal();
     } catch (...) {

@@ -308,6 +308,41 @@ TEST_F(ImageButtonTest, AGroupKeepsOneButtonDown) {
     EXPECT_FALSE(second->Down());
 }
 
+TEST_F(ImageButtonTest, TheCaptionIsPlacedByItsAlignmentAndOffsets) {
+    struct Case {
+        TAlignment alignment;
+        int offsetX, left, right; // the columns the text may take, within the 100 x 30 button
+    } cases[] = {
+        {TAlignment::taLeftJustify, 0, 2, 30},
+        {TAlignment::taLeftJustify, 10, 12, 40},
+        {TAlignment::taRightJustify, 0, 70, 98},
+        {TAlignment::taCenter, 0, 36, 64},
+    };
+    for (const Case& c : cases) {
+        auto* b = new TPNGImageButtonEx(form);
+        b->SetParent(form);
+        FillPng(b->PngImg(), QColor(Qt::white), 100, 30);
+        b->SetBounds(100, 40, 100, 30);
+        b->Font()->SetColor(clBlack);
+        b->SetCaption("缴款");
+        b->SetAlignment(c.alignment);
+        b->SetCaptionOffsetX(c.offsetX);
+        QImage shot = Grab(form);
+        int first = -1, last = -1;
+        for (int x = 0; x < 100; ++x)
+            for (int y = 0; y < 30; ++y)
+                if (qGray(shot.pixel(100 + x, 40 + y)) < 128) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        ASSERT_GE(first, 0) << static_cast<int>(c.alignment);
+        EXPECT_GE(first, c.left) << static_cast<int>(c.alignment) << " " << c.offsetX;
+        EXPECT_LE(last, c.right) << static_cast<int>(c.alignment) << " " << c.offsetX;
+        EXPECT_GT(last - first, 15) << "two characters";
+        delete b;
+    }
+}
+
 TEST_F(ImageButtonTest, ScreenshotOfAGroupInEachState) {
     const char* captions[] = {"常态", "悬停", "按下", "禁用", "分组"};
     std::vector<TPNGImageButtonEx*> buttons;
