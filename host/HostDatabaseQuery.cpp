@@ -283,14 +283,13 @@ bool TDBQuery::Run(std::string& error) {
     }
     THostDatabase::Lease lease;
     size_t consumed = 0;
-    if (!db_->Prepare(sql_, lease, consumed, error)) return false;
+    if (!db_->Prepare(sql_, 0, lease, consumed, error)) return false;
     sqlite3_stmt* stmt = lease.Get();
-    std::string_view rest = std::string_view(sql_).substr(consumed);
-    if (!IsBlank(rest)) {
+    if (!IsBlank(std::string_view(sql_).substr(consumed))) {
         THostDatabase::Lease more;
         size_t ignored = 0;
         std::string moreError;
-        if (!db_->Prepare(rest, more, ignored, moreError) || more.Get()) {
+        if (!db_->Prepare(sql_, consumed, more, ignored, moreError, false) || more.Get()) {
             error = "A query runs one statement only.";
             return false;
         }
