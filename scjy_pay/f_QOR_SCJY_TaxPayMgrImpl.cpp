@@ -4,7 +4,6 @@
 #include "f_QOR_SCJY_TaxPayMgrImpl.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <unordered_map>
 #include <utility>
@@ -48,6 +47,13 @@ public:
         if (columns_[column]) columns_[column]->AsString(text);
         return text;
     }
+    // The same text in a buffer of the reader, valid until the next call: for a value that is
+    // copied at once, it saves making a string per column and row.
+    const WideString& TextNow(size_t column) const {
+        scratch_.clear();
+        if (columns_[column]) columns_[column]->AsString(scratch_);
+        return scratch_;
+    }
     int32_t Integer(size_t column) const { return columns_[column] ? columns_[column]->AsInteger() : 0; }
     rtl::Currency Amount(size_t column) const {
         return columns_[column] ? columns_[column]->AsCurrency() : rtl::Currency();
@@ -56,6 +62,7 @@ public:
 private:
     com::ComPtr<IDBFields> fields_;
     std::vector<com::ComPtr<IDBField>> columns_;
+    mutable WideString scratch_;
 };
 
 // The agreement columns in the order of the item's fields (the table's order after KJYWRID).
@@ -64,26 +71,25 @@ constexpr std::initializer_list<const char16_t*> kSFXYColumns = {
     u"YHHBMC", u"YHYYWDDM",   u"XZQHSZDM", u"QSYHHH",     u"KHYHHH", u"JKZH",
     u"JKZHMC", u"SFXYZTDM",   u"SFXYYZXX", u"SFXYYZTGRQ", u"PKBZ",   u"SJTBSJ"};
 
-// The texts of one agreement row, in the order of kSFXYColumns.
-void FillAgreement(ISCJYSFXYItem* a, const std::array<WideString, 18>& row) {
-    a->SetNSRID(row[0]);
-    a->SetSFXYDJUUID(row[1]);
-    a->SetDJXH(row[2]);
-    a->SetSKSSSWJGDM(row[3]);
-    a->SetSFXYH(row[4]);
-    a->SetYHHBDM(row[5]);
-    a->SetYHHBMC(row[6]);
-    a->SetYHYYWDDM(row[7]);
-    a->SetXZQHSZDM(row[8]);
-    a->SetQSYHHH(row[9]);
-    a->SetKHYHHH(row[10]);
-    a->SetJKZH(row[11]);
-    a->SetJKZHMC(row[12]);
-    a->SetSFXYZTDM(row[13]);
-    a->SetSFXYYZXX(row[14]);
-    a->SetSFXYYZTGRQ(row[15]);
-    a->SetPKBZ(row[16]);
-    a->SetSJTBSJ(row[17]);
+void FillAgreement(ISCJYSFXYItem* a, const TRowReader& row) {
+    a->SetNSRID(row.TextNow(0));
+    a->SetSFXYDJUUID(row.TextNow(1));
+    a->SetDJXH(row.TextNow(2));
+    a->SetSKSSSWJGDM(row.TextNow(3));
+    a->SetSFXYH(row.TextNow(4));
+    a->SetYHHBDM(row.TextNow(5));
+    a->SetYHHBMC(row.TextNow(6));
+    a->SetYHYYWDDM(row.TextNow(7));
+    a->SetXZQHSZDM(row.TextNow(8));
+    a->SetQSYHHH(row.TextNow(9));
+    a->SetKHYHHH(row.TextNow(10));
+    a->SetJKZH(row.TextNow(11));
+    a->SetJKZHMC(row.TextNow(12));
+    a->SetSFXYZTDM(row.TextNow(13));
+    a->SetSFXYYZXX(row.TextNow(14));
+    a->SetSFXYYZTGRQ(row.TextNow(15));
+    a->SetPKBZ(row.TextNow(16));
+    a->SetSJTBSJ(row.TextNow(17));
 }
 
 constexpr std::initializer_list<const char16_t*> kJKZBColumns = {
@@ -91,20 +97,20 @@ constexpr std::initializer_list<const char16_t*> kJKZBColumns = {
     u"JKZT",  u"JKSJ",   u"JKFKXX", u"YBLSH", u"SFXYDJUUID", u"DYCS", u"YHDDZSPHM"};
 
 void FillPayItem(ISCJYTaxPayItem* item, const TRowReader& row) {
-    item->SetNSRID(row.Text(0));
-    item->SetSKSSQQ(row.Text(1));
-    item->SetSKSSQZ(row.Text(2));
+    item->SetNSRID(row.TextNow(0));
+    item->SetSKSSQQ(row.TextNow(1));
+    item->SetSKSSQZ(row.TextNow(2));
     item->SetBBLB(row.Integer(3));
     item->SetSBLX(row.Integer(4));
-    item->SetSBXH(row.Text(5));
+    item->SetSBXH(row.TextNow(5));
     item->SetJKLX(row.Integer(6));
     item->SetJKZT(row.Integer(7));
-    item->SetJKSJ(row.Text(8));
-    item->SetJKFKXX(row.Text(9));
-    item->SetYBLSH(row.Text(10));
-    item->SetSFXYDJUUID(row.Text(11));
+    item->SetJKSJ(row.TextNow(8));
+    item->SetJKFKXX(row.TextNow(9));
+    item->SetYBLSH(row.TextNow(10));
+    item->SetSFXYDJUUID(row.TextNow(11));
     item->SetDYCS(row.Integer(12));
-    item->SetYHDDZSPHM(row.Text(13));
+    item->SetYHDDZSPHM(row.TextNow(13));
 }
 
 // The WHERE conditions that the payment condition adds after the agent's.
@@ -325,9 +331,10 @@ struct TSCJYTaxPayManager::TLoadAttachments {
         }
     }
 
-    using TAgreementRow = std::array<WideString, 18>;
+    // The agreements are made once and shared by the lists of the investor's items: nothing
+    // changes an agreement after it is filled, and a list of its own per item suffices.
     TRead agreementsRead;
-    std::vector<TAgreementRow> agreementRows;                               // by NSRID, then rowid
+    std::vector<com::ComPtr<ISCJYSFXYItem>> agreementRows;                  // by NSRID, then rowid
     std::unordered_map<WideString, std::pair<size_t, size_t>> agreementsOf; // NSRID: [first, end)
 
     TRead lastUsedRead;
@@ -403,12 +410,13 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                 com::ComPtr<IDBQuery> query;
                 if (!OpenQuery(sql, query, error)) return;
                 TRowReader row(query.Get(), kSFXYColumns);
+                loaded.agreementRows.reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
                 for (query->First(); !query->Eof(); query->Next()) {
-                    auto& fields = loaded.agreementRows.emplace_back();
-                    for (size_t k = 0; k < fields.size(); ++k)
-                        fields[k] = row.Text(k);
+                    com::ComPtr<ISCJYSFXYItem> agreement(new TSCJYSFXYItem());
+                    FillAgreement(agreement.Get(), row);
+                    loaded.agreementRows.push_back(agreement);
                     auto [at, added] = loaded.agreementsOf.try_emplace(
-                        fields[0], loaded.agreementRows.size() - 1, loaded.agreementRows.size());
+                        agreement->GetNSRID(), loaded.agreementRows.size() - 1, loaded.agreementRows.size());
                     if (!added) at->second.second = loaded.agreementRows.size();
                 }
             });
@@ -425,11 +433,8 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
             }
             auto found = loaded.agreementsOf.find(item->GetNSRID());
             if (found == loaded.agreementsOf.end()) return;
-            for (size_t r = found->second.first; r < found->second.second; ++r) {
-                com::ComPtr<ISCJYSFXYItem> agreement;
-                agreements->AddNew(&agreement);
-                FillAgreement(agreement.Get(), loaded.agreementRows[r]);
-            }
+            for (size_t r = found->second.first; r < found->second.second; ++r)
+                agreements->Add(loaded.agreementRows[r].Get());
         },
         ErrorSink());
 }
