@@ -109,7 +109,9 @@ bool HasAgentRows(host::THostDatabase& db, int32_t agent) {
            query->RecordCount() > 0;
 }
 
-void SeedDeclarations(ISCJYTaxPayManager& manager) {
+// All of them or none: a run stopped half-way must not leave a start that thinks it has them.
+void SeedDeclarations(ISCJYTaxPayManager& manager, host::THostDatabase& db) {
+    if (!db.BeginTrans()) throw rtl::Exception("cannot store the seed declarations");
     for (const auto& s : kSeedItems) {
         ComPtr<ISCJYTaxPayItem> item;
         manager.CreateTaxPayItem(item.ClearAndGetAddressOf());
@@ -119,10 +121,13 @@ void SeedDeclarations(ISCJYTaxPayManager& manager) {
         item->SetSBXH(rtl::W(s.sbxh));
         item->SetBBLB(s.bblb);
         item->SetSBLX(s.sblx);
-        if (manager.SaveTaxPayItem(item.Get(), nullptr) != 0)
+        if (manager.SaveTaxPayItem(item.Get(), nullptr) != 0) {
+            db.Rollback();
             throw rtl::Exception("cannot store the seed declaration " + std::string(s.sbxh) +
                                  " (the log file has the database's reason)");
+        }
     }
+    if (!db.Commit()) throw rtl::Exception("cannot store the seed declarations");
 }
 
 void PrintItems(ISCJYTaxPayManager& manager, ISCJYTaxPayItems& items) {
@@ -246,7 +251,7 @@ void RunScjyRoad(TRoadContext& context) {
     ComPtr<ISCJYTaxPayManager> manager = PaymentManager(context.host.Factory());
     // A reset has emptied the tables already; declarations are put in only where there are none,
     // so that a restart never puts a sent one back to unpaid.
-    if (!HasAgentRows(services.Database(), agent)) SeedDeclarations(*manager);
+    if (!HasAgentRows(services.Database(), agent)) SeedDeclarations(*manager, services.Database());
     PrintPaymentTable(services.Database(), agent, "payment table before");
     PayByAgreement(*manager, services.Database());
     PrintPaymentTable(services.Database(), agent, "payment table after");
