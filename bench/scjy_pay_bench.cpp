@@ -230,10 +230,10 @@ int main(int argc, char** argv) {
                 runs[{onFile, n}].push_back(Road(n, onFile).PayAndFetch());
 
     std::printf("PayTax_SFXY + FeedBack_SFXY, median of %d rounds (wall time, one clock)\n", rounds);
-    std::printf("%-7s %7s %11s %11s %13s %13s %13s %13s\n", "storage", "items", "total ms", "bureau ms",
-                "without ms", "commits/item", "commits/item", "bureau/item");
-    std::printf("%-7s %7s %11s %11s %13s %13s %13s %13s\n", "", "", "", "", "", "(pay)", "(feedback)",
-                "(both)");
+    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s\n", "storage", "items", "total ms", "pay ms",
+                "bureau ms", "without ms", "commits/item", "commits/item", "bureau/item");
+    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s\n", "", "", "", "", "", "bureau", "(pay)",
+                "(feedback)", "(both)");
     std::map<std::pair<bool, int>, TCost> median;
     for (bool onFile : storages)
         for (int n : sizes) {
