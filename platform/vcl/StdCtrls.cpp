@@ -215,6 +215,8 @@ TColor TCustomEdit::TextColor() {
 }
 
 void TCustomEdit::CMTextChanged(TMessage& m) {
+    // Text set by the program is no change of the user's, as the system edit keeps it.
+    if (!userEdit_) modified_ = false;
     TCustomControl::CMTextChanged(m);
     const int32_t len = static_cast<int32_t>(WideText().size());
     selStart_ = std::min(selStart_, len);
@@ -254,7 +256,14 @@ void TCustomEdit::Replace(const WideString& text, bool byUser) {
         Invalidate();
         return;
     }
-    SetText(utf8);
+    userEdit_ = byUser;
+    try {
+        SetText(utf8);
+    } catch (...) {
+        userEdit_ = false;
+        throw;
+    }
+    userEdit_ = false;
 }
 
 void TCustomEdit::SetCaret(int32_t pos, bool extend) {

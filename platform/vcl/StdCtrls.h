@@ -149,7 +149,7 @@ private:
     int32_t leftMargin_ = 1;
     int32_t rightMargin_ = 1;
     bool hasFocus_ = false;
-    bool changing_ = false;
+    bool userEdit_ = false;
     std::unique_ptr<TBitmap> background_;
 };
 
