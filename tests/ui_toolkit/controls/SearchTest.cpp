@@ -2,6 +2,7 @@
 // everything, the list limit, navigation keys, margins, the balloon and placement.
 #include "ClassesW.h"
 #include "ControlsFixture.h"
+#include "SysUtilsW.h"
 #include "f_IntelligentSearch.h"
 #include "winapi/Desktop.h"
 
@@ -190,6 +191,43 @@ TEST(StringListW, TextFilesSortingAndDuplicates) {
     counted.Add(u"3");
     counted.EndUpdate();
     EXPECT_EQ(changes, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SysUtilsW, BuffersFileModesAndErrorTexts) {
+    PWideChar copy = WStrNew(u"纳税人");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(WStrLen(copy), 3u);
+    EXPECT_EQ(WStrBufSize(copy), 2u * 4 + 4) << "the size in front counts the terminator";
+    EXPECT_EQ(WStrEnd(copy), copy + 3);
+    WStrDispose(copy);
+    EXPECT_EQ(WStrNew(nullptr), nullptr);
+
+    const auto file = std::filesystem::temp_directory_path() / "qor_sysutilsw_test.bin";
+    const WideString name = rtl::Utf8ToWide(file.string());
+    const int32_t h = FileCreateW(name);
+    ASSERT_GE(h, 0);
+    FileCloseW(h);
+    struct Case {
+        uint32_t mode;
+        bool opens;
+    } cases[] = {{0x00, true}, {0x02, true}, {0x42, true}, {0x03, false}, {0x50, false}, {0xF0, false}};
+    for (const Case& c : cases) {
+        const int32_t fd = FileOpenW(name, c.mode);
+        EXPECT_EQ(fd >= 0, c.opens) << c.mode;
+        FileCloseW(fd);
+    }
+    EXPECT_THROW(TFileStreamW(name, 0x03), rtl::EFOpenError);
+    std::filesystem::remove(file);
+
+    const WideString text = SysErrorMessageW(2);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), u'.');
+    EXPECT_GT(text.back(), u' ');
+    EXPECT_EQ(ExpandFileNameW(u"/tmp/a/../b"), u"/tmp/b");
 }
 
 } // namespace
