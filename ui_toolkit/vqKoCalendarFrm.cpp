@@ -272,6 +272,8 @@ TvqKoCalendarForm::TvqKoCalendarForm(vcl::TComponent* owner)
     auto label = [this](const char* caption, int32_t left, vcl::TAlignment a) {
         auto* l = new vcl::TLabel(this);
         l->SetParent(pnl_Date);
+        l->SetAutoSize(false);
+        l->SetTransparent(true);
         l->SetBounds(left, 0, 82, 28);
         l->SetCaption(caption);
         l->SetAlignment(a);
@@ -298,6 +300,8 @@ TvqKoCalendarForm::TvqKoCalendarForm(vcl::TComponent* owner)
     for (int i = 0; i < 7; ++i) {
         auto* l = new vcl::TLabel(this);
         l->SetParent(pnlWeekArea);
+        l->SetAutoSize(false);
+        l->SetTransparent(true);
         l->SetBounds(i * 39, 0, 39, 30);
         l->SetCaption(days[i]);
         l->SetAlignment(vcl::TAlignment::taCenter);

@@ -888,50 +888,92 @@ void TCustomComboBox::DefaultHandler(TMessage& m) {
 // --- TLabel
 
 TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
+    SetControlStyle(ControlStyle() | csReplicatable);
     SetBounds(0, 0, 65, 17);
+    SetColor(clBtnFace);
 }
 
-void TLabel::SetAlignment(TAlignment a) {
-    alignment_ = a;
+void TLabel::SetAutoSize(bool value) {
+    if (value == autoSize_) return;
+    autoSize_ = value;
+    AdjustBounds();
+}
+
+void TLabel::SetTransparent(bool value) {
+    if (value == transparent_) return;
+    transparent_ = value;
+    SetControlStyle(value ? ControlStyle() & ~csOpaque : ControlStyle() | csOpaque);
     Invalidate();
 }
 
-void TLabel::SetLayout(TTextLayout l) {
-    layout_ = l;
+void TLabel::SetAlignment(TAlignment value) {
+    if (value == alignment_) return;
+    alignment_ = value;
     Invalidate();
 }
 
-void TLabel::SetTransparent(bool v) {
-    transparent_ = v;
+void TLabel::SetLayout(TTextLayout value) {
+    if (value == layout_) return;
+    layout_ = value;
     Invalidate();
+}
+
+void TLabel::SetWordWrap(bool value) {
+    if (value == wordWrap_) return;
+    wordWrap_ = value;
+    AdjustBounds();
+    Invalidate();
+}
+
+uint32_t TLabel::TextFormat() const {
+    uint32_t format = DT_NOPREFIX | DT_EXPANDTABS;
+    format |= wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE;
+    if (alignment_ == TAlignment::taCenter) format |= DT_CENTER;
+    if (alignment_ == TAlignment::taRightJustify) format |= DT_RIGHT;
+    return format;
+}
+
+void TLabel::AdjustBounds() {
+    if (!autoSize_) return;
+    TCanvas* canvas = Canvas();
+    canvas->SetFont(Font());
+    RECT r{0, 0, wordWrap_ ? Width() : 0, 0};
+    canvas->DrawText(Caption(), r, TextFormat() | DT_CALCRECT);
+    int32_t left = Left();
+    if (alignment_ == TAlignment::taRightJustify) left += Width() - r.Width();
+    SetBounds(left, Top(), r.Width(), r.Height());
+}
+
+void TLabel::Paint() {
+    TCanvas* canvas = Canvas();
+    RECT client = ClientRect();
+    if (!transparent_) {
+        canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        canvas->Brush()->SetColor(Color());
+        canvas->FillRect(client);
+    }
+    canvas->Brush()->SetStyle(TBrushStyle::bsClear);
+    canvas->SetFont(Font());
+    if (!Enabled()) canvas->Font()->SetColor(clGrayText);
+    RECT r = client;
+    if (layout_ != TTextLayout::tlTop) {
+        RECT calc = client;
+        canvas->DrawText(Caption(), calc, TextFormat() | DT_CALCRECT);
+        int32_t dy = client.Height() - calc.Height();
+        r.top += layout_ == TTextLayout::tlCenter ? dy / 2 : dy;
+    }
+    canvas->DrawText(Caption(), r, TextFormat());
+    canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
 }
 
 void TLabel::CMTextChanged(TMessage& m) {
     TGraphicControl::CMTextChanged(m);
-    Invalidate();
+    AdjustBounds();
 }
 
-void TLabel::CMFontChanged(TMessage& m) {
-    TGraphicControl::CMFontChanged(m);
-    Invalidate();
-}
-
-void TLabel::Paint() {
-    TCanvas* c = Canvas();
-    RECT r = ClientRect();
-    if (!transparent_) {
-        c->Brush()->SetColor(Color());
-        c->FillRect(r);
-    }
-    c->SetFont(Font());
-    c->Brush()->SetStyle(TBrushStyle::bsClear);
-    uint32_t format = DT_SINGLELINE | DT_NOPREFIX;
-    if (alignment_ == TAlignment::taCenter) format |= DT_CENTER;
-    if (alignment_ == TAlignment::taRightJustify) format |= DT_RIGHT;
-    if (layout_ == TTextLayout::tlCenter) format |= DT_VCENTER;
-    if (layout_ == TTextLayout::tlBottom) format |= DT_BOTTOM;
-    c->DrawText(Caption(), r, format);
-    c->Brush()->SetStyle(TBrushStyle::bsSolid);
+void TLabel::FontChanged() {
+    TGraphicControl::FontChanged();
+    AdjustBounds();
 }
 
 } // namespace vcl

@@ -1,7 +1,8 @@
 // The standard controls of the class library: the string list behind item lists, the
 // clipboard, the one-line edit (the system edit's own behaviour lives in its default
 // handler, so a class that drops a key before the default handling keeps it out), the
-// list box, the combo box with its drop-down list, and the label.
+// list box, the combo box with its drop-down list, and the label (a windowless caption in
+// the control's font, on the control's colour or, when transparent, on what its parent shows).
 #pragma once
 
 #include <cstdint>
@@ -309,26 +310,36 @@ public:
 
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
 
-// A caption drawn on the parent.
 class TLabel : public TGraphicControl {
 public:
     explicit TLabel(TComponent* owner);
-    TAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TAlignment a);
-    TTextLayout Layout() const { return layout_; }
-    void SetLayout(TTextLayout l);
+
+    // Takes the size of the caption (a single line unless WordWrap).
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
     bool Transparent() const { return transparent_; }
-    void SetTransparent(bool v);
+    void SetTransparent(bool value);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment value);
+    TTextLayout Layout() const { return layout_; }
+    void SetLayout(TTextLayout value);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool value);
 
 protected:
     void Paint() override;
     void CMTextChanged(TMessage& m) override;
-    void CMFontChanged(TMessage& m) override;
+    void FontChanged() override;
 
 private:
+    uint32_t TextFormat() const;
+    void AdjustBounds();
+
+    bool autoSize_ = true;
+    bool transparent_ = false;
     TAlignment alignment_ = TAlignment::taLeftJustify;
     TTextLayout layout_ = TTextLayout::tlTop;
-    bool transparent_ = true;
+    bool wordWrap_ = false;
 };
 
 } // namespace vcl
