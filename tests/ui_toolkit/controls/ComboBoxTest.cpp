@@ -160,3 +160,34 @@ TEST_F(ComboBoxTest, DisabledComboIsGrey) {
 }
 
 } // namespace
+
+namespace {
+
+// The edits, the combo box, the search box and the date edit side by side, normal, hot,
+// in error and disabled, for a person to look at.
+TEST_F(ComboBoxTest, ScreenshotOfTheControls) {
+    auto* amount = Add<TQOREdit>(20, 20);
+    amount->SetInputStyle(TInputStyle::IsCurrency);
+    amount->SetDecimalLength(2);
+    amount->SetValue(1234.5);
+    auto* wrong = Add<TQOREdit>(160, 20);
+    wrong->SetText("张三");
+    wrong->SetCustomedHintText(u"纳税人名称不一致");
+    auto* off = Add<TQOREdit>(300, 20);
+    off->SetText("已停用");
+    off->SetEnabled(false);
+    TQORComboBox* c = MakeCombo({"综合所得预扣预缴表", "分类所得代扣代缴表"}, 70);
+    c->SetWidth(200);
+    c->SetItemIndex(0);
+    TQORComboBox* e = MakeCombo({"非居民代扣代缴表"}, 70);
+    e->SetLeft(240);
+    e->SetWidth(200);
+    e->SetItemIndex(0);
+    e->SetCustomedHintText(u"请选择");
+    Pump();
+    for (vcl::TControl* ctl : form->Controls())
+        if (auto* w = dynamic_cast<vcl::TWinControl*>(ctl)) w->PaintNow();
+    SaveShot(form->Widget()->grab().toImage(), "controls");
+}
+
+} // namespace
