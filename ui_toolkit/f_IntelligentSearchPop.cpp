@@ -225,9 +225,11 @@ void Tfrm_IntelligentSearchPop::EditKeyDown(uint16_t& key, vcl::TShiftState) {
         if (lstListView->CanFocus()) lstListView->SetFocus();
         return;
     case winapi::VK_ESCAPE:
+        navigating_ = false;
         ClosePop();
         return;
     case winapi::VK_RETURN:
+        navigating_ = false;
         Choose();
         return;
     default:
@@ -257,9 +259,11 @@ void Tfrm_IntelligentSearchPop::ListKeyDown(uint16_t& key, vcl::TShiftState) {
         }
         return;
     case winapi::VK_ESCAPE:
+        navigating_ = false;
         ClosePop();
         return;
     case winapi::VK_RETURN:
+        navigating_ = false;
         Choose();
         return;
     default:

@@ -101,6 +101,13 @@ TEST_F(SearchTest, NavigationKeysAndChoosing) {
     EXPECT_EQ(s->Text(), u"二");
     EXPECT_EQ(chosen, u"二");
     EXPECT_FALSE(pop->Visible());
+
+    s->DropDown();
+    Key(pop->edit, winapi::VK_DOWN);
+    ASSERT_TRUE(pop->Navigating());
+    Key(list, winapi::VK_ESCAPE);
+    EXPECT_FALSE(pop->Navigating()) << "Esc is no navigation key";
+    EXPECT_FALSE(pop->Visible());
 }
 
 TEST_F(SearchTest, MarginsAreAtLeastFour) {
