@@ -175,6 +175,9 @@ void RunG3Road(TRoadContext& context) {
     const std::string djxh = Text(services.Agent().GetDJXH());
     std::printf("\n===== withholding: debit by tripartite agreement over the file exchange =====\n");
     ComPtr<ITaxPayG3Manager> manager = PaymentManager(context.host.Factory());
+    // The declaration modules hold the agent's declarations of the ledger (again after a reset).
+    for (const auto& d : host::THostBooks::FromLedger(services.Bureau().Ledger()).declarations)
+        services.Declarations().Add(d);
     const bool fresh = context.reset || LoadBatches(*manager)->Count() == 0;
     if (fresh) {
         Exec(services.Database(), "DELETE FROM JKMX WHERE KJYWRID=" + std::to_string(agent));

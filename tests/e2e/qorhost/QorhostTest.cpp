@@ -135,9 +135,13 @@ protected:
     }
 
     // The bureau's payments as its file remembers them.
-    std::vector<bureau::TPayment> Payments(const std::string& database) {
+    // The payments of one request code (or every one), in the order the bureau took them.
+    std::vector<bureau::TPayment> Payments(const std::string& database, const std::string& code = "J100") {
         if (!fs::exists(database + "-bureau")) return {};
-        return bureau::TLedger::Open(database + "-bureau", bureau::TLedger()).payments;
+        std::vector<bureau::TPayment> found;
+        for (auto& p : bureau::TLedger::Open(database + "-bureau", bureau::TLedger()).payments)
+            if (code.empty() || p.code == code) found.push_back(std::move(p));
+        return found;
     }
 
     // Money moved once: no declaration debited twice, and every payment the bureau took is
@@ -147,14 +151,26 @@ protected:
         std::set<std::string> stored;
         for (const auto& row : Select(database, "select YBLSH from QOR_SCJY_JKZB"))
             stored.insert(row);
-        for (const auto& payment : Payments(database)) {
+        for (const auto& payment : Payments(database, "")) {
             for (const auto& sbxh : payment.sbxhs) {
                 if (payment.state == "paid") {
-                    EXPECT_EQ(++debited[sbxh], 1) << "paid twice: " << sbxh;
+                    EXPECT_EQ(++debited[payment.code + sbxh], 1) << "paid twice: " << sbxh;
                 }
             }
-            EXPECT_TRUE(stored.count(payment.yblsh)) << "a sent serial number was lost: " << payment.yblsh;
+            // The withholding debit (6044) answers in the same exchange; it has no serial number.
+            if (payment.code == "J100") {
+                EXPECT_TRUE(stored.count(payment.yblsh))
+                    << "a sent serial number was lost: " << payment.yblsh;
+            }
         }
+        // Every withholding line the bureau debited is stored as debited.
+        std::set<std::string> debitedBatches;
+        for (const auto& row : Select(database, "select WYSBH from JKZB where KKFHDM in ('000', '001')"))
+            debitedBatches.insert(row);
+        for (const auto& payment : Payments(database, "6044"))
+            for (const auto& line : payment.sbxhs)
+                EXPECT_TRUE(debitedBatches.count(line.substr(0, line.find('/'))))
+                    << "a debit was not stored: " << line;
     }
 
     fs::path folder_;
