@@ -311,8 +311,8 @@ int main(int argc, char** argv) {
     }
     const LoadFigures small = MeasureLoad(10000, 5);
     const LoadFigures large = MeasureLoad(100000, 2);
-    const double pay100 = MeasurePay(100, 5);
-    const double pay1000 = MeasurePay(1000, 3);
+    const double pay100 = MeasurePay(100, 10);
+    const double pay1000 = MeasurePay(1000, 5);
     const double pay10000 = MeasurePay(10000, 1);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
