@@ -141,14 +141,18 @@ TDBParamList::Entry TDBParams::Convert(const WideString& name, uint8_t dataType,
         }
         break;
     case DBDataType::Amount:
-        if (kind == TDBValue::Kind::Amount) {
-            SetAmount(e, value.AsCurrency());
-        } else if (kind == TDBValue::Kind::Integer) {
-            SetAmount(e, rtl::Currency::FromInt(value.AsInt64()));
-        } else if (auto a = dbvalue::ParseAmountText(TextOf(value))) {
-            SetAmount(e, *a);
-        } else {
-            Refuse(e, "an amount", TextOf(value));
+        try {
+            if (kind == TDBValue::Kind::Amount) {
+                SetAmount(e, value.AsCurrency());
+            } else if (kind == TDBValue::Kind::Integer) {
+                SetAmount(e, rtl::Currency::FromInt(value.AsInt64()));
+            } else if (auto a = dbvalue::ParseAmountText(TextOf(value))) {
+                SetAmount(e, *a);
+            } else {
+                Refuse(e, "an amount", TextOf(value));
+            }
+        } catch (const rtl::Exception&) {
+            Refuse(e, "an amount", TextOf(value)); // outside the amount range
         }
         break;
     case DBDataType::Text:

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "BureauJson.h"
+#include "rtl/SysUtils.h"
 
 namespace nlohmann {
 template <> struct adl_serializer<rtl::Currency> {
@@ -115,6 +116,8 @@ TLedger TLedger::FromJsonText(std::string_view text) {
         return json->get<TLedger>();
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("ledger file has a member of the wrong kind: ") + e.what());
+    } catch (const rtl::Exception& e) {
+        throw std::runtime_error(std::string("ledger file has a value out of range: ") + e.what());
     }
 }
 
