@@ -428,6 +428,9 @@ TEST_F(BusinessObjectTest, ARefusedWriteThroughTheSlotsIsAnsweredToTheCaller) {
          "给[TFixtureItem.Amount]属性赋值异常，[abc]不是正确的金额数据格式。"},
         {[&] { ref_->SetPropertyTextByName(u"Link.Amount", u"2"); }, ""},
         {[&] { ref_->SetPropertyText(9999, u"1"); }, "List index out of bounds (9999)"},
+        {[&] { ref_->SetPropertyTextByName(u"Stamp", u"2024-1-5 中午 12:00"); },
+         "给[TFixtureItem.Stamp]属性赋值异常，[2024-1-5 中午 12:00]不是正确的日期/时间数据格式。"},
+        {[&] { ref_->SetPropertyTextByName(u"Stamp", u"2024-1-5 3:00 PM"); }, ""},
     };
     for (const auto& c : cases) {
         EXPECT_NO_THROW(c.write());
@@ -435,6 +438,8 @@ TEST_F(BusinessObjectTest, ARefusedWriteThroughTheSlotsIsAnsweredToTheCaller) {
     }
     EXPECT_EQ(item_->Amount, rtl::Currency::FromRaw(15000));
     EXPECT_EQ(linked->Amount, rtl::Currency::FromInt(2));
+    EXPECT_EQ(item_->Stamp, rtl::EncodeDate(2024, 1, 5) + rtl::EncodeTime(15, 0, 0, 0))
+        << "the afternoon kept";
     EXPECT_EQ(LastRefusalOf(nullptr), u"");
 }
 
