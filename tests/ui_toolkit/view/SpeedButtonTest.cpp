@@ -16,6 +16,7 @@
 #include "QORButtons.h"
 #include "QORPublic.h"
 #include "QORSpeedButton.h"
+#include "TestOutput.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "winapi/Desktop.h"
@@ -164,12 +165,7 @@ protected:
         Application->ProcessMessages();
         return c->Widget()->grab().toImage();
     }
-    void Save(const QImage& img, const std::string& name) {
-        const char* dir = std::getenv("QOR_TEST_OUTPUT");
-        if (!dir) return;
-        QDir().mkpath(dir);
-        img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-    }
+    void Save(const QImage& img, const std::string& name) { testoutput::SavePicture(img, name); }
     void Press(TQORSpeedButton* b) {
         winapi::SendMessageW(b->Handle(), winapi::WM_LBUTTONDOWN, winapi::MK_LBUTTON,
                              winapi::MakeLParam(3, 3));
