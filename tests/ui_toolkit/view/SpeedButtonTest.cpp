@@ -284,6 +284,19 @@ TEST_F(SpeedButtonTest, SkinsSetTheirRowAndAColourOfTheButtonsOwnDropsThem) {
     b->SetEnabled(true);
     b->SetShadowColor(0x123456);
     EXPECT_EQ(b->SkinIndex(), -1);
+    // A dropped skin stays dropped through a later disabled phase, and so does one dropped
+    // while disabled; the button keeps its own colour.
+    for (bool dropWhileDisabled : {false, true}) {
+        b->SetSkinIndex(3);
+        b->SetEnabled(false);
+        b->SetEnabled(dropWhileDisabled);
+        b->SetHotTrackColor(0x00FF00);
+        b->SetEnabled(false);
+        b->SetEnabled(true);
+        EXPECT_EQ(b->SkinIndex(), -1) << dropWhileDisabled;
+        EXPECT_EQ(b->SavedSkinIndex(), -1) << dropWhileDisabled;
+        EXPECT_EQ(b->HotTrackColor(), 0x00FF00) << dropWhileDisabled;
+    }
 }
 
 TEST_F(SpeedButtonTest, ButtonSizePresetsAndAResizeBackToCustom) {
