@@ -53,6 +53,46 @@ TEST_F(SortFixture, HeaderClicksSortUpDownAndAnotherColumnStartsUp) {
     EXPECT_EQ(Main()->Header().SortColumn(), 3);
 }
 
+TEST_F(SortFixture, AfterADescendingColumnAnotherColumnSortsAscending) {
+    ClickHeader(2);
+    ClickHeader(2);
+    ASSERT_EQ(Main()->Header().SortDirection(), vtree::sdDescending);
+    ClickHeader(3);
+    EXPECT_EQ(Main()->Header().SortColumn(), 3);
+    EXPECT_EQ(Main()->Header().SortDirection(), vtree::sdAscending);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"A李", "C赵", "b张", "a王"}));
+}
+
+TEST_F(SortFixture, AHeaderClickOrABorderDragSortsAndDoesNothingElse) {
+    viewer->SetEditable(true);
+    (*viewer->Columns)[2]->Editable = true;
+    int rowClicks = 0, editors = 0;
+    viewer->Events->OnRowClick = [&](IBusinessObject*, int32_t) { ++rowClicks; };
+    viewer->Events->SetOnCreateEditor(
+        [&](IBusinessObject*, int32_t, com::ComPtr<IVTEditLink>&) { ++editors; });
+    const vtree::RECT cell = Main()->ViewToClient(Main()->GetDisplayRect(Main()->NodeAt(0), 2));
+    ClickTree(cell.left + 10, cell.top + 5);
+    Pump();
+    ASSERT_EQ(rowClicks, 1);
+    ASSERT_EQ(editors, 1);
+
+    ClickHeader(3);
+    Pump();
+    EXPECT_EQ(Main()->Header().SortColumn(), 3);
+    int32_t left = 0, right = 0;
+    Main()->Header().Columns().GetColumnBounds(3, Main()->OffsetX(), left, right);
+    const int32_t width = Main()->Header().Columns()[3]->Width();
+    const vtree::RECT h = Main()->HeaderRect();
+    const int32_t x = h.left + right, y = h.top + 5;
+    Main()->Perform(winapi::WM_LBUTTONDOWN, winapi::MK_LBUTTON, winapi::MakeLParam(x, y));
+    Main()->Perform(winapi::WM_MOUSEMOVE, winapi::MK_LBUTTON, winapi::MakeLParam(x + 15, y));
+    Main()->Perform(winapi::WM_LBUTTONUP, 0, winapi::MakeLParam(x + 15, y));
+    Pump();
+    EXPECT_EQ(Main()->Header().Columns()[3]->Width(), width + 15) << "the drag resized the column";
+    EXPECT_EQ(rowClicks, 1) << "neither is a click on the focused row";
+    EXPECT_EQ(editors, 1) << "no editor opens in the row that moved";
+}
+
 TEST_F(SortFixture, OwnComparisonGetsTheValuesAndTheFieldNameInUpperCase) {
     std::vector<std::string> fields;
     viewer->Events->OnCompare = [&](const Variant& a, const Variant& b, const std::string& field,
