@@ -1,6 +1,9 @@
 // Sorting by header clicks, and check boxes that mirror the selection with the select-all box.
 #include "GridFixture.h"
 
+#include <QImage>
+#include <QWidget>
+
 #include "winapi/Messages.h"
 
 namespace {
@@ -218,4 +221,20 @@ TEST_F(CheckFixture, WithoutRowsTheSelectAllBoxStaysUnticked) {
     Frame()->chkSelectAll->Click();
     EXPECT_FALSE(Frame()->chkSelectAll->Checked());
     EXPECT_TRUE(viewer->GetCheckedObjects().empty());
+}
+
+TEST_F(CheckFixture, EveryTabStopOfTheGridShowsTheFocus) {
+    auto* box = Frame()->chkSelectAll;
+    auto shot = [&] {
+        Pump();
+        return box->Widget()->grab().toImage();
+    };
+    Main()->SetFocus();
+    const QImage unfocused = shot();
+    box->SetFocus();
+    ASSERT_TRUE(box->Focused());
+    EXPECT_NE(shot(), unfocused) << "the select-all box marks its focus";
+    Main()->SetFocus();
+    EXPECT_EQ(shot(), unfocused) << "and the mark goes with the focus";
+    EXPECT_FALSE(Footer()->TabStop()) << "the footer shows no focus, so it is no tab stop";
 }
