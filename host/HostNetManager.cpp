@@ -145,6 +145,7 @@ void THostNetManager::WriteResponseFiles(THostNetRequest& request, const std::ve
 
 bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& reply) {
     request.SetResponseText(W(reply.text));
+    if (!reply.requestId.empty()) request.SetRequestId(W(reply.requestId));
     request.ResponseFiles().Clear();
     if (channel_ != bureau::EChannel::File || IsFailure(reply.result)) return true;
     try {

@@ -216,6 +216,15 @@ TEST_F(CheckFixture, TheSelectAllBoxTicksAndClearsEveryRow) {
     EXPECT_FALSE(Frame()->chkSelectAll->Checked());
 }
 
+TEST_F(CheckFixture, AnUpdateThatLeavesNoRowsUnticksTheSelectAllBox) {
+    Frame()->chkSelectAll->Click();
+    ASSERT_TRUE(Frame()->chkSelectAll->Checked());
+    ASSERT_EQ(Checked().size(), 3u);
+    Show({});
+    EXPECT_FALSE(Frame()->chkSelectAll->Checked());
+    EXPECT_TRUE(viewer->GetCheckedObjects().empty());
+}
+
 TEST_F(CheckFixture, WithoutRowsTheSelectAllBoxStaysUnticked) {
     Show({});
     Frame()->chkSelectAll->Click();
