@@ -185,8 +185,11 @@ rtl::TDateTime StrToDateDefEx(std::string_view s, rtl::TDateTime fallback) {
 void FormatSQL(std::string_view fmt, std::initializer_list<rtl::FormatArg> argList, std::string& statement,
                std::string_view marker) {
     std::vector<const rtl::FormatArg*> args;
-    for (auto& a : argList)
+    for (auto& a : argList) {
+        // Wide text that has no UTF-8 form (a lone surrogate) must not be stored as other text.
+        if (auto* wide = std::get_if<rtl::WideString>(&a.value())) rtl::WideToUtf8Strict(*wide);
         args.push_back(&a);
+    }
     size_t next = 0;
     auto take = [&]() -> const rtl::FormatArg& {
         if (next >= args.size()) InvalidFormat(fmt);
