@@ -20,15 +20,6 @@ namespace fs = std::filesystem;
 using rtl::U8;
 using rtl::W;
 
-namespace {
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
-
 THostNetManager::THostNetManager(bureau::EChannel channel, std::shared_ptr<bureau::ITransport> transport)
     : channel_(channel), transport_(transport ? std::move(transport) : NewDefaultBureau()) {}
 
