@@ -214,17 +214,13 @@ void TQORComboBox::SetHot(bool hot) {
 void TQORComboBox::ShowErrorBalloon(TArrowDirection placement) {
     if (IsDesigning() || hintType_ != THintType::htErr || hintText_.empty()) return;
     winapi::OutputDebugStringW(u"====>TQORComboBox.WMSETFOCUS");
-    if (balloon_ && hintChanged_) FreeAndNil(balloon_);
-    if (!balloon_) balloon_ = new TControlMsgHint(this);
-    balloon_->ShowBalloonFollowing(hintText_, Handle(), 2, placement);
+    EnsureBalloon(balloon_, this, hintChanged_)->ShowBalloonFollowing(hintText_, Handle(), 2, placement);
 }
 
 void TQORComboBox::ReleaseBalloon() {
     if (!balloon_) return;
     winapi::OutputDebugStringW(u"====>TQORComboBox.WMKILLFOCUS");
-    TControlMsgHint* b = balloon_;
-    balloon_ = nullptr;
-    b->Release();
+    DropBalloon(balloon_);
 }
 
 void TQORComboBox::DropDown() {

@@ -307,3 +307,16 @@ void TControlMsgHint::WMMsgHintFollow(vcl::TMessage& m) {
 void TControlMsgHint::FormDeactivate(vcl::TObject*) {
     if (HandleAllocated()) winapi::ShowWindow(Handle(), winapi::SW_HIDE);
 }
+
+TControlMsgHint* EnsureBalloon(TControlMsgHint*& balloon, vcl::TComponent* owner, bool hintChanged) {
+    if (balloon && hintChanged) vcl::FreeAndNil(balloon);
+    if (!balloon) balloon = new TControlMsgHint(owner);
+    return balloon;
+}
+
+void DropBalloon(TControlMsgHint*& balloon) {
+    if (!balloon) return;
+    TControlMsgHint* b = balloon;
+    balloon = nullptr;
+    b->Release();
+}

@@ -128,3 +128,9 @@ private:
     TPostionCheckThread* watcher_ = nullptr;
     std::unique_ptr<QImage> picture_;
 };
+
+// The balloon a control keeps for its error message: made on first use, and made again when
+// the message changed since it was made.
+TControlMsgHint* EnsureBalloon(TControlMsgHint*& balloon, vcl::TComponent* owner, bool hintChanged);
+// Lets the control's balloon go; it frees itself once its own messages are done.
+void DropBalloon(TControlMsgHint*& balloon);

@@ -302,10 +302,7 @@ void TQOREdit::Change() {
 }
 
 void TQOREdit::ReleaseBalloon() {
-    if (!balloon_) return;
-    TControlMsgHint* b = balloon_;
-    balloon_ = nullptr;
-    b->Release();
+    DropBalloon(balloon_);
 }
 
 void TQOREdit::WMSetFocus(vcl::TMessage& m) {
@@ -314,11 +311,9 @@ void TQOREdit::WMSetFocus(vcl::TMessage& m) {
     vcl::TCustomEdit::WMSetFocus(m);
     if (!IsDesigning()) Invalidate();
     if (!InErrorState()) return;
-    if (balloon_ && hintChanged_) FreeAndNil(balloon_);
-    if (!balloon_) balloon_ = new TControlMsgHint(this);
     winapi::RECT r;
     winapi::GetWindowRect(Handle(), &r);
-    balloon_->ShowBalloon(r, hintText_, 0, fixHint_);
+    EnsureBalloon(balloon_, this, hintChanged_)->ShowBalloon(r, hintText_, 0, fixHint_);
 }
 
 void TQOREdit::WMKillFocus(vcl::TMessage& m) {
