@@ -28,6 +28,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.funcs_ = new THostFuncs();
     s.funcs_->SetIdSeed(options.idSeed);
     s.certificates_ = new THostCertificates();
+    s.excel_ = new THostExcelService();
+    s.decFeed_ = new THostDecFeedManager();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
 
     THostGlobalAccess& access = host.GlobalAccess();
@@ -45,6 +47,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     factory.RegisterCreator(ITaxNsrManager::IID, SingletonOf<ITaxNsrManager>(s.taxNsr_));
     factory.RegisterCreator(ISCJYHDXXManager::IID, SingletonOf<ISCJYHDXXManager>(s.hdxx_));
     factory.RegisterCreator(ICodeDictManager::IID, SingletonOf<ICodeDictManager>(s.codeDict_));
+    factory.RegisterCreator(IExcelService::IID, SingletonOf<IExcelService>(s.excel_));
+    factory.RegisterCreator(ISCJYDecFeedManager::IID, SingletonOf<ISCJYDecFeedManager>(s.decFeed_));
     return s;
 }
 

@@ -16,6 +16,8 @@
 #include "HostBooks.h"
 #include "HostCodeDict.h"
 #include "HostDatabase.h"
+#include "HostDecFeed.h"
+#include "HostExcel.h"
 #include "HostFuncs.h"
 #include "HostHDXX.h"
 #include "HostNetManager.h"
@@ -46,6 +48,7 @@ public:
     THostCodeDictManager& CodeDict() { return *codeDict_.Get(); }
     THostFuncs& Funcs() { return *funcs_.Get(); }
     THostCertificates& Certificates() { return *certificates_.Get(); }
+    THostExcelService& Excel() { return *excel_.Get(); }
 
     // Replaces the agent, investors and assessed records by those of the books.
     void LoadBooks(const THostBooks& books);
@@ -60,6 +63,8 @@ private:
     com::ComPtr<THostCodeDictManager> codeDict_;
     com::ComPtr<THostFuncs> funcs_;
     com::ComPtr<THostCertificates> certificates_;
+    com::ComPtr<THostExcelService> excel_;
+    com::ComPtr<THostDecFeedManager> decFeed_;
 };
 
 } // namespace host

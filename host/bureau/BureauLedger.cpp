@@ -26,14 +26,16 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLevyLine, ybtskxh, ybtye, znj, 
                                                 jkqx, znts, version)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, lines)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TPayment, yblsh, code, owner, sbxhs, state, message, dzsphm,
-                                                sfxyh, amount, pendingAsks)
+                                                sfxyh, amount, pendingAsks, znj, jkrq)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDebitPlan, state, message, pendingAsks)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, wysbh, amount, spXjqx, voided)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, wysbh, amount, spXjqx, voided,
+                                                paid, ybtskxh, znj)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCardOrder, orderNo, owner, sbxh, amount, znj, state)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCertificate, dzsphm, imgBase64List)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TBankAccount, djxh, yhzh, yhyywdMc, yhzhmc)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLedger, investors, agents, agreements, declarations,
                                                 payments, vouchers, certificates, bankAccounts, debitPlans,
-                                                defaultDebit)
+                                                defaultDebit, cardOrders, cardLocked, settleCardOnResult)
 
 rtl::Currency TDeclaration::Owed() const {
     rtl::Currency sum;
@@ -106,6 +108,38 @@ std::string TLedger::NewTicketNumber() {
     if (ticketsIssued_ == 0) ticketsIssued_ = payments.size() + vouchers.size();
     std::string n = std::to_string(++ticketsIssued_);
     return "3370" + std::string(16 - std::min<size_t>(16, n.size()), '0') + n;
+}
+
+bool TLedger::PayVoucherAtBank(const std::string& dzsphm, const std::string& day) {
+    for (auto& v : vouchers) {
+        if (v.dzsphm != dzsphm || v.voided || v.paid) continue;
+        TDeclaration* declaration = FindDeclaration(v.owner, v.sbxh);
+        if (!declaration) return false;
+        v.paid = true;
+        BookPayment(*declaration, "J140", dzsphm, dzsphm, day);
+        return true;
+    }
+    return false;
+}
+
+TPayment& TLedger::BookPayment(TDeclaration& declaration, const std::string& code, const std::string& yblsh,
+                               const std::string& dzsphm, const std::string& day) {
+    TPayment payment;
+    payment.code = code;
+    payment.yblsh = yblsh;
+    payment.owner = declaration.owner;
+    payment.sbxhs = {declaration.sbxh};
+    payment.state = "paid";
+    payment.message = "缴款成功";
+    payment.dzsphm = dzsphm;
+    payment.jkrq = day;
+    for (auto& line : declaration.lines) {
+        payment.amount += line.ybtye + line.znj;
+        payment.znj += line.znj;
+        line.ybtye = line.znj = rtl::Currency();
+    }
+    payments.push_back(std::move(payment));
+    return payments.back();
 }
 
 TLedger TLedger::FromJsonText(std::string_view text) {
