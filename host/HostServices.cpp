@@ -1,5 +1,9 @@
 #include "HostServices.h"
 
+#include <stdexcept>
+
+#include "rtl/SysUtils.h"
+
 namespace host {
 namespace {
 
@@ -17,8 +21,15 @@ template <class I, class T> TServiceFactory::Creator SingletonOf(const com::ComP
 THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     THostServices s;
     s.db_ = THostDatabase::Open(options.databasePath);
-    s.bureau_ = std::make_shared<bureau::TBureau>(options.ledger ? std::move(*options.ledger)
-                                                                 : bureau::TLedger::Seed());
+    bureau::TLedger ledger = options.ledger ? std::move(*options.ledger) : bureau::TLedger::Seed();
+    if (!options.ledgerPath.empty()) {
+        try {
+            ledger = bureau::TLedger::Open(options.ledgerPath, std::move(ledger));
+        } catch (const std::runtime_error& e) {
+            throw rtl::Exception(e.what());
+        }
+    }
+    s.bureau_ = std::make_shared<bureau::TBureau>(std::move(ledger));
     s.net_ = NewNetManager(s.bureau_);
     s.fileNet_ = NewFileNetManager(s.bureau_);
     s.agent_ = new THostAgentInfo();

@@ -28,8 +28,11 @@ namespace host {
 struct THostServiceOptions {
     std::string databasePath = ":memory:";
     std::optional<bureau::TLedger> ledger; // the built-in seed when not given
-    std::optional<THostBooks> books;       // THostBooks::FromLedger of the bureau's ledger when not given
-    std::optional<uint64_t> idSeed;        // NewID gives a known sequence from this seed
+    // The bureau's own SQLite file: what it holds, or `ledger` (the seed) written to a new one.
+    // Empty: the ledger lives in memory only.
+    std::string ledgerPath;
+    std::optional<THostBooks> books; // THostBooks::FromLedger of the bureau's ledger when not given
+    std::optional<uint64_t> idSeed;  // NewID gives a known sequence from this seed
 };
 
 class THostServices {

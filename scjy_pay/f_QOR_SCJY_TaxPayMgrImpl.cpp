@@ -101,6 +101,7 @@ void FillPayItem(ISCJYTaxPayItem* item, const TRowReader& row) {
     item->SetSFXYDJUUID(row.Text(11));
     item->SetDYCS(row.Integer(12));
     item->SetYHDDZSPHM(row.Text(13));
+    scjy::RememberStoredPayState(item);
 }
 
 // The WHERE conditions that the payment condition adds after the agent's.
@@ -488,7 +489,9 @@ int32_t STDCALL TSCJYTaxPayManager::SaveTaxPayItem(ISCJYTaxPayItem* item, IProgr
                  it->GetSBXH(), it->GetJKLX(), it->GetJKZT(), it->GetJKSJ(), it->GetJKFKXX(), it->GetYBLSH(),
                  it->GetSFXYDJUUID(), it->GetDYCS(), it->GetYHDDZSPHM()},
                 sql);
-            return RunTableChange(*this, "SaveTaxPayItem", sql, "保存缴款信息失败。");
+            const int32_t result = RunTableChange(*this, "SaveTaxPayItem", sql, "保存缴款信息失败。");
+            if (result == 0) scjy::RememberStoredPayState(it.Get());
+            return result;
         },
         ErrorSink());
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "f_DBIntf.h"
 #include "f_NetIntf.h"
 #include "f_QOR_SCJY_TaxPayItemIntf.h"
+#include "f_QOR_SCJY_TaxPayMgrImpl_Claim.h"
 #include "f_QOR_SCJY_TaxPayMgrIntf.h"
 #include "f_TaxNsrIntf.h"
 #include "rtl/WideString.h"
@@ -140,6 +142,17 @@ public:
     com::ComPtr<ISCJYTaxPayItem> FindItemByRequestId(ISCJYTaxPayItems* items, INetRequest* request);
     // JKLX 0, JKZT 2, JKFKXX := text.
     void MarkPayFailed(ISCJYTaxPayItem* item, const WideString& text);
+
+    // ---- Claim of a payment item (_Claim.cpp) ----
+    // Claims one item before its payment is sent: in one statement its row of QOR_SCJY_JKZB
+    // takes the item's columns with the channel, status and serial number of `to`, but only
+    // while the stored row still holds `from` (the state the item was loaded with, see
+    // scjy::StoredPayState); with no `from`, only a declaration without a row is taken.
+    // Claimed: exactly one row changed, the item holds `to`. Lost: another host has the item
+    // (nothing written, the item unchanged). Failed: nothing written, the database's reason in
+    // `error` and in the log; the error information is not touched.
+    scjy::EClaim ClaimTaxPayItem(ISCJYTaxPayItem* item, const std::optional<scjy::TPayState>& from,
+                                 const scjy::TPayState& to, std::string& error);
 
     // ---- Shared helpers ----
     // The current agent's identifier, asked from the host each time a statement is built.

@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kPayTax_YL[] = "TSCJYTaxPayManager.PayTax_YL";
 constexpr char kNoCardAnswer[] = "没有返回银联信息。";
+constexpr char kClaimLost[] = "该笔申报记录已在其他地方变更，请刷新后再缴款。";
 
 using scjy::LogTag;
 
@@ -125,12 +126,26 @@ int32_t STDCALL TSCJYTaxPayManager::PayTax_YL(ISCJYTaxPayItem* item, WideString&
                     LogError(LogTag(kPayTax_YL) + "BeginTrans");
                     return -1;
                 }
-                item->SetJKLX(SCJYJKLX::CardNetwork);
-                if (SaveTaxPayItem(item, progress.Get()) != 0) {
-                    const WideString reason = ErrorText();
+                // The channel is claimed on the stored row, so that two hosts never open card
+                // orders for one declaration from rows that disagree.
+                const std::optional<scjy::TPayState> from = scjy::StoredPayState(item);
+                const scjy::TPayState earlier = scjy::TPayState::Of(item);
+                scjy::TPayState to = earlier;
+                to.jklx = SCJYJKLX::CardNetwork;
+                // A rolled-back claim leaves the row as it was: so does the item.
+                auto undo = [&] {
+                    earlier.RestoreTo(item);
+                    if (from) scjy::RememberStoredPayState(item);
+                };
+                std::string error;
+                const scjy::EClaim claim = ClaimTaxPayItem(item, from, to, error);
+                if (claim != scjy::EClaim::Claimed) {
+                    const std::string reason =
+                        claim == scjy::EClaim::Lost ? kClaimLost : std::string(scjy::kDatabaseFailText);
                     SetError(scjy::kBusinessCode,
                              rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {GetNsrInfoStr(item), reason}) +
                                  scjy::kLineEnd);
+                    undo();
                     return -1;
                 }
                 if (DoSaveQSXX(item) != 0) {
@@ -138,11 +153,13 @@ int32_t STDCALL TSCJYTaxPayManager::PayTax_YL(ISCJYTaxPayItem* item, WideString&
                     SetError(scjy::kBusinessCode,
                              rtl::Format("%s 保存欠税信息失败，失败原因[%s]", {GetNsrInfoStr(item), reason}) +
                                  scjy::kLineEnd);
+                    undo();
                     return -1;
                 }
                 if (!transaction.Commit()) {
                     SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
                     LogError(LogTag(kPayTax_YL) + "Commit");
+                    undo();
                     return -1;
                 }
             }

@@ -43,6 +43,7 @@ TReply OpenCardOrder(const TExchange& request, TLedger& ledger) {
     order.amount = line->ybtye + line->znj;
     order.znj = line->znj;
     ledger.cardOrders.push_back(order);
+    ledger.Save(ledger.cardOrders.back());
     return Answer(Json(order.orderNo));
 }
 

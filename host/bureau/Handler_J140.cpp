@@ -60,6 +60,7 @@ TReply IssueVoucher(const TExchange& request, TLedger& ledger) {
     voucher.znj = line->znj;
     voucher.spXjqx = rtl::FormatDateTime("yyyy-mm-dd", rtl::Date() + 15);
     ledger.vouchers.push_back(voucher);
+    ledger.Save(ledger.vouchers.back());
     return Answer(VoucherData(voucher, *declaration));
 }
 

@@ -16,6 +16,7 @@ TReply VoidVoucher(const TExchange& request, TLedger& ledger) {
         if (v.voided) return Refusal("电子税票号码[" + dzsphm + "]已作废");
         if (v.paid) return Refusal("电子税票号码[" + dzsphm + "]已缴款，不可作废");
         v.voided = true;
+        ledger.Save(v);
         return Answer(Json());
     }
     return Refusal("未找到电子税票号码[" + dzsphm + "]的缴款凭证");

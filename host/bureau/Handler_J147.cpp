@@ -7,12 +7,6 @@
 namespace bureau {
 namespace {
 
-bool Names(const TPayment& p, const std::string& sbxh) {
-    for (const auto& s : p.sbxhs)
-        if (s == sbxh) return true;
-    return false;
-}
-
 TReply SettlementOf(const TExchange& request, TLedger& ledger) {
     TReply rejection;
     auto body = ReadObjectBody(request, rejection);
@@ -26,6 +20,7 @@ TReply SettlementOf(const TExchange& request, TLedger& ledger) {
         for (auto& order : ledger.cardOrders) {
             if (order.owner != nsrdah || order.sbxh != sbxh || order.state != "open") continue;
             order.state = "paid";
+            ledger.Save(order);
             if (declaration->Owed() > rtl::Currency())
                 ledger.BookPayment(*declaration, "J128", order.orderNo, ledger.NewTicketNumber(),
                                    BureauToday());
@@ -33,10 +28,11 @@ TReply SettlementOf(const TExchange& request, TLedger& ledger) {
     }
     bool undetermined = false;
     Json spList = Json::array();
-    for (const auto& p : ledger.payments) {
-        if (p.owner != nsrdah || !Names(p, sbxh)) continue;
-        if (p.state == "undetermined") undetermined = true;
-        if (p.state == "paid") spList.push_back({{"jsztDm", "A2"}, {"jkrq", p.jkrq}, {"dzsphm", p.dzsphm}});
+    for (const TPayment* p : ledger.PaymentsOf(sbxh)) {
+        if (p->owner != nsrdah) continue;
+        if (p->state == "undetermined") undetermined = true;
+        if (p->state == "paid")
+            spList.push_back({{"jsztDm", "A2"}, {"jkrq", p->jkrq}, {"dzsphm", p->dzsphm}});
     }
     for (const auto& line : declaration->lines)
         if (line.ybtye + line.znj > rtl::Currency())

@@ -42,6 +42,7 @@ TReply CertificateOf(const TExchange& request, TLedger& ledger) {
     if (!kept) {
         ledger.certificates.push_back({dzsphm, {CertificateImage(ledger, *paid)}});
         kept = &ledger.certificates.back();
+        ledger.Save(*kept);
     }
     return Answer({{"mxList", Json::array({{{"imgBase64List", kept->imgBase64List}}})}});
 }

@@ -1,7 +1,5 @@
 // J160: the paid details of up to 25 business-income declarations, one element per known
 // declaration: its payments ("02" paid) and its open bank-side vouchers ("01" not paid).
-#include <unordered_map>
-
 #include "BureauHandlers.h"
 
 namespace bureau {
@@ -38,21 +36,14 @@ TReply PaidDetails(const TExchange& request, TLedger& ledger) {
     auto body = ParseJson(request.body);
     if (!body || !body->is_array()) return Rejected("请求报文不是数组");
     if (body->size() > kMaxGroup) return Refusal("每次最多查询25条申报记录");
-    // Payments by declaration, built once per request.
-    std::unordered_map<std::string, std::vector<const TPayment*>> paidBy;
-    for (const auto& p : ledger.payments)
-        if (p.state == "paid")
-            for (const auto& s : p.sbxhs)
-                paidBy[p.owner + "/" + s].push_back(&p);
     Json data = Json::array();
     for (const auto& element : *body) {
         const std::string nsrdah = TextOf(element, "nsrdah");
         const std::string sbxh = TextOf(element, "sbxh");
         if (!ledger.FindDeclaration(nsrdah, sbxh)) continue;
         Json mxList = Json::array();
-        if (auto it = paidBy.find(nsrdah + "/" + sbxh); it != paidBy.end())
-            for (const TPayment* p : it->second)
-                mxList.push_back(Detail(*p));
+        for (const TPayment* p : ledger.PaymentsOf(sbxh))
+            if (p->owner == nsrdah && p->state == "paid") mxList.push_back(Detail(*p));
         for (const auto& v : ledger.vouchers)
             if (v.owner == nsrdah && v.sbxh == sbxh && !v.voided && !v.paid)
                 mxList.push_back({{"dzsphm", v.dzsphm},
