@@ -84,15 +84,7 @@ int32_t STDCALL TSCJYTaxPayManager::ExportObjects(IExportJob* job, IProgressView
         GetSCJYDecFeedManager(reports);
         {
             progress->Show(u"正在导出", n, u"导出进度");
-            struct TClose {
-                IProgressView* v;
-                ~TClose() {
-                    try {
-                        v->Close();
-                    } catch (...) {
-                    }
-                }
-            } close{progress.Get()};
+            scjy::TProgressClose close(progress.Get());
             for (int32_t i = 0; i < n; ++i) {
                 progress->SetPosition(i);
                 winapi::ProcessMessages();

@@ -11,6 +11,14 @@ std::string LogTag(std::string_view name) {
     return "[" + std::string(name) + "]";
 }
 
+TProgressClose::~TProgressClose() {
+    // Runs during unwinding too: nothing may escape a destructor.
+    try {
+        if (view_) view_->Close();
+    } catch (...) {
+    }
+}
+
 WideString NetErrorText(INetManager* net) {
     com::ComPtr<IErrorInfo> error;
     net->GetLastError(error.ClearAndGetAddressOf());

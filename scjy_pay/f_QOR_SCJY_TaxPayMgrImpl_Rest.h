@@ -13,6 +13,18 @@
 namespace scjy {
 
 std::string LogTag(std::string_view name);
+
+// On every way out: the progress view closed, its position left where the road put it.
+class TProgressClose {
+public:
+    explicit TProgressClose(IProgressView* view) : view_(view) {}
+    ~TProgressClose();
+    TProgressClose(const TProgressClose&) = delete;
+    TProgressClose& operator=(const TProgressClose&) = delete;
+
+private:
+    IProgressView* view_;
+};
 // The request service's last failure text.
 WideString NetErrorText(INetManager* net);
 // Sends one JSON request and waits. A failed send copies the request service's error into the

@@ -358,15 +358,7 @@ int32_t STDCALL TSCJYTaxPayManager::PrintYHDJKPZ(ISCJYTaxPayItems* items, IProgr
             if (!items || items->Count() == 0) return -1;
             com::ComPtr<IProgressView> progress = EnsureProgressView(view);
             progress->Show(u"正在获取银行端缴税凭证", 100, u"进度");
-            struct TClose {
-                IProgressView* v;
-                ~TClose() {
-                    try {
-                        v->Close();
-                    } catch (...) {
-                    }
-                }
-            } close{progress.Get()};
+            scjy::TProgressClose close(progress.Get());
             Pump(progress.Get(), 0);
             const int32_t n = items->Count();
             const int32_t step = 100 / n;

@@ -104,16 +104,7 @@ int32_t STDCALL TSCJYTaxPayManager::PayTax_YL(ISCJYTaxPayItem* item, WideString&
             if (!item) return -1;
             com::ComPtr<IProgressView> progress = EnsureProgressView(view);
             progress->Show(u"正在发送缴款请求", 100, u"进度");
-            // Closes the view only: the position stays where the road left it.
-            struct TClose {
-                IProgressView* v;
-                ~TClose() {
-                    try {
-                        v->Close();
-                    } catch (...) {
-                    }
-                }
-            } close{progress.Get()};
+            scjy::TProgressClose close(progress.Get());
             progress->SetPosition(50);
             winapi::ProcessMessages();
 
