@@ -128,14 +128,15 @@ struct Road {
         timed = std::make_shared<TTimedBureau>(services->BureauPtr());
         net = host::NewNetManager(timed);
         host->GlobalAccess().SetNetManager(net.Get());
-        std::string fill = "BEGIN;";
+        std::string fill;
         for (int i = 0; i < n; ++i)
             fill += "INSERT INTO QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH) VALUES(1,'" +
                     std::to_string(1001 + i) + "','2024-01-01','2024-03-31',1,1,'" + Numbered("1001", i) + "');";
-        fill += "COMMIT;";
         com::ComPtr<IDBCommand> command;
         services->Database().CreateCommand(nullptr, &command);
-        if (!command->ExecuteSQL(rtl::W(fill))) std::abort();
+        if (!services->Database().BeginTrans() || !command->ExecuteSQL(rtl::W(fill)) ||
+            !services->Database().Commit())
+            std::abort();
         host->Load(host::THost::ExecutableFolder() + "libbrisco.so");
         com::ComPtr<com::IInterface> made;
         if (!host->Factory().CreateSingleton(com::GUIDToWideString(ISCJYTaxPayManager::IID),

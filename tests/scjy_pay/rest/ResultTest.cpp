@@ -93,7 +93,7 @@ protected:
     }
     static std::string Sbxh(int i) { return "S" + std::to_string(100 + i); }
 
-    RunOutcome Run(int n, bool lifo) {
+    RunOutcome Run(int n, bool lifo, IProgressView* view = nullptr) {
         Stop();
         host::THostServiceOptions options = Options();
         options.ledger = ManyDeclarations(n);
@@ -107,7 +107,7 @@ protected:
         if (lifo) Bureau().SetOrder(bureau::order::Lifo());
         auto items = Load({0, 1, 2, 3});
         RunOutcome out;
-        out.result = Manager().GetTaxPaymentResultsWithThread(items.Get(), nullptr);
+        out.result = Manager().GetTaxPaymentResultsWithThread(items.Get(), view);
         EXPECT_EQ(ErrorCode(), 1);
         std::string text = ErrorText();
         EXPECT_EQ(text.rfind("\n\r", 0), 0u) << text;
@@ -148,6 +148,24 @@ TEST_F(ResultListTest, BatchAndSequentialAgree) {
         EXPECT_EQ(paid(nine), 4);
         EXPECT_EQ(paid(ten), 5);
     }
+}
+
+TEST_F(ResultListTest, ProgressOfNineAndOfTen) {
+    auto positions = [](const host::THostProgressView& view) {
+        std::vector<int> out;
+        for (const auto& call : view.Calls())
+            if (call.rfind("SetPosition(", 0) == 0) out.push_back(std::stoi(call.substr(12)));
+        return out;
+    };
+    auto nine = NewView();
+    Run(9, false, nine.Get());
+    EXPECT_EQ(positions(*nine), (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100}));
+    auto ten = NewView();
+    Run(10, true, ten.Get());
+    EXPECT_EQ(positions(*ten), (std::vector<int>{10, 14, 18, 22, 26, 30, 34, 38, 42, 46,  50,
+                                                 55, 60, 65, 70, 75, 80, 85, 90, 95, 100, 100}));
+    EXPECT_EQ(ten->Calls().front(), "Show(正在获取缴款反馈信息,100,进度)");
+    EXPECT_EQ(ten->Calls().back(), "Close");
 }
 
 TEST_F(ResultListTest, AllUnpaidIsMinusOneAndABatchLearningNothingCountsUnpaid) {
