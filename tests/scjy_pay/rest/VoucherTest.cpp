@@ -62,9 +62,11 @@ TEST_F(VoucherTest, PrintReprintAndVoid) {
     EXPECT_EQ(JKZB(kZhangSbxh).at(0), "0");
     EXPECT_EQ(Row1("select DYCS || '/' || YHDDZSPHM from QOR_SCJY_JKZB"), "0/");
     EXPECT_EQ(Row1("select count(*) from QOR_SCJY_YHDJKPZXX"), "1"); // the row stays
-    // A second void of the same voucher is refused by the bureau.
+    // A void that was not stored (the host died) is asked again and stored then.
     At(items.Get(), 0)->SetYHDDZSPHM(rtl::W(ticket));
-    EXPECT_EQ(Manager().CancelYHJKPZ(items.Get(), nullptr), -1);
+    At(items.Get(), 0)->SetJKLX(SCJYJKLX::BankVoucher);
+    EXPECT_EQ(Manager().CancelYHJKPZ(items.Get(), nullptr), 0) << ErrorText();
+    EXPECT_EQ(Bodies("J141").size(), 2u);
 }
 
 TEST_F(VoucherTest, QuotedVoucherTextSurvivesAndFailuresStopThePrint) {
