@@ -239,6 +239,28 @@ TEST_F(VoucherTest, RecordsCertificatesAndExports) {
         << ErrorText();
 }
 
+TEST_F(VoucherTest, SameNamesGetNumbersAndABadImageGivesAnEmptyFile) {
+    auto items = ReadyAll({Row(kZhang, kZhangSbxh)});
+    ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();
+    ASSERT_TRUE(Bureau().Ledger().PayVoucherAtBank(Ticket(kZhangSbxh), "2024-04-10"));
+    auto records = Records();
+    ASSERT_EQ(records->Count(), 1);
+    // "QUJD" is "ABC"; "!!" is no Base64.
+    RecordAt(records.Get(), 0)
+        ->SetWSZMXX(u"[{\"imgBase64List\":[\"QUJD\",\"QUJD\"]},{\"imgBase64List\":[\"!!\"]}]");
+    auto job = Job(records.Get(), Folder().string());
+    ASSERT_EQ(Manager().ExportWSZM(job.Get(), nullptr), 0);
+    const std::string base = "【2024-01-01~2024-03-31】_【张三】_【370102198001011234】的完税证明";
+    EXPECT_EQ(ReadFile(Folder() / (base + ".png")), "ABC");
+    EXPECT_EQ(ReadFile(Folder() / (base + "1.png")), "ABC");
+    EXPECT_TRUE(std::filesystem::exists(Folder() / (base + "2.png")));
+    EXPECT_EQ(std::filesystem::file_size(Folder() / (base + "2.png")), 0u);
+
+    auto wrong = Job(items.Get(), Folder().string());
+    EXPECT_EQ(Manager().ExportWSZM(wrong.Get(), nullptr), -1);
+    EXPECT_EQ(ErrorText(), "数据集对象不正确。");
+}
+
 TEST_F(VoucherTest, ExportCellsReadBackWithTheFallbackForMissingInvestors) {
     auto items = ReadyAll({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
     ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();
