@@ -305,6 +305,17 @@ bool THostDatabase::PassFaultHook(std::string_view statementText, bool counted, 
     return true;
 }
 
+bool THostDatabase::PassFaultHook(sqlite3_stmt* stmt, std::string& error) {
+    if (failPattern_.empty() || sqlite3_bind_parameter_count(stmt) == 0)
+        return PassFaultHook(sqlite3_sql(stmt), true, error);
+    // A pattern may name the values of a statement with parameters too: it is matched against
+    // the text with the values put in as well.
+    char* expanded = sqlite3_expanded_sql(stmt);
+    std::string text = std::string(sqlite3_sql(stmt)) + "\n" + (expanded ? expanded : "");
+    sqlite3_free(expanded);
+    return PassFaultHook(text, true, error);
+}
+
 std::string THostDatabase::ErrorText() {
     std::string text = sqlite3_errmsg(db_);
     switch (sqlite3_extended_errcode(db_) & 0xFF) {
@@ -421,7 +432,7 @@ bool THostDatabase::ExecuteScript(const std::string& sql, const TDBParamList* pa
 bool THostDatabase::RunOne(sqlite3_stmt* stmt, const TDBParamList* params, std::string& error) {
     static const TDBParamList kNoParams;
     if (!(params ? *params : kNoParams).Bind(stmt, error)) return false;
-    if (!PassFaultHook(sqlite3_sql(stmt), true, error)) return false;
+    if (!PassFaultHook(stmt, error)) return false;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }

@@ -85,6 +85,8 @@ public:
     // Counts a caller's statement and answers false (with the fault text) when the
     // fault hook fails it.
     bool PassFaultHook(std::string_view statementText, bool counted, std::string& error);
+    // The same for a prepared statement with its bound values (counted).
+    bool PassFaultHook(sqlite3_stmt* stmt, std::string& error);
     // Runs every statement of sql with the named parameters; several statements are
     // applied all or none.
     bool ExecuteScript(const std::string& sql, const TDBParamList* params, std::string& error);
