@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "G3Road.h"
 #include "Host.h"
 #include "HostDatabaseLock.h"
 #include "HostServices.h"
@@ -132,6 +133,7 @@ int Run(const TOptions& options) {
     try {
         qorhost::TRoadContext context{host, services, options.reset};
         qorhost::RunScjyRoad(context);
+        qorhost::RunG3Road(context);
     } catch (...) {
         host.UnloadAll();
         throw;

@@ -14,6 +14,7 @@ void AddJ099(TRouter& router); // arrears of a business-income declaration
 void AddJ100(TRouter& router); // payment by tripartite agreement
 void AddJ101(TRouter& router); // feedback of an agreement payment
 void AddJ120(TRouter& router); // agreements of an investor
+void Add6044(TRouter& router); // withholding debit by tripartite agreement (file exchange)
 void AddJ128(TRouter& router); // card-network payment order
 void AddJ140(TRouter& router); // bank-side payment voucher issued
 void AddJ141(TRouter& router); // bank-side payment voucher voided

@@ -113,6 +113,9 @@ struct TDeclaration {
     std::string owner; // investor nsrdah or agent djxh
     std::string sbxh, wysbh, yzpzxh;
     std::vector<TLevyLine> lines;
+    // Withholding: the report type ("SB0701"...) and the income month ("2024-05").
+    std::string bblb = {};
+    std::string sdyf = {};
 
     rtl::Currency Owed() const; // ybtye + znj over the lines
 };
@@ -167,6 +170,12 @@ struct TBankAccount {
     std::string djxh, yhzh, yhyywdMc, yhzhmc;
 };
 
+// What the bank can still debit from an account (jkzh) for the file-exchange debit (6044).
+struct TAccountBalance {
+    std::string jkzh;
+    rtl::Currency balance;
+};
+
 struct TLedger {
     std::vector<TInvestor> investors;
     std::vector<TWithholdingAgent> agents;
@@ -185,12 +194,23 @@ struct TLedger {
     // the serial number first; any other payment gets defaultDebit.
     std::map<std::string, TDebitPlan> debitPlans;
     TDebitPlan defaultDebit;
+    // Accounts with a limit for the file-exchange debit; an account without an entry pays
+    // whatever is asked.
+    std::vector<TAccountBalance> balances;
 
     // Nil when absent.
     const TInvestor* FindInvestor(std::string_view nsrdah) const;
     const TInvestor* FindInvestorByDjxh(std::string_view djxh) const;
     const TWithholdingAgent* FindAgent(std::string_view djxh) const;
     TDeclaration* FindDeclaration(std::string_view owner, std::string_view sbxh);
+    // A withholding declaration by its levy voucher number, through an index that follows
+    // appends; nil when absent.
+    TDeclaration* FindDeclarationByYzpzxh(const std::string& owner, const std::string& yzpzxh);
+    const TAgreement* FindAgreement(std::string_view djxh, std::string_view sfxyh) const;
+    // Nil for an account without a limit.
+    TAccountBalance* FindBalance(const std::string& jkzh);
+    // Gives the account a limit (saved).
+    void SetBalance(const std::string& jkzh, rtl::Currency balance);
     std::vector<const TAgreement*> AgreementsOf(std::string_view djxh) const;
     // Nil when absent.
     TPayment* FindPayment(const std::string& code, const std::string& yblsh);
@@ -232,6 +252,7 @@ struct TLedger {
     void Save(const TCertificate& entity);
     void Save(const TCardOrder& entity);
     void Save(const TBankAccount& entity);
+    void Save(const TAccountBalance& entity);
     // The saves of one request are one commit (the bureau calls these around each handler).
     void BeginChanges();
     void CommitChanges();
@@ -247,6 +268,11 @@ private:
         TLookup<TDeclaration> declarationByOwner{
             [](const TDeclaration& d, auto& k) { k.push_back(d.owner + '\x1f' + d.sbxh); }};
         TLookup<TAgreement> agreementsByDjxh{[](const TAgreement& a, auto& k) { k.push_back(a.djxh); }};
+        TLookup<TDeclaration> declarationByVoucher{[](const TDeclaration& d, auto& k) {
+            if (!d.yzpzxh.empty()) k.push_back(d.owner + '\x1f' + d.yzpzxh);
+        }};
+        TLookup<TAccountBalance> balanceByJkzh{
+            [](const TAccountBalance& b, auto& k) { k.push_back(b.jkzh); }};
         TLookup<TPayment> paymentByCode{
             [](const TPayment& p, auto& k) { k.push_back(p.code + '/' + p.yblsh); }};
         TLookup<TPayment> paymentsBySbxh{
@@ -257,6 +283,8 @@ private:
             agentByDjxh.Reset();
             declarationByOwner.Reset();
             agreementsByDjxh.Reset();
+            declarationByVoucher.Reset();
+            balanceByJkzh.Reset();
             paymentByCode.Reset();
             paymentsBySbxh.Reset();
         }

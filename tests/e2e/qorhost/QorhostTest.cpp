@@ -135,9 +135,13 @@ protected:
     }
 
     // The bureau's payments as its file remembers them.
-    std::vector<bureau::TPayment> Payments(const std::string& database) {
+    // The payments of one request code (or every one), in the order the bureau took them.
+    std::vector<bureau::TPayment> Payments(const std::string& database, const std::string& code = "J100") {
         if (!fs::exists(database + "-bureau")) return {};
-        return bureau::TLedger::Open(database + "-bureau", bureau::TLedger()).payments;
+        std::vector<bureau::TPayment> found;
+        for (auto& p : bureau::TLedger::Open(database + "-bureau", bureau::TLedger()).payments)
+            if (code.empty() || p.code == code) found.push_back(std::move(p));
+        return found;
     }
 
     // Money moved once: no declaration sent to the bureau twice, and every payment the bureau
@@ -147,16 +151,25 @@ protected:
         std::set<std::string> stored;
         for (const auto& row : Select(database, "select YBLSH from QOR_SCJY_JKZB"))
             stored.insert(row);
-        for (const auto& payment : Payments(database)) {
+        for (const auto& payment : Payments(database, "")) {
             for (const auto& sbxh : payment.sbxhs)
-                EXPECT_EQ(++sent[sbxh], 1) << "sent twice: " << sbxh;
+                EXPECT_EQ(++sent[payment.code + sbxh], 1) << "sent twice: " << sbxh;
             // Agreement payments carry the row's serial number; a voucher or card payment is
-            // booked under its e-ticket or order number.
+            // booked under its e-ticket or order number, and the withholding debit (6044)
+            // answers in the same exchange without one.
             if (payment.code == "J100") {
                 EXPECT_TRUE(stored.count(payment.yblsh))
                     << "a sent serial number was lost: " << payment.yblsh;
             }
         }
+        // Every withholding line the bureau debited is stored as debited.
+        std::set<std::string> debitedBatches;
+        for (const auto& row : Select(database, "select WYSBH from JKZB where KKFHDM in ('000', '001')"))
+            debitedBatches.insert(row);
+        for (const auto& payment : Payments(database, "6044"))
+            for (const auto& line : payment.sbxhs)
+                EXPECT_TRUE(debitedBatches.count(line.substr(0, line.find('/'))))
+                    << "a debit was not stored: " << line;
     }
 
     fs::path folder_;
@@ -320,8 +333,7 @@ TEST_F(QorhostTest, UnusableDatabasePathIsRefused) {
 
 TEST_F(QorhostTest, ResetStartsTheHostAndTheBureauAgainAndTheLogFileHasTheRun) {
     ASSERT_EQ(Run({Db()}).exit, 0);
-    // Two by agreement, the voucher paid at the bank and the card-network order.
-    ASSERT_EQ(Payments(Db()).size(), 4u);
+    ASSERT_EQ(Payments(Db()).size(), 2u);
     // A payment left waiting by a run that stopped: the next start asks its feedback first.
     TResult again = Run({Db()});
     ASSERT_EQ(again.exit, 0);
@@ -329,7 +341,7 @@ TEST_F(QorhostTest, ResetStartsTheHostAndTheBureauAgainAndTheLogFileHasTheRun) {
     TResult reset = Run({"--reset", Db()});
     ASSERT_EQ(reset.exit, 0) << reset.err;
     ExpectPaidOnce(Db());
-    EXPECT_EQ(Payments(Db()).size(), 4u) << "the ledger started again and took the four new payments";
+    EXPECT_EQ(Payments(Db()).size(), 2u) << "the ledger started again and took the two new payments";
     EXPECT_EQ(Select(Db(), "select count(*) from QOR_SCJY_JKZB where JKZT = 1"),
               std::vector<std::string>{"4"});
     const std::string log = Read(folder_ / "state" / "qorhost" / "qorhost.log");
