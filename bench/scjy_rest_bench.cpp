@@ -182,7 +182,7 @@ double Results(int n) {
 }
 
 struct TDownload {
-    double total = 1e9, bureau = 0;
+    double total = 1e9, bureau = 0, handlers = 0;
 };
 
 TDownload Download(int n) {
@@ -195,7 +195,15 @@ TDownload Download(int n) {
         auto records = road.Records();
         double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (records->Count() != n) std::abort();
-        if (total < best.total) best = {total, road.timed->seconds};
+        // The handlers alone: the same requests answered again straight by the bureau's router,
+        // without the request service, the recording or the plug-in.
+        bureau::TBureau& b = road.services->Bureau();
+        const std::vector<bureau::TExchange> sent = b.Received("J160");
+        auto again = std::chrono::steady_clock::now();
+        for (const auto& exchange : sent)
+            if (b.Answer(exchange).result != 0) std::abort();
+        double handlers = std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+        if (total < best.total) best = {total, road.timed->seconds, handlers};
     }
     return best;
 }
@@ -266,10 +274,10 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "download")
         for (int n : {2500, 25000}) {
             TDownload d = Download(n);
-            std::printf("DownLoadJKJLCXItems %d items: %.2f ms, the bureau's handlers %.2f ms, ratio %.2f "
-                        "(goal: at most "
-                        "2.00)\n",
-                        n, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau);
+            std::printf("DownLoadJKJLCXItems %d items: %.2f ms; the bureau's exchanges %.2f ms, ratio %.2f; "
+                        "the handlers alone %.2f ms, ratio %.2f (goal: at most 2.00)\n",
+                        n, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau, d.handlers * 1e3,
+                        d.total / d.handlers);
         }
     if (only.empty() || only == "export")
         for (int n : {10000, 100000}) {
