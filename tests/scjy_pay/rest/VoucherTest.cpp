@@ -163,7 +163,18 @@ TEST_F(VoucherTest, CardOrderSettlesAndAFailedSaveSendsNothing) {
     EXPECT_EQ(Row1("select count(*) from QOR_SCJY_QSXX"), "0");
     EXPECT_TRUE(Bodies("J128").empty());
     Exec("drop trigger NoArrears");
+
+    // The channel cannot be claimed on the row: nothing is sent and the item is as it was.
+    Exec("create trigger NoClaim before insert on QOR_SCJY_JKZB begin select raise(fail, 'disc full'); end");
+    EXPECT_EQ(Manager().PayTax_YL(At(items.Get(), 0).Get(), content, nullptr), -1);
+    EXPECT_EQ(ErrorText(), std::string(kLiDesc) +
+                               " 保存缴款信息失败，失败原因[执行数据库操作失败，请联系主管税务机关。]" +
+                               kCRLF);
+    EXPECT_EQ(At(items.Get(), 0)->GetJKLX(), 0);
+    EXPECT_TRUE(Bodies("J128").empty());
+    Exec("drop trigger NoClaim");
     ASSERT_EQ(Manager().PayTax_YL(At(items.Get(), 0).Get(), content, nullptr), 0) << ErrorText();
+    EXPECT_EQ(JKZB(kLiSbxh).at(0), "2");
 }
 
 TEST_F(VoucherTest, RecordsGoInGroupsOf25) {
