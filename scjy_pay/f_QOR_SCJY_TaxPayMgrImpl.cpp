@@ -473,9 +473,11 @@ void TSCJYTaxPayManager::LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& 
     RunLoader("[_LoadYHDJKXX]", [&] {
         TLoadAttachments::Run(loaded.vouchersRead, [&](std::string& error) {
             std::string sql;
-            FormatSQL(
-                "select YHDDZSPHM, YBTSE, ZNJ from QOR_SCJY_YHDJKPZXX where KJYWRID = %d order by rowid",
-                {AgentId()}, sql);
+            // The index order: rows of one voucher number stay in rowid order, so the first of
+            // each is the one its own select gives first, and nothing is sorted.
+            FormatSQL("select YHDDZSPHM, YBTSE, ZNJ from QOR_SCJY_YHDJKPZXX where KJYWRID = %d "
+                      "order by YHDDZSPHM, rowid",
+                      {AgentId()}, sql);
             com::ComPtr<IDBQuery> query;
             if (!OpenQuery(sql, query, error)) return;
             TRowReader row(query.Get(), {u"YHDDZSPHM", u"YBTSE", u"ZNJ"});
