@@ -7,7 +7,6 @@
 #include <exception>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "f_GlobalAccessIntf.h"
@@ -176,7 +175,7 @@ public:
     // Stores value under key unless the key has one already; answers whether it was stored.
     bool Insert(std::u16string_view key, uint32_t value) {
         if ((used_ + 1) * 2 > slots_.size()) Grow(used_ + 1);
-        const size_t hash = std::hash<std::u16string_view>()(key);
+        const uint32_t hash = Hash(key);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             TSlot& slot = slots_[i];
             if (slot.value == kNoSlot) {
@@ -190,7 +189,7 @@ public:
     // The value stored under key, or nullptr.
     const uint32_t* Find(std::u16string_view key) const {
         if (slots_.empty()) return nullptr;
-        const size_t hash = std::hash<std::u16string_view>()(key);
+        const uint32_t hash = Hash(key);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             const TSlot& slot = slots_[i];
             if (slot.value == kNoSlot) return nullptr;
@@ -200,11 +199,16 @@ public:
 
 private:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+    // Sixteen bytes: the slots of 100,000 texts stay within the processor's caches.
     struct TSlot {
-        size_t hash = 0;
+        uint32_t hash = 0;
         TSpan key;
         uint32_t value = kNoSlot; // kNoSlot: a free slot
     };
+    static uint32_t Hash(std::u16string_view key) {
+        const size_t hash = std::hash<std::u16string_view>()(key);
+        return static_cast<uint32_t>(hash ^ (hash >> 32));
+    }
     // At most half the slots used, a power of two of them.
     void Grow(size_t count) {
         size_t size = 16;
@@ -410,8 +414,9 @@ struct TSCJYTaxPayManager::TLoadAttachments {
     // The agreements are made once and shared by the lists of the investor's items: nothing
     // changes an agreement after it is filled, and a list of its own per item suffices.
     TRead agreementsRead;
-    std::vector<com::ComPtr<ISCJYSFXYItem>> agreementRows;                  // by NSRID, then rowid
-    std::unordered_map<WideString, std::pair<size_t, size_t>> agreementsOf; // NSRID: [first, end)
+    std::vector<com::ComPtr<ISCJYSFXYItem>> agreementRows;  // by NSRID, then rowid
+    std::vector<std::pair<size_t, size_t>> agreementRanges; // [first, end) in agreementRows
+    TTextIndex agreementsOf;                                // NSRID: its entry in agreementRanges
 
     TRead lastUsedRead;
     std::vector<TTextIndex::TSpan> lastUsed; // SFXYDJUUID texts among lastUsedOf's
@@ -497,9 +502,15 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                     com::ComPtr<ISCJYSFXYItem> agreement(new TSCJYSFXYItem());
                     FillAgreement(agreement.Get(), row);
                     loaded.agreementRows.push_back(agreement);
-                    auto [at, added] = loaded.agreementsOf.try_emplace(
-                        agreement->GetNSRID(), loaded.agreementRows.size() - 1, loaded.agreementRows.size());
-                    if (!added) at->second.second = loaded.agreementRows.size();
+                    const size_t end = loaded.agreementRows.size();
+                    const WideString nsrid = agreement->GetNSRID();
+                    if (const uint32_t* at = loaded.agreementsOf.Find(nsrid)) {
+                        loaded.agreementRanges[*at].second = end;
+                    } else {
+                        loaded.agreementsOf.Insert(nsrid,
+                                                   static_cast<uint32_t>(loaded.agreementRanges.size()));
+                        loaded.agreementRanges.emplace_back(end - 1, end);
+                    }
                 }
             });
             com::ComPtr<ISCJYSFXYItems> agreements;
@@ -513,9 +524,10 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                 LogError(tag + loaded.agreementsRead.error);
                 return;
             }
-            auto found = loaded.agreementsOf.find(item->GetNSRID());
-            if (found == loaded.agreementsOf.end()) return;
-            for (size_t r = found->second.first; r < found->second.second; ++r)
+            const uint32_t* found = loaded.agreementsOf.Find(item->GetNSRID());
+            if (!found) return;
+            const auto& range = loaded.agreementRanges[*found];
+            for (size_t r = range.first; r < range.second; ++r)
                 agreements->Add(loaded.agreementRows[r].Get());
         },
         ErrorSink());
