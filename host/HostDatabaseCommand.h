@@ -48,6 +48,7 @@ public:
 
     // The stored form of a value of the given data type.
     static TDBParamList::Entry Convert(const WideString& name, uint8_t dataType, const TDBValue& value);
+    static void ConvertValue(TDBParamList::Entry& e, uint8_t dataType, const TDBValue& value);
 
 private:
     TDBParamList list_;
@@ -61,6 +62,7 @@ public:
     bool STDCALL Execute() override;
     bool STDCALL ExecuteSQL(const WideString& sql) override;
     void STDCALL GetLastError(WideString& text) override;
+    int32_t STDCALL RowsAffected() override { return rowsAffected_; }
 
 private:
     bool Run();
@@ -69,6 +71,7 @@ private:
     com::ComPtr<TDBParams> params_;
     std::string sql_;
     std::string lastError_;
+    int32_t rowsAffected_ = 0;
 };
 
 } // namespace host

@@ -174,6 +174,9 @@ public:
     void SetBaseFuncs(THostBaseFuncs* funcs) { baseFuncs_ = funcs; }
     void SetKjywrInfo(THostKjywrInfo* info) { kjywr_ = info; }
     void SetCAManager(THostCAManager* manager) { ca_ = manager; }
+    void SetPortalPlatform(THostPortalPlatform* portal) { portal_ = portal; }
+    void SetSysConfig(THostSysConfig* config) { sysConfig_ = config; }
+    void SetUserSettings(THostUserSettings* settings) { userSettings_ = settings; }
 
     THostUIService& UIService() { return *ui_.Get(); }
     THostBaseFuncs& BaseFuncs() { return *baseFuncs_.Get(); }

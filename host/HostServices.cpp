@@ -1,5 +1,9 @@
 #include "HostServices.h"
 
+#include <stdexcept>
+
+#include "rtl/SysUtils.h"
+
 namespace host {
 namespace {
 
@@ -17,8 +21,15 @@ template <class I, class T> TServiceFactory::Creator SingletonOf(const com::ComP
 THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     THostServices s;
     s.db_ = THostDatabase::Open(options.databasePath);
-    s.bureau_ = std::make_shared<bureau::TBureau>(options.ledger ? std::move(*options.ledger)
-                                                                 : bureau::TLedger::Seed());
+    bureau::TLedger ledger = options.ledger ? std::move(*options.ledger) : bureau::TLedger::Seed();
+    if (!options.ledgerPath.empty()) {
+        try {
+            ledger = bureau::TLedger::Open(options.ledgerPath, std::move(ledger));
+        } catch (const std::runtime_error& e) {
+            throw rtl::Exception(e.what());
+        }
+    }
+    s.bureau_ = std::make_shared<bureau::TBureau>(std::move(ledger));
     s.net_ = NewNetManager(s.bureau_);
     s.fileNet_ = NewFileNetManager(s.bureau_);
     s.agent_ = new THostAgentInfo();
@@ -28,6 +39,10 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.funcs_ = new THostFuncs();
     s.funcs_->SetIdSeed(options.idSeed);
     s.certificates_ = new THostCertificates();
+    s.declarations_ = std::make_shared<THostDeclarations>(s.db_.Get(), s.agent_.Get());
+    s.portal_ = new THostPortal(s.db_.Get());
+    s.settings_ = new THostSettings();
+    s.folders_ = new THostFolders();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
 
     THostGlobalAccess& access = host.GlobalAccess();
@@ -40,11 +55,23 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     access.SetDBMechanism(s.db_.Get());
     access.SetNetManager(s.net_.Get());
     access.SetFileNetManager(s.fileNet_.Get());
+    access.SetPortalPlatform(s.portal_.Get());
+    access.SetSysConfig(s.folders_.Get());
+    access.SetUserSettings(s.settings_.Get());
 
     TServiceFactory& factory = host.Factory();
     factory.RegisterCreator(ITaxNsrManager::IID, SingletonOf<ITaxNsrManager>(s.taxNsr_));
     factory.RegisterCreator(ISCJYHDXXManager::IID, SingletonOf<ISCJYHDXXManager>(s.hdxx_));
     factory.RegisterCreator(ICodeDictManager::IID, SingletonOf<ICodeDictManager>(s.codeDict_));
+    factory.RegisterCreator(IPortalPlatform::IID, SingletonOf<IPortalPlatform>(s.portal_));
+    factory.RegisterCreator(IQOR_YKYJ_CategoryManager::IID,
+                            SingletonOf<IQOR_YKYJ_CategoryManager>(s.declarations_->YKYJ));
+    factory.RegisterCreator(IQOR_FLSD_CategoryManager::IID,
+                            SingletonOf<IQOR_FLSD_CategoryManager>(s.declarations_->FLSD));
+    factory.RegisterCreator(IQOR_FJM_CategoryManager::IID,
+                            SingletonOf<IQOR_FJM_CategoryManager>(s.declarations_->FJM));
+    factory.RegisterCreator(IQOR_XSGZR_DeclareManager::IID,
+                            SingletonOf<IQOR_XSGZR_DeclareManager>(s.declarations_->XSGZR));
     return s;
 }
 
@@ -56,6 +83,8 @@ void THostServices::LoadBooks(const THostBooks& books) {
     hdxx_->Clear();
     for (const auto& a : books.assessed)
         hdxx_->Add(a);
+    for (const auto& d : books.declarations)
+        declarations_->Add(d);
 }
 
 } // namespace host

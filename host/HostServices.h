@@ -16,6 +16,7 @@
 #include "HostBooks.h"
 #include "HostCodeDict.h"
 #include "HostDatabase.h"
+#include "HostDeclare.h"
 #include "HostFuncs.h"
 #include "HostHDXX.h"
 #include "HostNetManager.h"
@@ -26,8 +27,11 @@ namespace host {
 struct THostServiceOptions {
     std::string databasePath = ":memory:";
     std::optional<bureau::TLedger> ledger; // the built-in seed when not given
-    std::optional<THostBooks> books;       // THostBooks::FromLedger of the bureau's ledger when not given
-    std::optional<uint64_t> idSeed;        // NewID gives a known sequence from this seed
+    // The bureau's own SQLite file: what it holds, or `ledger` (the seed) written to a new one.
+    // Empty: the ledger lives in memory only.
+    std::string ledgerPath;
+    std::optional<THostBooks> books; // THostBooks::FromLedger of the bureau's ledger when not given
+    std::optional<uint64_t> idSeed;  // NewID gives a known sequence from this seed
 };
 
 class THostServices {
@@ -46,8 +50,13 @@ public:
     THostCodeDictManager& CodeDict() { return *codeDict_.Get(); }
     THostFuncs& Funcs() { return *funcs_.Get(); }
     THostCertificates& Certificates() { return *certificates_.Get(); }
+    THostDeclarations& Declarations() { return *declarations_; }
+    THostPortal& Portal() { return *portal_.Get(); }
+    THostSettings& Settings() { return *settings_.Get(); }
+    THostFolders& Folders() { return *folders_.Get(); }
 
-    // Replaces the agent, investors and assessed records by those of the books.
+    // Replaces the agent, investors and assessed records by those of the books, and adds
+    // the books' declarations that the declaration table does not hold yet.
     void LoadBooks(const THostBooks& books);
 
 private:
@@ -60,6 +69,10 @@ private:
     com::ComPtr<THostCodeDictManager> codeDict_;
     com::ComPtr<THostFuncs> funcs_;
     com::ComPtr<THostCertificates> certificates_;
+    std::shared_ptr<THostDeclarations> declarations_;
+    com::ComPtr<THostPortal> portal_;
+    com::ComPtr<THostSettings> settings_;
+    com::ComPtr<THostFolders> folders_;
 };
 
 } // namespace host

@@ -55,12 +55,27 @@ public:
         if (columns_[column]) columns_[column]->AsString(scratch_);
         return scratch_;
     }
-    int32_t Integer(size_t column) const { return columns_[column] ? columns_[column]->AsInteger() : 0; }
+    int32_t Integer(size_t column) const {
+        if (!columns_[column]) return 0;
+        int32_t value = columns_[column]->AsInteger();
+        RaiseIfUnread(column);
+        return value;
+    }
     rtl::Currency Amount(size_t column) const {
-        return columns_[column] ? columns_[column]->AsCurrency() : rtl::Currency();
+        if (!columns_[column]) return {};
+        rtl::Currency value = columns_[column]->AsCurrency();
+        RaiseIfUnread(column);
+        return value;
     }
 
 private:
+    // A stored value that is not of its column's kind fails the load rather than reading as 0.
+    void RaiseIfUnread(size_t column) const {
+        WideString error;
+        columns_[column]->GetLastError(error);
+        if (!error.empty()) throw rtl::EConvertError(rtl::U8(error));
+    }
+
     com::ComPtr<IDBFields> fields_;
     std::vector<com::ComPtr<IDBField>> columns_;
     mutable WideString scratch_;
@@ -112,6 +127,7 @@ void FillPayItem(ISCJYTaxPayItem* item, const TRowReader& row) {
     item->SetSFXYDJUUID(row.TextNow(11));
     item->SetDYCS(row.Integer(12));
     item->SetYHDDZSPHM(row.TextNow(13));
+    scjy::RememberStoredPayState(item);
 }
 
 // The WHERE conditions that the payment condition adds after the agent's.
@@ -306,6 +322,29 @@ bool TSCJYTaxPayManager::OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>
     if (query->OpenSQL(W(sql))) return true;
     WideString text;
     query->GetLastError(text);
+    error = rtl::U8(text);
+    return false;
+}
+
+bool TSCJYTaxPayManager::ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params,
+                                        std::string& error, int32_t* rowsAffected) {
+    error.clear();
+    if (rowsAffected) *rowsAffected = 0;
+    com::ComPtr<IDBMechanism> db;
+    GetDBMechanism(db);
+    com::ComPtr<IDBCommand> command;
+    db->CreateCommand(nullptr, &command);
+    com::ComPtr<IDBParams> bound;
+    command->GetParams(&bound);
+    for (const auto& param : params)
+        bound->AddParam(param.name, param.dataType, param.value, nullptr);
+    command->SetSQL(W(sql));
+    if (command->Execute()) {
+        if (rowsAffected) *rowsAffected = command->RowsAffected();
+        return true;
+    }
+    WideString text;
+    command->GetLastError(text);
     error = rtl::U8(text);
     return false;
 }
@@ -684,16 +723,20 @@ int32_t STDCALL TSCJYTaxPayManager::SaveTaxPayItem(ISCJYTaxPayItem* item, IProgr
         OperationName("SaveTaxPayItem"), -1,
         [&] {
             com::ComPtr<ISCJYTaxPayItem> it(item);
-            std::string sql;
-            FormatSQL(
-                "replace into QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH, JKLX, JKZT, "
-                "JKSJ, JKFKXX, YBLSH, SFXYDJUUID, DYCS, YHDDZSPHM) values (%d, %q, %q, %q, %d, %d, %q, %d, "
-                "%d, %q, %q, %q, %q, %d, %q)",
-                {AgentId(), it->GetNSRID(), it->GetSKSSQQ(), it->GetSKSSQZ(), it->GetBBLB(), it->GetSBLX(),
-                 it->GetSBXH(), it->GetJKLX(), it->GetJKZT(), it->GetJKSJ(), it->GetJKFKXX(), it->GetYBLSH(),
-                 it->GetSFXYDJUUID(), it->GetDYCS(), it->GetYHDDZSPHM()},
-                sql);
-            return RunTableChange(*this, "SaveTaxPayItem", sql, "保存缴款信息失败。");
+            // Bound values: the statement is compiled once and kept, however many items are saved.
+            const std::string sql =
+                std::string("replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues;
+            // Through the counted reference: a nil item raises, and the guard reports it.
+            const scjy::TPayState state{it->GetJKLX(), it->GetJKZT(), it->GetYBLSH()};
+            std::string error;
+            if (!ExecuteCommand(sql, scjy::PayRowParams(AgentId(), it.Get(), state), error)) {
+                SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
+                LogError(OperationTag("SaveTaxPayItem") + "保存缴款信息失败。" + sql);
+                LogDetail(sql, error);
+                return -1;
+            }
+            scjy::RememberStoredPayState(it.Get());
+            return 0;
         },
         ErrorSink());
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "f_DBIntf.h"
 #include "f_NetIntf.h"
 #include "f_QOR_SCJY_TaxPayItemIntf.h"
+#include "f_QOR_SCJY_TaxPayMgrImpl_Claim.h"
 #include "f_QOR_SCJY_TaxPayMgrIntf.h"
 #include "f_TaxNsrIntf.h"
 #include "rtl/WideString.h"
@@ -140,6 +142,17 @@ public:
     // JKLX 0, JKZT 2, JKFKXX := text.
     void MarkPayFailed(ISCJYTaxPayItem* item, const WideString& text);
 
+    // ---- Claim of a payment item (_Claim.cpp) ----
+    // Claims one item before its payment is sent: in one statement its row of QOR_SCJY_JKZB
+    // takes the item's columns with the channel, status and serial number of `to`, but only
+    // while the stored row still holds `from` (the state the item was loaded with, see
+    // scjy::StoredPayState); with no `from`, only a declaration without a row is taken.
+    // Claimed: exactly one row changed, the item holds `to`. Lost: another host has the item
+    // (nothing written, the item unchanged). Failed: nothing written, the database's reason in
+    // `error` and in the log; the error information is not touched.
+    scjy::EClaim ClaimTaxPayItem(ISCJYTaxPayItem* item, const std::optional<scjy::TPayState>& from,
+                                 const scjy::TPayState& to, std::string& error);
+
     // ---- Shared helpers ----
     // The current agent's identifier, asked from the host each time a statement is built.
     int32_t AgentId();
@@ -156,6 +169,10 @@ public:
     bool OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>& query, std::string& error);
     // Runs a change; false with the database's failure text in error.
     bool ExecuteCommand(const std::string& sql, std::string& error);
+    // The same with named parameters (":NAME" in the SQL), so that the statement is compiled
+    // once and kept; rowsAffected, when given, receives the rows its last statement changed.
+    bool ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params, std::string& error,
+                        int32_t* rowsAffected = nullptr);
     // The investor with that identifier among the agent's investors, or nil.
     com::ComPtr<ITaxNsrItem> FindInvestor(const WideString& nsrid);
     // The same; when absent, code 1 with "在纳税人信息找不到投资人。NSRID:<id>", logged under

@@ -1,48 +1,57 @@
-// qorhost: the host program. It opens its database (a file made on first start), puts in
-// the host's services and the simulated tax bureau, loads the three plug-ins from its own
-// folder, and walks the road of one agreement payment through Brisco's payment manager:
-// load, arrears, agreements, the check, payment and feedback, printing the payment table
-// before and after and every message the manager leaves.
+// qorhost: the host program. It locks and opens its database (a file made on first start,
+// checked on every open), puts in the host's services and the simulated tax bureau with its
+// ledger in a file beside the database, loads the three plug-ins from its own folder, and
+// walks the demo's roads (ScjyRoad.cpp: one agreement payment through Brisco's payment
+// manager), printing what each step leaves.
 //
 //   qorhost [--reset] [database-file]
 //
-// The default database is $XDG_DATA_HOME/qorhost/qorhost.db (~/.local/share/... without
-// it). The declarations to pay are put in when the agent has none, or again with --reset:
-// the bureau starts from its seed at every start, so a reset makes both sides agree again.
+// The default database is $XDG_DATA_HOME/qorhost/qorhost.db (~/.local/share/... without it);
+// the bureau's ledger is the database's name with "-bureau" added; the log file is
+// $XDG_STATE_HOME/qorhost/qorhost.log (~/.local/state/...), rotated at 4 MiB. Only one qorhost
+// runs on a database at a time. --reset starts the whole demo again: the host's tables and the
+// bureau's ledger go back to the seed together.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "G3Road.h"
 #include "Host.h"
+#include "HostDatabaseLock.h"
 #include "HostServices.h"
-#include "f_QOR_SCJY_TaxPayMgrIntf.h"
+#include "ScjyRoad.h"
 #include "rtl/SysUtils.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using com::ComPtr;
 
 struct TOptions {
     bool reset = false;
     bool help = false;
+    bool databaseGiven = false;
     std::string database;
 };
 
+// An XDG base folder: the variable when it holds an absolute path, else the fallback below home.
+fs::path XdgFolder(const char* variable, const char* fallback) {
+    if (const char* xdg = std::getenv(variable); xdg && *xdg == '/') return fs::path(xdg) / "qorhost";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / fallback / "qorhost";
+    return fs::current_path() / "qorhost";
+}
+
 std::string DefaultDatabase() {
-    namespace fs = std::filesystem;
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".local" / "share";
-    else
-        base = fs::current_path();
-    fs::path folder = base / "qorhost";
+    fs::path folder = XdgFolder("XDG_DATA_HOME", ".local/share");
     fs::create_directories(folder);
     return (folder / "qorhost.db").string();
+}
+
+std::string LedgerPath(const std::string& database) {
+    return database + "-bureau";
 }
 
 const char* const kUsage = "usage: qorhost [--reset] [database-file]\n";
@@ -55,222 +64,76 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             options.reset = true;
         else if (arg == "-h" || arg == "--help")
             options.help = true;
-        else if ((!arg.empty() && arg[0] == '-') || !options.database.empty())
+        else if ((!arg.empty() && arg[0] == '-') || options.databaseGiven)
             return false;
-        else
+        else {
             options.database = arg;
+            options.databaseGiven = true;
+        }
     }
     return true;
 }
 
-// The declarations that the seed ledger of the bureau knows: two owe tax, one is settled.
-struct TSeedItem {
-    const char *nsrid, *skssqq, *skssqz, *sbxh;
-    int32_t bblb, sblx;
-};
-const TSeedItem kSeedItems[] = {
-    {"1001", "2024-01-01", "2024-12-31", "10013701000000500001", 1, 1},
-    {"1002", "2024-01-01", "2024-12-31", "10013701000000500002", 1, 1},
-    {"1001", "2023-01-01", "2023-12-31", "10013701000000400001", 1, 1},
-};
-
-std::string Text(const WideString& text) {
-    return rtl::U8(text);
+// The log file; a run without one still works, and says so.
+void OpenLogFile(host::TRecordingDebugger& debugger) {
+    std::error_code failed;
+    fs::path folder = XdgFolder("XDG_STATE_HOME", ".local/state");
+    fs::create_directories(folder, failed);
+    const std::string path = (folder / "qorhost.log").string();
+    if (failed || !debugger.SetLogFile(path, 4u << 20))
+        std::fprintf(stderr, "qorhost: cannot write the log file %s\n", path.c_str());
+    else
+        std::printf("log %s\n", path.c_str());
 }
 
-// The manager's lines end in CR LF (some begin with LF CR); a terminal wants LF alone.
-std::string Lines(const WideString& text) {
-    std::string lines;
-    for (char c : Text(text))
-        if (c != '\r') lines += c;
-    while (!lines.empty() && lines.back() == '\n')
-        lines.pop_back();
-    while (!lines.empty() && lines.front() == '\n')
-        lines.erase(lines.begin());
-    return lines;
-}
-
-// The result of a step and what the manager's error information holds after it.
-void PrintMessage(ISCJYTaxPayManager& manager, const char* step, int32_t result) {
-    std::printf("\n%s: result %d", step, result);
-    ComPtr<IErrorInfo> info;
-    manager.GetErrorInfo(info.ClearAndGetAddressOf());
-    if (!info || info->GetCode() == 0) {
-        std::printf("\n");
-        return;
-    }
-    WideString text;
-    info->GetMessage(text);
-    std::printf(", code %d\n%s\n", info->GetCode(), Lines(text).c_str());
-}
-
-void PrintPaymentTable(host::THostDatabase& db, int32_t agent, const char* title) {
-    std::printf("\n%s (QOR_SCJY_JKZB):\n", title);
-    ComPtr<IDBQuery> query;
-    db.CreateQuery(0, query.ClearAndGetAddressOf());
-    std::string sql = "select NSRID, SKSSQQ, SKSSQZ, SBXH, JKLX, JKZT, JKSJ, YBLSH, SFXYDJUUID, JKFKXX "
-                      "from QOR_SCJY_JKZB where KJYWRID = " +
-                      std::to_string(agent) + " order by rowid";
-    if (!query->OpenSQL(rtl::W(sql))) {
+// The demo from the start: every row of the host's tables for the agent, and the bureau's
+// ledger, back to the seed. The host's rows go in one transaction, first: a stop in between
+// leaves nothing sent in the host's tables that the bureau does not know.
+void ResetDemo(host::THostServices& services) {
+    const std::string agent = std::to_string(services.Agent().GetKJYWRID());
+    std::string sql;
+    for (const char* table : {"QOR_SCJY_JKZB", "QOR_SCJY_SFXY", "QOR_SCJY_QSXX", "QOR_SCJY_YHDJKPZXX",
+                              "QOR_SCJY_WSZMXX", "JKZB", "JKMX", "SFXY", "YHDJKPZXXB", "SBZB"})
+        sql += std::string("delete from ") + table + " where KJYWRID = " + agent + ";";
+    ComPtr<IDBCommand> command;
+    services.Database().CreateCommand(nullptr, command.ClearAndGetAddressOf());
+    if (!command->ExecuteSQL(rtl::W(sql))) {
         WideString error;
-        query->GetLastError(error);
-        std::printf("  (cannot read: %s)\n", Text(error).c_str());
-        return;
+        command->GetLastError(error);
+        throw rtl::Exception("cannot reset the database: " + rtl::U8(error));
     }
-    if (query->RecordCount() == 0) {
-        std::printf("  (no rows)\n");
-        return;
+    try {
+        services.Bureau().Ledger().Reset(bureau::TLedger::Seed());
+    } catch (const std::exception& e) {
+        throw rtl::Exception(std::string("cannot reset the bureau's ledger: ") + e.what());
     }
-    std::printf("  NSRID SKSSQQ SKSSQZ SBXH JKLX JKZT JKSJ YBLSH SFXYDJUUID JKFKXX\n");
-    ComPtr<IDBFields> fields;
-    query->GetFields(fields.ClearAndGetAddressOf());
-    for (query->First(); !query->Eof(); query->Next()) {
-        std::string line = " ";
-        for (int32_t i = 0; i < 10; ++i) {
-            ComPtr<IDBField> field;
-            fields->GetField(i, field.ClearAndGetAddressOf());
-            WideString value;
-            field->AsString(value);
-            line += " " + (value.empty() ? std::string("-") : Text(value));
-        }
-        std::printf("%s\n", line.c_str());
-    }
-}
-
-ComPtr<ISCJYTaxPayManager> PaymentManager(host::TServiceFactory& factory) {
-    const com::TGUID& iid = ISCJYTaxPayManager::IID;
-    ComPtr<com::IInterface> object;
-    factory.FindSingleton(iid, object.ClearAndGetAddressOf());
-    if (!object) {
-        if (!factory.CreateSingleton(rtl::W(com::GUIDToString(iid)), iid, object.ClearAndGetAddressOf()))
-            throw rtl::Exception("创建生产经营网上缴款接口失败！");
-        factory.RegisterSingleton(iid, object.Get());
-    }
-    ComPtr<ISCJYTaxPayManager> manager = object.As<ISCJYTaxPayManager>();
-    if (!manager) throw rtl::Exception("创建生产经营网上缴款接口失败！");
-    return manager;
-}
-
-bool HasAgentRows(host::THostDatabase& db, int32_t agent) {
-    ComPtr<IDBQuery> query;
-    db.CreateQuery(0, query.ClearAndGetAddressOf());
-    return query->OpenSQL(rtl::W("select 1 from QOR_SCJY_JKZB where KJYWRID = " + std::to_string(agent))) &&
-           query->RecordCount() > 0;
-}
-
-void SeedDeclarations(ISCJYTaxPayManager& manager) {
-    for (const auto& s : kSeedItems) {
-        ComPtr<ISCJYTaxPayItem> item;
-        manager.CreateTaxPayItem(item.ClearAndGetAddressOf());
-        item->SetNSRID(rtl::W(s.nsrid));
-        item->SetSKSSQQ(rtl::W(s.skssqq));
-        item->SetSKSSQZ(rtl::W(s.skssqz));
-        item->SetSBXH(rtl::W(s.sbxh));
-        item->SetBBLB(s.bblb);
-        item->SetSBLX(s.sblx);
-        if (manager.SaveTaxPayItem(item.Get(), nullptr) != 0)
-            throw rtl::Exception("cannot store the seed declaration " + std::string(s.sbxh));
-    }
-}
-
-void PrintItems(ISCJYTaxPayManager& manager, ISCJYTaxPayItems& items) {
-    for (int32_t i = 0; i < items.Count(); ++i) {
-        ComPtr<ISCJYTaxPayItem> item;
-        items.GetItem(i, item.ClearAndGetAddressOf());
-        ComPtr<ISCJYQSXXItem> arrears;
-        item->GetSCJYQSXXItem(arrears.ClearAndGetAddressOf());
-        // Nothing is known of the arrears before the bureau has been asked.
-        bool known = arrears && !arrears->GetSBXH().empty();
-        std::string owed = known ? rtl::FormatMoney(arrears->GetYBTYE() + arrears->GetZNJ()) : "-";
-        std::printf("  %s %s %s..%s %s, owed %s, agreement %s\n", Text(item->GetXM()).c_str(),
-                    Text(item->GetSBXH()).c_str(), Text(item->GetSKSSQQ()).c_str(),
-                    Text(item->GetSKSSQZ()).c_str(), Text(manager.GetJKZTMC(item->GetJKZT())).c_str(),
-                    owed.c_str(), item->GetSFXYDJUUID().empty() ? "-" : Text(item->GetSFXYDJUUID()).c_str());
-    }
-}
-
-// The items for which `keep` holds, in a new list.
-template <class Keep>
-ComPtr<ISCJYTaxPayItems> Select(ISCJYTaxPayManager& manager, ISCJYTaxPayItems& items, Keep keep) {
-    ComPtr<ISCJYTaxPayItems> chosen;
-    manager.CreateTaxPayItems(chosen.ClearAndGetAddressOf());
-    for (int32_t i = 0; i < items.Count(); ++i) {
-        ComPtr<ISCJYTaxPayItem> item;
-        items.GetItem(i, item.ClearAndGetAddressOf());
-        if (keep(*item)) chosen->Add(item.Get());
-    }
-    return chosen;
-}
-
-ComPtr<ISCJYTaxPayItems> LoadAgreementItems(ISCJYTaxPayManager& manager) {
-    ComPtr<ISCJYTaxPayCondition> condition;
-    manager.CreateCondition(condition.ClearAndGetAddressOf());
-    condition->SetJKLXList({SCJYJKLX::None, SCJYJKLX::Agreement});
-    ComPtr<ISCJYTaxPayItems> items;
-    int32_t result = manager.LoadTaxPayItems(items, condition.Get(), nullptr);
-    // The load leaves the error information as the step before left it.
-    std::printf("\nLoadTaxPayItems: result %d, %d item(s)\n", result, items ? items->Count() : 0);
-    if (items) PrintItems(manager, *items);
-    return items;
-}
-
-// The road of the tripartite-agreement view, one step after the other.
-void PayByAgreement(ISCJYTaxPayManager& manager) {
-    ComPtr<ISCJYTaxPayItems> items = LoadAgreementItems(manager);
-    if (!items || items->Count() == 0) {
-        std::printf("\nNothing to pay. Start with --reset to put the declarations in again.\n");
-        return;
-    }
-
-    ComPtr<ISCJYTaxPayItems> unpaid = Select(manager, *items, [](ISCJYTaxPayItem& item) {
-        return item.GetJKZT() == SCJYJKZT::NotPaid || item.GetJKZT() == SCJYJKZT::Failed;
-    });
-    PrintMessage(manager, "DownLoadQSXX", manager.DownLoadQSXX(unpaid, nullptr));
-    PrintMessage(manager, "DownloadSFXY", manager.DownloadSFXY(unpaid, nullptr));
-
-    // What the bureau no longer asks for, or could not say, is not offered for payment.
-    ComPtr<ISCJYTaxPayItems> payable = Select(manager, *unpaid, [](ISCJYTaxPayItem& item) {
-        ComPtr<ISCJYQSXXItem> arrears;
-        item.GetSCJYQSXXItem(arrears.ClearAndGetAddressOf());
-        return arrears && arrears->GetFetchState() == 0;
-    });
-    std::printf("\nto pay:\n");
-    PrintItems(manager, *payable);
-
-    ComPtr<ISCJYTaxPayItems> checked = Select(manager, *payable, [&manager](ISCJYTaxPayItem& item) {
-        item.SetJKLX(SCJYJKLX::Agreement);
-        int32_t result = manager.CheckCanPayTax(&item);
-        if (result != 0) PrintMessage(manager, "CheckCanPayTax", result);
-        return result == 0;
-    });
-    if (checked->Count() == 0) {
-        std::printf("\nNothing may be paid now. Start with --reset to put the declarations in again.\n");
-        return;
-    }
-    PrintMessage(manager, "PayTax_SFXY", manager.PayTax_SFXY(checked.Get(), nullptr));
-    PrintMessage(manager, "FeedBack_SFXY", manager.FeedBack_SFXY(checked.Get(), nullptr));
-
-    LoadAgreementItems(manager);
+    std::printf("reset: the host's tables and the bureau's ledger start from the seed\n");
 }
 
 int Run(const TOptions& options) {
+    // Held until the end, after the database is closed.
+    std::unique_ptr<host::TDatabaseLock> lock = host::TDatabaseLock::Acquire(options.database);
     host::THost host;
+    OpenLogFile(host.Debugger());
     host::THostServiceOptions serviceOptions;
     serviceOptions.databasePath = options.database;
+    serviceOptions.ledgerPath = LedgerPath(options.database);
     host::THostServices services = host::THostServices::Install(host, serviceOptions);
-    const int32_t agent = services.Agent().GetKJYWRID();
-    std::printf("database %s\n", options.database.c_str());
+    std::printf("database %s\nbureau ledger %s\n", options.database.c_str(),
+                serviceOptions.ledgerPath.c_str());
+    if (options.reset) ResetDemo(services);
 
     std::string folder = host::THost::ExecutableFolder();
     for (const char* name : {"libbrisco.so", "libtelmar.so", "liborvane.so"})
         std::printf("loaded %s\n", host.Load(folder + name).Name().c_str());
 
-    {
-        ComPtr<ISCJYTaxPayManager> manager = PaymentManager(host.Factory());
-        if (options.reset || !HasAgentRows(services.Database(), agent)) SeedDeclarations(*manager);
-        PrintPaymentTable(services.Database(), agent, "payment table before");
-        PayByAgreement(*manager);
-        PrintPaymentTable(services.Database(), agent, "payment table after");
+    try {
+        qorhost::TRoadContext context{host, services, options.reset};
+        qorhost::RunScjyRoad(context);
+        qorhost::RunG3Road(context);
+    } catch (...) {
+        host.UnloadAll();
+        throw;
     }
     // Everything of Brisco's that this program held is released before the plug-ins go.
     host.UnloadAll();
@@ -290,10 +153,15 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (options.databaseGiven && options.database.empty()) {
+        std::fprintf(stderr, "qorhost: the database path is empty\n%s", kUsage);
+        return 2;
+    }
     try {
-        if (options.database.empty()) options.database = DefaultDatabase();
+        if (!options.databaseGiven) options.database = DefaultDatabase();
         return Run(options);
     } catch (const std::exception& e) {
+        std::fflush(stdout);
         std::fprintf(stderr, "qorhost: %s\n", e.what());
         return 1;
     }

@@ -1,16 +1,87 @@
 // The bureau's books: the taxpayers and everything the two payment services ask about.
-// Seeded from a data file (seed.json, built in) or made in code by tests.
+// Seeded from a data file (seed.json, built in) or made in code by tests; the host program's
+// ledger lives in its own SQLite file (TLedger::Open) and remembers everything across restarts.
+//
+// Keeping a new kind of entity (vouchers, certificates, card orders, withholding debits...):
+//   1. its vector in TLedger and its JSON members (NLOHMANN_DEFINE_... in BureauLedger.cpp);
+//   2. one line in ForEachKind (BureauLedger.cpp): the store's name and the entity's key;
+//   3. a Save overload below (one line in BureauLedger.cpp: SaveEntity(entity)).
+// A handler that adds or changes an entity calls ledger.Save(entity) after the change; the
+// bureau commits every save of one request together. Lookups by key go through a TLookup, so
+// that a handler stays linear however many entities the ledger holds.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include <algorithm>
+
 #include "rtl/Currency.h"
 
 namespace bureau {
+
+class TStore;
+
+// Positions in a vector of the entities that have a key, kept up to date as the vector
+// grows at its end. An entity may have several keys (a payment names several declarations).
+// A shorter vector, or a position that no longer has the key looked up, makes the index be
+// built again; a key changed in place to a new value is found only after Reset.
+template <class T> class TLookup {
+public:
+    using TKeys = std::function<void(const T&, std::vector<std::string>&)>;
+    explicit TLookup(TKeys keys) : keys_(std::move(keys)) {}
+
+    // The positions of the entities with that key, in vector order.
+    const std::vector<size_t>& Find(const std::vector<T>& all, const std::string& wanted) {
+        if (indexed_ > all.size()) Reset();
+        Extend(all);
+        if (const auto* found = Lookup(all, wanted)) return *found;
+        // A key changed in place: start over once.
+        Reset();
+        Extend(all);
+        const auto* found = Lookup(all, wanted);
+        return found ? *found : kNone;
+    }
+    void Reset() {
+        map_.clear();
+        indexed_ = 0;
+    }
+
+private:
+    void Extend(const std::vector<T>& all) {
+        std::vector<std::string> keys;
+        for (; indexed_ < all.size(); ++indexed_) {
+            keys.clear();
+            keys_(all[indexed_], keys);
+            for (auto& key : keys) {
+                auto& positions = map_[std::move(key)];
+                if (positions.empty() || positions.back() != indexed_) positions.push_back(indexed_);
+            }
+        }
+    }
+    // Nil when a position no longer carries the key; an empty list when none has it.
+    const std::vector<size_t>* Lookup(const std::vector<T>& all, const std::string& wanted) {
+        auto it = map_.find(wanted);
+        if (it == map_.end()) return &kNone;
+        std::vector<std::string> keys;
+        for (size_t position : it->second) {
+            keys.clear();
+            keys_(all[position], keys);
+            if (std::find(keys.begin(), keys.end(), wanted) == keys.end()) return nullptr;
+        }
+        return &it->second;
+    }
+
+    static inline const std::vector<size_t> kNone;
+    TKeys keys_;
+    std::unordered_map<std::string, std::vector<size_t>> map_;
+    size_t indexed_ = 0;
+};
 
 // A business-income investor, known by file number (nsrdah).
 struct TInvestor {
@@ -42,6 +113,9 @@ struct TDeclaration {
     std::string owner; // investor nsrdah or agent djxh
     std::string sbxh, wysbh, yzpzxh;
     std::vector<TLevyLine> lines;
+    // Withholding: the report type ("SB0701"...) and the income month ("2024-05").
+    std::string bblb = {};
+    std::string sdyf = {};
 
     rtl::Currency Owed() const; // ybtye + znj over the lines
 };
@@ -83,6 +157,12 @@ struct TBankAccount {
     std::string djxh, yhzh, yhyywdMc, yhzhmc;
 };
 
+// What the bank can still debit from an account (jkzh) for the file-exchange debit (6044).
+struct TAccountBalance {
+    std::string jkzh;
+    rtl::Currency balance;
+};
+
 struct TLedger {
     std::vector<TInvestor> investors;
     std::vector<TWithholdingAgent> agents;
@@ -96,20 +176,31 @@ struct TLedger {
     // the serial number first; any other payment gets defaultDebit.
     std::map<std::string, TDebitPlan> debitPlans;
     TDebitPlan defaultDebit;
+    // Accounts with a limit for the file-exchange debit; an account without an entry pays
+    // whatever is asked.
+    std::vector<TAccountBalance> balances;
 
     // Nil when absent.
     const TInvestor* FindInvestor(std::string_view nsrdah) const;
     const TInvestor* FindInvestorByDjxh(std::string_view djxh) const;
     const TWithholdingAgent* FindAgent(std::string_view djxh) const;
     TDeclaration* FindDeclaration(std::string_view owner, std::string_view sbxh);
+    // A withholding declaration by its levy voucher number, through an index that follows
+    // appends; nil when absent.
+    TDeclaration* FindDeclarationByYzpzxh(const std::string& owner, const std::string& yzpzxh);
+    const TAgreement* FindAgreement(std::string_view djxh, std::string_view sfxyh) const;
+    // Nil for an account without a limit.
+    TAccountBalance* FindBalance(const std::string& jkzh);
+    // Gives the account a limit (saved).
+    void SetBalance(const std::string& jkzh, rtl::Currency balance);
     std::vector<const TAgreement*> AgreementsOf(std::string_view djxh) const;
-    // Payments are found through an index that follows appends; nil when absent. After
-    // changing the code or serial number of a payment in place, call ReindexPayments.
+    // Nil when absent.
     TPayment* FindPayment(const std::string& code, const std::string& yblsh);
-    void ReindexPayments() {
-        paymentIndex_.clear();
-        indexedPayments_ = 0;
-    }
+    // The payments that name the declaration, oldest first.
+    std::vector<TPayment*> PaymentsOf(const std::string& sbxh);
+    // After a key of an entity was changed in place (a test editing the ledger, say).
+    void Reindex() { lookups_.Reset(); }
+    void ReindexPayments() { Reindex(); }
     const TDebitPlan& DebitPlanFor(const std::string& yblsh, const std::vector<std::string>& sbxhs) const;
     // A new e-ticket number: "3370" and 16 digits counting on from the numbers in the ledger.
     std::string NewTicketNumber();
@@ -120,9 +211,63 @@ struct TLedger {
     // The built-in seed (seed.json).
     static TLedger Seed();
 
+    // ---- Persistence ----
+    // The ledger kept in a SQLite file: what the file holds, or, for a new file, `seed`
+    // written to it. Throws std::runtime_error when the file cannot be used.
+    static TLedger Open(const std::string& path, TLedger seed);
+    // Everything forgotten and `seed` written in its place (in memory only without a file).
+    void Reset(TLedger seed);
+    // After a change of an entity: written to the file (nothing without one).
+    void Save(const TInvestor& entity);
+    void Save(const TWithholdingAgent& entity);
+    void Save(const TAgreement& entity);
+    void Save(const TDeclaration& entity);
+    void Save(const TPayment& entity);
+    void Save(const TVoucher& entity);
+    void Save(const TCertificate& entity);
+    void Save(const TBankAccount& entity);
+    void Save(const TAccountBalance& entity);
+    // The saves of one request are one commit (the bureau calls these around each handler).
+    void BeginChanges();
+    void CommitChanges();
+    // Nil without a file.
+    TStore* Store() const { return store_.get(); }
+
 private:
-    std::unordered_map<std::string, size_t> paymentIndex_; // code + "/" + yblsh
-    size_t indexedPayments_ = 0;
+    struct TLookups {
+        TLookup<TInvestor> investorByNsrdah{[](const TInvestor& i, auto& k) { k.push_back(i.nsrdah); }};
+        TLookup<TInvestor> investorByDjxh{[](const TInvestor& i, auto& k) { k.push_back(i.djxh); }};
+        TLookup<TWithholdingAgent> agentByDjxh{
+            [](const TWithholdingAgent& a, auto& k) { k.push_back(a.djxh); }};
+        TLookup<TDeclaration> declarationByOwner{
+            [](const TDeclaration& d, auto& k) { k.push_back(d.owner + '\x1f' + d.sbxh); }};
+        TLookup<TAgreement> agreementsByDjxh{[](const TAgreement& a, auto& k) { k.push_back(a.djxh); }};
+        TLookup<TDeclaration> declarationByVoucher{[](const TDeclaration& d, auto& k) {
+            if (!d.yzpzxh.empty()) k.push_back(d.owner + '\x1f' + d.yzpzxh);
+        }};
+        TLookup<TAccountBalance> balanceByJkzh{
+            [](const TAccountBalance& b, auto& k) { k.push_back(b.jkzh); }};
+        TLookup<TPayment> paymentByCode{
+            [](const TPayment& p, auto& k) { k.push_back(p.code + '/' + p.yblsh); }};
+        TLookup<TPayment> paymentsBySbxh{
+            [](const TPayment& p, auto& k) { k.insert(k.end(), p.sbxhs.begin(), p.sbxhs.end()); }};
+        void Reset() {
+            investorByNsrdah.Reset();
+            investorByDjxh.Reset();
+            agentByDjxh.Reset();
+            declarationByOwner.Reset();
+            agreementsByDjxh.Reset();
+            declarationByVoucher.Reset();
+            balanceByJkzh.Reset();
+            paymentByCode.Reset();
+            paymentsBySbxh.Reset();
+        }
+    };
+    template <class T> void SaveEntity(const T& entity);
+    void WriteAll();
+
+    std::shared_ptr<TStore> store_;
+    mutable TLookups lookups_;
     size_t ticketsIssued_ = 0;
 };
 

@@ -7,6 +7,7 @@ void AddDefaultRoutes(TRouter& router) {
     AddJ100(router);
     AddJ101(router);
     AddJ120(router);
+    Add6044(router);
 }
 
 } // namespace bureau

@@ -54,6 +54,7 @@ TEST(DBSlots, FieldsAndField) {
         {"AsInteger", SlotOf(&IDBField::AsInteger), 11},
         {"AsString", SlotOf(&IDBField::AsString), 12},
         {"AsUtf8Text", SlotOf(&IDBField::AsUtf8Text), 13},
+        {"GetLastError", SlotOf(&IDBField::GetLastError), 14},
     });
 }
 
@@ -64,6 +65,7 @@ TEST(DBSlots, CommandAndParams) {
         {"Execute", SlotOf(&IDBCommand::Execute), 18},
         {"ExecuteSQL", SlotOf(&IDBCommand::ExecuteSQL), 19},
         {"GetLastError", SlotOf(&IDBCommand::GetLastError), 20},
+        {"RowsAffected", SlotOf(&IDBCommand::RowsAffected), 21},
         {"AddParam", SlotOf(&IDBParams::AddParam), 11},
         {"AddTextParam", SlotOf(&IDBParams::AddTextParam), 13},
         {"Clear", SlotOf(&IDBParams::Clear), 14},

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "NetFixture.h"
+#include "zip/Archive.h"
 
 using namespace nettest;
 namespace fs = std::filesystem;
@@ -123,6 +124,37 @@ TEST(NetFileExchange, OtherResultsHandBackTheFilesInAPrivateFolderThatGoesWithTh
     EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST(NetFileExchange, EveryResponseFileGetsADistinctOpenableNameInsideTheFolder) {
+    const std::string longStem(300, 'x');
+    struct Case {
+        std::string received;
+        std::string name; // the name written and handed back
+    } cases[] = {
+        {std::string("a\0one", 5), "a_one"},
+        {std::string("a\0two", 5), "a_two"},
+        {"\xD6\xD0\xCE\xC4.xml", "中文.xml"}, // GBK, the exchange's code page
+        {"\x95\x5C.xml", "昞.xml"},           // a GBK trail byte that is a backslash
+        {"中文.xml", "2_中文.xml"},           // UTF-8 is taken as it is; the same name is numbered
+        {longStem + ".xml", std::string(251, 'x') + ".xml"},
+        {"bad\xFF\x01.txt", "bad__.txt"},
+        {"..", "file8"},
+    };
+    NetFixture f;
+    std::vector<bureau::TFile> sent;
+    for (const auto& c : cases)
+        sent.push_back({c.received, "bytes of " + c.name});
+    f.bureau->Script("6043", bureau::script::ReplyFiles(sent));
+    auto request = NetFixture::Request(f.file.Get(), "6043", "");
+    EXPECT_EQ(f.file->Send(request.Get()), 0) << NetFixture::LastError(f.file.Get()).text;
+    auto files = ResponseFiles(request.Get());
+    ASSERT_EQ(files.size(), std::size(cases));
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(fs::path(files[i].first).filename().string(), cases[i].name) << i;
+        EXPECT_EQ(files[i].second, "bytes of " + cases[i].name) << "the path handed back is the one written";
+        EXPECT_EQ(fs::path(files[i].first).parent_path().parent_path(), fs::path(f.file->ResponseFolder()));
+    }
+}
+
 TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     NetFixture f;
     fs::path upload = fs::temp_directory_path() / "qor-net-test-kkqq.xml";
@@ -150,12 +182,37 @@ TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     EXPECT_EQ(got.wysbhList, "W1,W2");
     ASSERT_EQ(got.packages.size(), 1u);
     EXPECT_EQ(got.packages[0].name, "CompressedFile_1.zip");
-    ASSERT_EQ(got.packages[0].files.size(), 1u);
-    EXPECT_EQ(got.packages[0].files[0].name, "qor-net-test-kkqq.xml");
-    EXPECT_EQ(got.packages[0].files[0].bytes, "<kkqq/>");
+    std::vector<qorzip::TEntry> packed;
+    std::string error;
+    ASSERT_TRUE(qorzip::Unpack(got.packages[0].archive, packed, error)) << "a real zip archive: " << error;
+    ASSERT_EQ(packed.size(), 1u);
+    EXPECT_EQ(packed[0].name, "qor-net-test-kkqq.xml");
+    EXPECT_EQ(packed[0].bytes, "<kkqq/>");
 
     // The file is gone now: the send fails before anything reaches the bureau.
     EXPECT_EQ(f.file->Send(request.Get()), -1);
     EXPECT_EQ(NetFixture::LastError(f.file.Get()).text, "读取上传文件失败：" + upload.string());
     EXPECT_EQ(f.bureau->Received().size(), 1u);
+}
+
+TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOneFailsTheSend) {
+    NetFixture f;
+    bureau::TAction zipped{
+        false, [](bureau::TReply& r) {
+            r.files = {{"first.txt", "1"}};
+            r.package = qorzip::Pack({{"SB_HEAD.xml", "<head/>"}, {"kkfk.xml", "<taxML/>"}});
+        }};
+    f.bureau->Script("6044", zipped);
+    auto request = NetFixture::Request(f.file.Get(), "6044", "");
+    EXPECT_EQ(f.file->Send(request.Get()), 0);
+    auto files = ResponseFiles(request.Get());
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(fs::path(files[1].first).filename(), "SB_HEAD.xml");
+    EXPECT_EQ(files[2].second, "<taxML/>");
+
+    f.bureau->Script("6044", {false, [](bureau::TReply& r) { r.package = "not a zip"; }});
+    auto broken = NetFixture::Request(f.file.Get(), "6044", "");
+    EXPECT_EQ(f.file->Send(broken.Get()), -1);
+    EXPECT_NE(NetFixture::LastError(f.file.Get()).text.find("解压响应文件失败"), std::string::npos);
+    EXPECT_TRUE(ResponseFiles(broken.Get()).empty());
 }

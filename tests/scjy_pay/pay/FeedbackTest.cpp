@@ -2,7 +2,11 @@
 // a queueing refusal, a failing request service or a failed write leaves.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "PayFixture.h"
+#include "rtl/StrUtils.h"
 
 using namespace paytest;
 namespace script = bureau::script;
@@ -29,6 +33,7 @@ std::string UnfinishedLine(const std::string& who, const std::string& reason) {
 std::string UndeterminedLine(const std::string& who) {
     return who + " 暂无法获取到明确缴款状态，请隔天再次点击【获取反馈】获取。" + kCRLF;
 }
+const char kFetchAgainTail[] = "请稍后再次点击【获取反馈】获取。";
 const char kFetchAgain[] = "没有返回缴款结果。请稍后再次点击【获取反馈】获取。";
 
 void Plan(bureau::TBureau& b, const std::string& sbxh, const std::string& state,
@@ -73,23 +78,29 @@ TEST_F(FeedbackTest, AnswerMapping) {
          nullptr, 1, 5, "", false, UnfinishedLine(who, "扣款处理中，请稍后再试"), 0, 0, 0},
         {"unknown serial number (10043)", nullptr, j101(script::ErrorCode("10043", "未找到该笔缴款请求")), 0,
          2, "未找到该笔缴款请求", false, FailedLine(who, "未找到该笔缴款请求"), 0, 1, 0},
+        // Only an explicit refusal of the serial number or a debit verdict changes the status.
         {"success in lower case", nullptr,
-         j101(script::Edit([](bureau::Json& a) { a["data"][0]["code"] = "success"; })), 1, 2, "扣款成功",
-         false, FailedLine(who, "扣款成功"), 0, 1, 0},
+         j101(script::Edit([](bureau::Json& a) { a["data"][0]["code"] = "success"; })), 1, 5, "", false,
+         UnfinishedLine(who, std::string("未返回明确的扣款结果[success]。") + kFetchAgainTail), 0, 0, 0},
         {"empty data", nullptr,
-         j101(script::Edit([](bureau::Json& a) { a["data"] = bureau::Json::array(); })), 0, 2,
-         "没有返回缴款结果。", false, FailedLine(who, "没有返回缴款结果。"), 0, 1, 0},
+         j101(script::Edit([](bureau::Json& a) { a["data"] = bureau::Json::array(); })), 1, 5, "", false,
+         UnfinishedLine(who, kFetchAgain), 0, 0, 0},
         {"data text null with a message", nullptr, j101(script::Edit([](bureau::Json& a) {
              a["data"] = "null";
              a["errorMessage"] = "暂无扣款结果";
          })),
-         0, 2, "暂无扣款结果", false, FailedLine(who, "暂无扣款结果"), 0, 1, 0},
-        {"code missing", nullptr, j101(script::DropMember("code")), 1, 2, "扣款成功", false,
-         FailedLine(who, "扣款成功"), 0, 1, 0},
+         1, 5, "", false, UnfinishedLine(who, std::string("暂无扣款结果") + kFetchAgainTail), 0, 0, 0},
+        {"code missing", nullptr, j101(script::DropMember("code")), 1, 5, "", false,
+         UnfinishedLine(who, std::string("未返回明确的扣款结果[]。") + kFetchAgainTail), 0, 0, 0},
         {"message missing", nullptr, j101(script::DropMember("message")), 1, 1, "", true, PaidLine(who), 1, 0,
          0},
-        {"refused with a readable answer", nullptr, j101(script::Refuse("系统繁忙")), 0, 2, "系统繁忙", false,
-         FailedLine(who, "系统繁忙"), 0, 1, 0},
+        {"refused with a readable answer", nullptr, j101(script::Refuse("系统繁忙")), 1, 5, "", false,
+         UnfinishedLine(who, std::string("系统繁忙") + kFetchAgainTail), 0, 0, 0},
+        {"an empty object", nullptr, j101(script::Raw("{}")), 1, 5, "", false,
+         UnfinishedLine(who, kFetchAgain), 0, 0, 0},
+        {"busy, failed with an answer", nullptr,
+         j101(script::Fail(1, "系统繁忙", R"({"type":"FAIL","errorMessage":"系统繁忙"})")), 1, 5, "", false,
+         UnfinishedLine(who, std::string("系统繁忙") + kFetchAgainTail), 0, 0, 0},
         // No readable answer is no verdict: the item keeps waiting for feedback.
         {"not JSON", nullptr, j101(script::Raw("<html>504</html>")), 1, 5, "", false,
          UnfinishedLine(who, kFetchAgain), 0, 0, 0},
@@ -121,6 +132,74 @@ TEST_F(FeedbackTest, AnswerMapping) {
         EXPECT_EQ(JKZB(kZhangSbxh), (std::vector<std::string>{std::to_string(c.jklx), std::to_string(c.jkzt),
                                                               Id(1), kZhangAgreement, c.jkfkxx, jksj}));
     }
+}
+
+// The answers of a batch finish in any order: each one still reaches its own item.
+TEST_F(FeedbackTest, PaymentAndFeedbackReachTheirItemsWhateverOrderTheAnswersFinishIn) {
+    const std::string refused = "三方协议状态异常，无法扣款";
+    for (auto [name, order] : {std::pair{"last in first out", bureau::order::Lifo()},
+                               std::pair{"scripted", bureau::order::Sequence({1, 2, 0})}}) {
+        SCOPED_TRACE(name);
+        Stop();
+        Start(Options());
+        auto items = Ready(ThreeRows());
+        Bureau().SetOrder(order);
+        Bureau().ScriptIf(
+            "J100", [](const bureau::TExchange& e) { return e.body.find(kLiSbxh) != std::string::npos; },
+            script::Refuse(refused));
+        Plan(Bureau(), kLiSbxh2, "failed", "账户余额不足");
+
+        EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+        const std::string sent = ErrorText();
+        for (const std::string& line : {kZhangDesc + std::string(" 缴款请求发送成功"),
+                                        kLiDesc + std::string(" 发送缴款请求失败，失败原因为[") + refused})
+            EXPECT_NE(sent.find(line), std::string::npos) << sent;
+        EXPECT_EQ(Status(kZhangSbxh), 5);
+        EXPECT_EQ(Status(kLiSbxh), 0) << "the refusal went back to its own item";
+        EXPECT_EQ(Status(kLiSbxh2), 5);
+
+        auto sent2 = Subset(items.Get(), {0, 2});
+        EXPECT_EQ(Manager().FeedBack_SFXY(sent2.Get(), nullptr), 0) << ErrorText();
+        EXPECT_EQ(Status(kZhangSbxh), 1);
+        EXPECT_EQ(Status(kLiSbxh), 0);
+        EXPECT_EQ(Status(kLiSbxh2), 2);
+        EXPECT_EQ(JKZB(kLiSbxh2).at(4), "账户余额不足");
+        EXPECT_EQ(rtl::U8(At(items.Get(), 2)->GetJKFKXX()), "账户余额不足");
+        EXPECT_EQ(At(items.Get(), 0)->GetJKZT(), 1);
+    }
+}
+
+// Identifiers are matched without regard to case: a request service may hand a finished
+// request back under its identifier in lower case.
+TEST_F(FeedbackTest, ARequestHandedBackUnderItsIdentifierInAnotherCaseFindsItsItem) {
+    auto items = Ready({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
+    // A rule that sees the request (through its match) and hands it back in lower case.
+    auto lowering = [this](const std::string& code, std::function<bool(const bureau::TExchange&)> match,
+                           bureau::TAction action) {
+        auto id = std::make_shared<std::string>();
+        Bureau().ScriptIf(
+            code,
+            [id, match](const bureau::TExchange& e) {
+                *id = e.requestId;
+                return match(e);
+            },
+            {action.answerFirst,
+             [id, inner = action.change](bureau::TReply& r) {
+                 if (inner) inner(r);
+                 r.requestId = rtl::LowerCase(*id);
+             }},
+            -1);
+    };
+    auto isLi = [](const bureau::TExchange& e) { return e.body.find(kLiSbxh) != std::string::npos; };
+    lowering("J100", isLi, script::Refuse("三方协议状态异常，无法扣款"));
+    for (const char* code : {"J100", "J101"})
+        lowering(code, [](const bureau::TExchange&) { return true; }, {true, nullptr});
+
+    EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+    EXPECT_EQ(Status(kZhangSbxh), 5);
+    EXPECT_EQ(Status(kLiSbxh), 0) << "the refusal found its item";
+    EXPECT_EQ(Manager().FeedBack_SFXY(Subset(items.Get(), {0}).Get(), nullptr), 0) << ErrorText();
+    EXPECT_EQ(Status(kZhangSbxh), 1) << "the feedback found its item";
 }
 
 TEST_F(FeedbackTest, BodiesAndRequestIdentifiers) {
