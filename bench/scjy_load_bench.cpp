@@ -147,6 +147,8 @@ struct Raw {
     Raw(const TempFolder& folder, int itemCount) {
         sqlite3_open_v2(folder.File("raw.db").c_str(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // The journal the host opens its files with, so that both read the same kind of file.
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, host::HostDatabaseSchema().data(), nullptr, nullptr, nullptr);
         if (sqlite3_exec(db, ("BEGIN;" + FillScript(itemCount / kPeriodsEach) + "COMMIT;").c_str(), nullptr,
                          nullptr, nullptr) != SQLITE_OK)
