@@ -162,9 +162,11 @@ protected:
                     << "a sent serial number was lost: " << payment.yblsh;
             }
         }
-        // Every withholding line the bureau debited is stored as debited.
+        // Every withholding line the bureau debited is stored as debited, or its batch still
+        // waits for the bureau ("003") when the run died inside the exchange: never payable again.
         std::set<std::string> debitedBatches;
-        for (const auto& row : Select(database, "select WYSBH from JKZB where KKFHDM in ('000', '001')"))
+        for (const auto& row :
+             Select(database, "select WYSBH from JKZB where KKFHDM in ('000', '001', '003')"))
             debitedBatches.insert(row);
         for (const auto& payment : Payments(database, "6044"))
             for (const auto& line : payment.sbxhs)
