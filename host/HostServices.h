@@ -16,6 +16,8 @@
 #include "HostBooks.h"
 #include "HostCodeDict.h"
 #include "HostDatabase.h"
+#include "HostDecFeed.h"
+#include "HostExcel.h"
 #include "HostDeclare.h"
 #include "HostFuncs.h"
 #include "HostHDXX.h"
@@ -50,6 +52,7 @@ public:
     THostCodeDictManager& CodeDict() { return *codeDict_.Get(); }
     THostFuncs& Funcs() { return *funcs_.Get(); }
     THostCertificates& Certificates() { return *certificates_.Get(); }
+    THostExcelService& Excel() { return *excel_.Get(); }
     THostDeclarations& Declarations() { return *declarations_; }
     THostPortal& Portal() { return *portal_.Get(); }
     THostSettings& Settings() { return *settings_.Get(); }
@@ -69,6 +72,8 @@ private:
     com::ComPtr<THostCodeDictManager> codeDict_;
     com::ComPtr<THostFuncs> funcs_;
     com::ComPtr<THostCertificates> certificates_;
+    com::ComPtr<THostExcelService> excel_;
+    com::ComPtr<THostDecFeedManager> decFeed_;
     std::shared_ptr<THostDeclarations> declarations_;
     com::ComPtr<THostPortal> portal_;
     com::ComPtr<THostSettings> settings_;

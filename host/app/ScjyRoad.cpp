@@ -3,6 +3,8 @@
 // other through Brisco's payment manager, every message the manager leaves printed.
 #include "ScjyRoad.h"
 
+#include "ScjyRoadRest.h"
+
 #include <cstdio>
 #include <string>
 
@@ -254,6 +256,7 @@ void RunScjyRoad(TRoadContext& context) {
     if (!HasAgentRows(services.Database(), agent)) SeedDeclarations(*manager, services.Database());
     PrintPaymentTable(services.Database(), agent, "payment table before");
     PayByAgreement(*manager, services.Database());
+    RunScjyRoadRest(context);
     PrintPaymentTable(services.Database(), agent, "payment table after");
 }
 

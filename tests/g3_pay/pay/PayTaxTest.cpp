@@ -96,7 +96,7 @@ TEST_F(PayTaxTest, DebitOutcomesReachBatchesDeclarationsAndTheUser) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Stop();
+        TearDown(); // releases the agreement before its plug-in is unloaded
         SetUp();
         if (c.balance) SetBalance(*c.balance);
         com::ComPtr<ITaxPayG3PCItems> items;
@@ -209,7 +209,7 @@ TEST_F(PayTaxTest, AnswersWithoutUsableFeedbackLeaveTheBatchesAwaitingIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Stop();
+        TearDown(); // releases the agreement before its plug-in is unloaded
         SetUp();
         Bureau().Script("6044", bureau::script::ReplyFiles(c.files));
         auto items = NewBatches({kSB0701});
