@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "SysUtilsW.h"
 #include "winapi/DebugOutput.h"
 #include "winapi/Desktop.h"
 #include "winapi/MessageQueue.h"
@@ -319,4 +320,19 @@ void DropBalloon(TControlMsgHint*& balloon) {
     TControlMsgHint* b = balloon;
     balloon = nullptr;
     b->Release();
+}
+
+bool TErrorHint::SetType(THintType t) {
+    if (t == type) return false;
+    type = t;
+    changed = true;
+    return true;
+}
+
+bool TErrorHint::SetText(const rtl::WideString& t) {
+    if (WideSameText(t, text)) return false;
+    const bool switched = t.empty() != text.empty();
+    text = t;
+    changed = true;
+    return switched;
 }

@@ -108,18 +108,11 @@ void TQOREdit::SetSideLines(TSideLines s) {
 }
 
 void TQOREdit::SetCustomedHintType(THintType t) {
-    if (t == hintType_) return;
-    hintType_ = t;
-    hintChanged_ = true;
-    Invalidate();
+    if (hint_.SetType(t)) Invalidate();
 }
 
 void TQOREdit::SetCustomedHintText(const WideString& text) {
-    if (WideSameText(text, hintText_)) return;
-    const bool switched = text.empty() != hintText_.empty();
-    hintText_ = text;
-    hintChanged_ = true;
-    if (switched) Invalidate();
+    if (hint_.SetText(text)) Invalidate();
 }
 
 void TQOREdit::SetEnabled(bool enabled) {
@@ -313,7 +306,7 @@ void TQOREdit::WMSetFocus(vcl::TMessage& m) {
     if (!InErrorState()) return;
     winapi::RECT r;
     winapi::GetWindowRect(Handle(), &r);
-    EnsureBalloon(balloon_, this, hintChanged_)->ShowBalloon(r, hintText_, 0, fixHint_);
+    EnsureBalloon(balloon_, this, hint_.changed)->ShowBalloon(r, hint_.text, 0, fixHint_);
 }
 
 void TQOREdit::WMKillFocus(vcl::TMessage& m) {
