@@ -1,5 +1,8 @@
 #include "HostServices.h"
 
+#include "HostDecFeed.h"
+#include "HostSettings.h"
+
 namespace host {
 namespace {
 
@@ -40,11 +43,14 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     access.SetDBMechanism(s.db_.Get());
     access.SetNetManager(s.net_.Get());
     access.SetFileNetManager(s.fileNet_.Get());
+    access.SetUserSettings(new THostDbUserSettings(s.db_.Get()));
 
     TServiceFactory& factory = host.Factory();
     factory.RegisterCreator(ITaxNsrManager::IID, SingletonOf<ITaxNsrManager>(s.taxNsr_));
     factory.RegisterCreator(ISCJYHDXXManager::IID, SingletonOf<ISCJYHDXXManager>(s.hdxx_));
     factory.RegisterCreator(ICodeDictManager::IID, SingletonOf<ICodeDictManager>(s.codeDict_));
+    com::ComPtr<THostSCJYDecFeedManager> decFeed(new THostSCJYDecFeedManager());
+    factory.RegisterCreator(ISCJYDecFeedManager::IID, SingletonOf<ISCJYDecFeedManager>(decFeed));
     return s;
 }
 
