@@ -4,7 +4,7 @@
 // load, arrears, agreements, the check, payment and feedback, printing the payment table
 // before and after and every message the manager leaves.
 //
-//   qorhost [--reset] [database-file]
+//   qorhost --console [--reset] [database-file]
 //
 // The default database is $XDG_DATA_HOME/qorhost/qorhost.db (~/.local/share/... without
 // it). The declarations to pay are put in when the agent has none, or again with --reset:
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DesktopClient.h"
 #include "Host.h"
 #include "HostServices.h"
 #include "f_QOR_SCJY_TaxPayMgrIntf.h"
@@ -45,7 +46,7 @@ std::string DefaultDatabase() {
     return (folder / "qorhost.db").string();
 }
 
-const char* const kUsage = "usage: qorhost [--reset] [database-file]\n";
+const char* const kUsage = "usage: qorhost --console [--reset] [database-file]\n";
 
 // False on a wrong argument.
 bool ParseOptions(int argc, char** argv, TOptions& options) {
@@ -280,7 +281,7 @@ int Run(const TOptions& options) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int ConsoleMain(int argc, char** argv) {
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs(kUsage, stderr);

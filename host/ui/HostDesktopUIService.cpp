@@ -52,7 +52,8 @@ THostProgressWindow::~THostProgressWindow() = default;
 void THostProgressWindow::Show(const WideString& caption, int32_t max, const WideString& title) {
     THostProgressView::Show(caption, max, title);
     if (!dialog_) {
-        dialog_ = std::make_unique<QProgressDialog>(ActiveWindow());
+        // A window of its own: no window of the client may take it along when it goes.
+        dialog_ = std::make_unique<QProgressDialog>();
         dialog_->setCancelButton(nullptr);
         dialog_->setWindowModality(Qt::ApplicationModal);
         dialog_->setMinimumDuration(0);

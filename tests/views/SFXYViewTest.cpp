@@ -56,6 +56,7 @@ TEST_F(SFXYViewTest, LoadShowsOwedTaxAndDownloadsAgreementsOnceForTheAgent) {
     EXPECT_EQ(Services().Bureau().Received("J120").size(), 2u);
     EXPECT_EQ(Settings(), (std::vector<std::string>{"SCJY/DownloadXY1=1"}));
     EXPECT_TRUE(Boxes().empty());
+    SavePicture("view_15-01-00-00");
     EXPECT_EQ(view->HintLines()[0], "温馨提示：");
     EXPECT_EQ(
         view->HintLines()[2],

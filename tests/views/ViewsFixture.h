@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPixmap>
+#include <QWidget>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,6 +22,7 @@
 #include "f_FrmPayViewBase.h"
 #include "f_VstGridView.h"
 #include "vcl/Forms.h"
+#include "winapi/Window.h"
 
 class ViewsTest : public ScjyTest {
 protected:
@@ -96,6 +102,17 @@ protected:
         row.skssqq = skssqq;
         row.skssqz = skssqz;
         InsertPayRow(row);
+    }
+
+    // A picture of the host window with the view, for a person to look at; fails the test
+    // when it cannot be written.
+    void SavePicture(const std::string& name) {
+        std::filesystem::path folder = std::filesystem::path(TestOutputFolder()) / "screenshots";
+        std::filesystem::create_directories(folder);
+        auto* widget = static_cast<QWidget*>(winapi::GetNativeHandle(window_->Handle()));
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->grab().toImage().save(QString::fromStdString((folder / (name + ".png")).string()),
+                                                  "PNG"));
     }
 
     host::THostViewWindow* window_ = nullptr;
