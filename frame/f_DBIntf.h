@@ -155,6 +155,9 @@ struct IDBCommand : com::IInterface {
     virtual bool STDCALL ExecuteSQL(const WideString& sql) = 0; // 19: False = failed
     // Not numbered by the contract; placed after the highest numbered slot.
     virtual void STDCALL GetLastError(WideString& text) = 0; // 20: the failure text after False
+    // 21: rows that the last statement of the last successful run inserted, updated or
+    // deleted; 0 after a failure. A compare-and-set reads it to know whether it won.
+    virtual int32_t STDCALL RowsAffected() = 0;
 
 protected:
     ~IDBCommand() = default;

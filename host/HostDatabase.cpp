@@ -189,6 +189,10 @@ std::string THostDatabase::ErrorText() const {
     return sqlite3_errmsg(db_);
 }
 
+int64_t THostDatabase::Changes() const {
+    return sqlite3_changes64(db_);
+}
+
 THostDatabase::Lease::~Lease() {
     if (stmt_ && db_) db_->Return(*this);
 }

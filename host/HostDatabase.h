@@ -85,6 +85,8 @@ public:
     // applied all or none.
     bool ExecuteScript(const std::string& sql, const TDBParamList* params, std::string& error);
     std::string ErrorText() const;
+    // Rows changed by the most recent insert, update or delete.
+    int64_t Changes() const;
 
 protected:
     ~THostDatabase() override;

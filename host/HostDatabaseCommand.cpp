@@ -225,7 +225,10 @@ void TDBCommand::GetLastError(WideString& text) {
 bool TDBCommand::Run() {
     try {
         lastError_.clear();
-        return db_->ExecuteScript(sql_, &params_->List(), lastError_);
+        rowsAffected_ = 0;
+        if (!db_->ExecuteScript(sql_, &params_->List(), lastError_)) return false;
+        rowsAffected_ = static_cast<int32_t>(db_->Changes());
+        return true;
     } catch (const std::exception& e) {
         lastError_ = rtl::ExceptionMessage(e);
     } catch (...) {

@@ -61,6 +61,7 @@ public:
     bool STDCALL Execute() override;
     bool STDCALL ExecuteSQL(const WideString& sql) override;
     void STDCALL GetLastError(WideString& text) override;
+    int32_t STDCALL RowsAffected() override { return rowsAffected_; }
 
 private:
     bool Run();
@@ -69,6 +70,7 @@ private:
     com::ComPtr<TDBParams> params_;
     std::string sql_;
     std::string lastError_;
+    int32_t rowsAffected_ = 0;
 };
 
 } // namespace host

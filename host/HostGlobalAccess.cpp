@@ -1,5 +1,7 @@
 #include "HostGlobalAccess.h"
 
+#include "HostMemDataSet.h"
+
 namespace host {
 
 void THostUIService::Record(TCall call) {
@@ -47,7 +49,7 @@ bool THostUIService::AskFolder(const std::string&, std::string& folder) {
 }
 
 void THostBaseFuncs::CreateMemDataSet(IMemDataSet** dataSet) {
-    if (dataSet) *dataSet = nullptr;
+    com::SetOut(dataSet, com::ComPtr<IMemDataSet>(new THostMemDataSet()));
 }
 
 bool THostPortalPlatform::GetProxyAddress(WideString& host, WideString& second, int32_t& port,
@@ -57,13 +59,6 @@ bool THostPortalPlatform::GetProxyAddress(WideString& host, WideString& second, 
     port = proxyPort_;
     fourth = 0;
     return !proxyHost_.empty();
-}
-
-bool THostPortalPlatform::PrintReport(const WideString&, const WideString&, const WideString&, int32_t,
-                                      int32_t, intptr_t, IMemDataSet*, IStringList*, WideString& errorText,
-                                      IStringList*) {
-    errorText.clear();
-    return false;
 }
 
 void THostUserSettings::ReadString(const WideString& section, const WideString& key,

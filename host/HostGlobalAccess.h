@@ -93,9 +93,17 @@ private:
     com::ComPtr<IShareDataInf> shareData_;
 };
 
+// What one PrintReport was given, kept as a JSON record beside a PDF drawn from it
+// (HostReport.cpp). Template files are not read.
+struct TPrintRecord {
+    std::string json;     // the record's text
+    std::string jsonPath; // where it was written
+    std::string pdfPath;
+};
+
 class THostPortalPlatform : public com::Implements<IPortalPlatform> {
 public:
-    // The address the portal answers for the payment pages; none until set.
+    // The simulated bureau's payment address until set; an empty host answers False.
     void SetProxyAddress(const WideString& host, int32_t port) {
         proxyHost_ = host;
         proxyPort_ = port;
@@ -104,13 +112,25 @@ public:
                                  const WideString& key) override;
     void STDCALL UpdateTableField(const WideString&, const WideString&, const WideString&, const WideString&,
                                   const WideString&, int32_t) override {}
-    bool STDCALL PrintReport(const WideString&, const WideString&, const WideString&, int32_t, int32_t,
-                             intptr_t, IMemDataSet*, IStringList*, WideString& errorText,
-                             IStringList*) override;
+    bool STDCALL PrintReport(const WideString& reportFile, const WideString& dataFile,
+                             const WideString& printerSettings, int32_t option1, int32_t option2,
+                             intptr_t appHandle, IMemDataSet* dataSet, IStringList* params,
+                             WideString& errorText, IStringList* pictureParams) override;
+
+    // The folder of the print records and PDFs (made when missing); the system temporary
+    // folder's "qorhost-reports" until set.
+    void SetOutputFolder(const std::string& folder) { outputFolder_ = folder; }
+    const std::string& OutputFolder() const;
+    const std::vector<TPrintRecord>& Prints() const { return prints_; }
+    // The next print is refused with this text (a printer that is off).
+    void RefuseNextPrint(const std::string& text) { refusal_ = text; }
 
 private:
-    WideString proxyHost_;
-    int32_t proxyPort_ = 0;
+    WideString proxyHost_ = u"127.0.0.1";
+    int32_t proxyPort_ = 8443;
+    mutable std::string outputFolder_;
+    std::vector<TPrintRecord> prints_;
+    std::string refusal_;
 };
 
 class THostKjywrInfo : public com::Implements<IKjywrInfo> {
@@ -127,9 +147,20 @@ public:
 class THostSysConfig : public com::Implements<ISysConfig> {
 public:
     void STDCALL GetAppKey(WideString& key) override { key.clear(); }
-    WideString STDCALL GetExcelTemplateDir() override { return {}; }
-    WideString STDCALL GetReportDir() override { return {}; }
-    WideString STDCALL GetTempDir() override { return {}; }
+    WideString STDCALL GetExcelTemplateDir() override { return excelTemplateDir_; }
+    WideString STDCALL GetReportDir() override { return reportDir_; }
+    WideString STDCALL GetTempDir() override { return tempDir_; }
+
+    // Each folder ends with a path separator (added when missing); empty until set.
+    void SetExcelTemplateDir(const std::string& folder) { excelTemplateDir_ = Folder(folder); }
+    void SetReportDir(const std::string& folder) { reportDir_ = Folder(folder); }
+    void SetTempDir(const std::string& folder) { tempDir_ = Folder(folder); }
+
+private:
+    static WideString Folder(const std::string& folder) {
+        return rtl::W(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+    }
+    WideString excelTemplateDir_, reportDir_, tempDir_;
 };
 
 class THostSysParams : public com::Implements<ISysParams> {
@@ -207,6 +238,7 @@ public:
     THostPortalPlatform& PortalPlatform() { return *portal_.Get(); }
     THostSysParams& SysParams() { return *sysParams_.Get(); }
     THostPeriodInfo& PeriodInfo() { return *period_.Get(); }
+    THostSysConfig& SysConfig() { return *sysConfig_.Get(); }
     // The lines of the user-operation log, UTF-8.
     const std::vector<std::string>& OperationLog() const { return operationLog_; }
 

@@ -1,7 +1,9 @@
 #include "HostServices.h"
 
-#include "HostDecFeed.h"
 #include "HostSettings.h"
+#include <stdexcept>
+
+#include "rtl/SysUtils.h"
 
 namespace host {
 namespace {
@@ -20,8 +22,15 @@ template <class I, class T> TServiceFactory::Creator SingletonOf(const com::ComP
 THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     THostServices s;
     s.db_ = THostDatabase::Open(options.databasePath);
-    s.bureau_ = std::make_shared<bureau::TBureau>(options.ledger ? std::move(*options.ledger)
-                                                                 : bureau::TLedger::Seed());
+    bureau::TLedger ledger = options.ledger ? std::move(*options.ledger) : bureau::TLedger::Seed();
+    if (!options.ledgerPath.empty()) {
+        try {
+            ledger = bureau::TLedger::Open(options.ledgerPath, std::move(ledger));
+        } catch (const std::runtime_error& e) {
+            throw rtl::Exception(e.what());
+        }
+    }
+    s.bureau_ = std::make_shared<bureau::TBureau>(std::move(ledger));
     s.net_ = NewNetManager(s.bureau_);
     s.fileNet_ = NewFileNetManager(s.bureau_);
     s.agent_ = new THostAgentInfo();
@@ -31,6 +40,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.funcs_ = new THostFuncs();
     s.funcs_->SetIdSeed(options.idSeed);
     s.certificates_ = new THostCertificates();
+    s.excel_ = new THostExcelService();
+    s.decFeed_ = new THostDecFeedManager();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
 
     THostGlobalAccess& access = host.GlobalAccess();
@@ -49,8 +60,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     factory.RegisterCreator(ITaxNsrManager::IID, SingletonOf<ITaxNsrManager>(s.taxNsr_));
     factory.RegisterCreator(ISCJYHDXXManager::IID, SingletonOf<ISCJYHDXXManager>(s.hdxx_));
     factory.RegisterCreator(ICodeDictManager::IID, SingletonOf<ICodeDictManager>(s.codeDict_));
-    com::ComPtr<THostSCJYDecFeedManager> decFeed(new THostSCJYDecFeedManager());
-    factory.RegisterCreator(ISCJYDecFeedManager::IID, SingletonOf<ISCJYDecFeedManager>(decFeed));
+    factory.RegisterCreator(IExcelService::IID, SingletonOf<IExcelService>(s.excel_));
+    factory.RegisterCreator(ISCJYDecFeedManager::IID, SingletonOf<ISCJYDecFeedManager>(s.decFeed_));
     return s;
 }
 

@@ -16,6 +16,8 @@
 #include "HostBooks.h"
 #include "HostCodeDict.h"
 #include "HostDatabase.h"
+#include "HostDecFeed.h"
+#include "HostExcel.h"
 #include "HostFuncs.h"
 #include "HostHDXX.h"
 #include "HostNetManager.h"
@@ -26,8 +28,11 @@ namespace host {
 struct THostServiceOptions {
     std::string databasePath = ":memory:";
     std::optional<bureau::TLedger> ledger; // the built-in seed when not given
-    std::optional<THostBooks> books;       // THostBooks::FromLedger of the bureau's ledger when not given
-    std::optional<uint64_t> idSeed;        // NewID gives a known sequence from this seed
+    // The bureau's own SQLite file: what it holds, or `ledger` (the seed) written to a new one.
+    // Empty: the ledger lives in memory only.
+    std::string ledgerPath;
+    std::optional<THostBooks> books; // THostBooks::FromLedger of the bureau's ledger when not given
+    std::optional<uint64_t> idSeed;  // NewID gives a known sequence from this seed
 };
 
 class THostServices {
@@ -46,6 +51,7 @@ public:
     THostCodeDictManager& CodeDict() { return *codeDict_.Get(); }
     THostFuncs& Funcs() { return *funcs_.Get(); }
     THostCertificates& Certificates() { return *certificates_.Get(); }
+    THostExcelService& Excel() { return *excel_.Get(); }
 
     // Replaces the agent, investors and assessed records by those of the books.
     void LoadBooks(const THostBooks& books);
@@ -60,6 +66,8 @@ private:
     com::ComPtr<THostCodeDictManager> codeDict_;
     com::ComPtr<THostFuncs> funcs_;
     com::ComPtr<THostCertificates> certificates_;
+    com::ComPtr<THostExcelService> excel_;
+    com::ComPtr<THostDecFeedManager> decFeed_;
 };
 
 } // namespace host

@@ -9,6 +9,7 @@
 #include "f_BusinessIntf.h"
 #include "f_BusinessIntf_ObjectProps.h"
 #include "f_QOR_SCJY_TaxPayItemIntf.h"
+#include "f_QOR_SCJY_TaxPayMgrImpl_Claim.h"
 #include "rtl/Currency.h"
 #include "rtl/DateTime.h"
 #include "rtl/WideString.h"
@@ -172,6 +173,9 @@ public:
     com::ComPtr<IHDXXTZZItem> TZZItem;
     WideString RequestId;
     rtl::TDateTime DYSJ = rtl::MinDateTime;
+    // What the item's row held when it was loaded or last written; not a property, so a copy
+    // of the item claims nothing on the strength of another's load.
+    std::optional<scjy::TPayState> StoredState;
 
 protected:
     ~TSCJYTaxPayItem() override = default;

@@ -1,10 +1,14 @@
 // The business-income payment manager TSCJYTaxPayManager and the payment condition. The
-// class is defined across three sources: the payment table and the load
-// (f_QOR_SCJY_TaxPayMgrImpl.cpp), the arrears and agreement download (_Download.cpp) and the
-// agreement payment with its feedback (_Pay.cpp). The helpers below are shared by all three.
+// class is defined across several sources: the payment table and the load
+// (f_QOR_SCJY_TaxPayMgrImpl.cpp), the arrears and agreement download (_Download.cpp), the
+// agreement payment with its feedback (_Pay.cpp), the payment results (_Result.cpp), the
+// bank-side vouchers (_Voucher.cpp), the card-network payment (_YL.cpp), the payment records
+// and certificates (_Record.cpp) and the record export (_Export.cpp). The helpers below are
+// shared by all of them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "f_DBIntf.h"
 #include "f_NetIntf.h"
 #include "f_QOR_SCJY_TaxPayItemIntf.h"
+#include "f_QOR_SCJY_TaxPayMgrImpl_Claim.h"
 #include "f_QOR_SCJY_TaxPayMgrIntf.h"
 #include "f_TaxNsrIntf.h"
 #include "rtl/WideString.h"
@@ -26,8 +31,6 @@ inline constexpr int32_t kBusinessCode = 1;
 inline constexpr int32_t kUnexpectedCode = 1000001;
 inline constexpr int32_t kDatabaseCode = 1000002;
 inline constexpr char kDatabaseFailText[] = "执行数据库操作失败，请联系主管税务机关。";
-// What the slots of later work answer until they are built (code 1).
-inline constexpr char kNotAvailableText[] = "该功能暂不可用。";
 // Message lines of this subsystem end with CR LF unless an operation says otherwise.
 inline constexpr char kLineEnd[] = "\r\n";
 
@@ -140,6 +143,17 @@ public:
     // JKLX 0, JKZT 2, JKFKXX := text.
     void MarkPayFailed(ISCJYTaxPayItem* item, const WideString& text);
 
+    // ---- Claim of a payment item (_Claim.cpp) ----
+    // Claims one item before its payment is sent: in one statement its row of QOR_SCJY_JKZB
+    // takes the item's columns with the channel, status and serial number of `to`, but only
+    // while the stored row still holds `from` (the state the item was loaded with, see
+    // scjy::StoredPayState); with no `from`, only a declaration without a row is taken.
+    // Claimed: exactly one row changed, the item holds `to`. Lost: another host has the item
+    // (nothing written, the item unchanged). Failed: nothing written, the database's reason in
+    // `error` and in the log; the error information is not touched.
+    scjy::EClaim ClaimTaxPayItem(ISCJYTaxPayItem* item, const std::optional<scjy::TPayState>& from,
+                                 const scjy::TPayState& to, std::string& error);
+
     // ---- Shared helpers ----
     // The current agent's identifier, asked from the host each time a statement is built.
     int32_t AgentId();
@@ -176,7 +190,6 @@ private:
     void LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
     void AttachInvestorRecord(ISCJYTaxPayItem* item);
     int32_t DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items, ISCJYTaxPayCondition* condition);
-    int32_t NotAvailable(std::string_view operation);
 
     com::ComPtr<IErrorInfo> FErrorInfo;
 };

@@ -33,6 +33,10 @@ constexpr char kNoPayResult[] = "没有返回缴款结果。";
 constexpr char kFetchAgain[] = "请稍后再次点击【获取反馈】获取。";
 // When the request service hands back nothing while requests are outstanding and says no more.
 constexpr char kNoFinishedRequest[] = "请求服务未返回请求结果。";
+// A list entry that is no payment item of ours is left alone (our wording).
+constexpr char kNotAnItem[] = "列表第%d项不是缴款项目，已跳过。";
+// A claim lost to another host (our wording): nothing was sent for the item.
+constexpr char kPaidElsewhere[] = "%s 该笔税款正在其他地方缴款，本次未发送缴款请求，请重新加载后再操作。";
 
 std::string LogTag(std::string_view name) {
     return "[" + std::string(name) + "]";
@@ -55,21 +59,7 @@ std::optional<json::Value> AnswerOf(INetRequest* request) {
     return answer;
 }
 
-// The channel, status and serial number of an item, put back when a payment is not sent.
-struct TPayState {
-    int32_t jklx;
-    int32_t jkzt;
-    WideString yblsh;
-
-    static TPayState Of(ISCJYTaxPayItem* item) {
-        return {item->GetJKLX(), item->GetJKZT(), item->GetYBLSH()};
-    }
-    void RestoreTo(ISCJYTaxPayItem* item) const {
-        item->SetJKLX(jklx);
-        item->SetJKZT(jkzt);
-        item->SetYBLSH(yblsh);
-    }
-};
+using scjy::TPayState;
 
 // The requests of one batch still to be collected, and the progress of the collection:
 // the bar grows by Trunc(50 / n) per answer from where the queueing left it.
@@ -237,13 +227,17 @@ using TQueueStep = std::function<bool(const com::ComPtr<ISCJYTaxPayItem>&)>;
 using TAnswerStep = std::function<void(ISCJYTaxPayItem*, INetRequest*, int32_t verdict)>;
 
 // Queues the request of each item in turn; the step returns false when the request service
-// refused one, and queueing stops there.
+// refused one, and queueing stops there. A nil or foreign entry is skipped with a line.
 void QueueRequests(TRun& run, const TQueueStep& queue) {
     for (int32_t i = 0; i < run.count; ++i) {
         com::ComPtr<ISCJYTaxPayItem> item;
         run.items->GetItem(i, item.ClearAndGetAddressOf());
         run.progress->SetPosition(20);
         winapi::ProcessMessages();
+        if (!item) {
+            run.lines.Add(rtl::Format(kNotAnItem, {i + 1}));
+            continue;
+        }
         if (!queue(item)) return;
     }
 }
@@ -292,24 +286,35 @@ bool SavePayItem(TRun& run, ISCJYTaxPayItem* item) {
     return false;
 }
 
-// The item is marked sent under a new serial number and saved, then its J100 request queued.
-// An item that cannot be sent goes back to where it was.
+// The item's J100 body is built under a new serial number, the item claimed in the payment
+// table (sent, awaiting feedback), and its request queued. An item that is not sent goes back
+// to the state of its stored row, and that row is left as it was.
 bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
     TSCJYTaxPayManager& manager = run.manager;
-    const TPayState earlier = TPayState::Of(item.Get());
-    item->SetYBLSH(run.funcs->NewID());
-    item->SetJKLX(SCJYJKLX::Agreement);
-    item->SetJKZT(SCJYJKZT::AwaitingFeedback);
-    if (!SavePayItem(run, item.Get())) {
+    const std::optional<TPayState> stored = scjy::StoredPayState(item.Get());
+    // The view sets the channel before its check; the row may still hold another.
+    const TPayState earlier = stored.value_or(TPayState::Of(item.Get()));
+    const TPayState sent{SCJYJKLX::Agreement, SCJYJKZT::AwaitingFeedback, run.funcs->NewID()};
+    sent.RestoreTo(item.Get());
+    const WideString body = manager.DoPayTax_SFXY(item.Get());
+    if (body.empty()) {
+        run.lines.Add(U8(manager.ErrorText()));
         earlier.RestoreTo(item.Get());
         return true;
     }
-    const WideString body = manager.DoPayTax_SFXY(item.Get());
-    if (body.empty()) {
-        // Nothing is sent: the item goes back to where it was, with the reason.
-        run.lines.Add(U8(manager.ErrorText()));
+    std::string error;
+    switch (manager.ClaimTaxPayItem(item.Get(), stored, sent, error)) {
+    case scjy::EClaim::Claimed:
+        break;
+    case scjy::EClaim::Lost:
         earlier.RestoreTo(item.Get());
-        SavePayItem(run, item.Get());
+        run.lines.Add(rtl::Format(kPaidElsewhere, {manager.GetNsrInfoStr(item.Get())}));
+        return true;
+    case scjy::EClaim::Failed:
+        earlier.RestoreTo(item.Get());
+        manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
+        run.lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]",
+                                  {manager.GetNsrInfoStr(item.Get()), std::string(scjy::kDatabaseFailText)}));
         return true;
     }
     com::ComPtr<INetRequest> request;
@@ -340,9 +345,11 @@ void ActOnPayAnswer(TRun& run, ISCJYTaxPayItem* item, INetRequest* done, int32_t
     }
     std::optional<json::Value> answer = AnswerOf(done);
     const WideString message = answer ? (*answer)["errorMessage"].AsWide() : WideString();
-    run.lines.Add(
-        rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。", {manager.GetNsrInfoStr(item), message}));
-    LogError(LogTag(kPayTax_SFXY) + " " + run.lines.text);
+    const std::string line =
+        rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。", {manager.GetNsrInfoStr(item), message});
+    run.lines.Add(line);
+    // The line just added: the whole text again would grow the log with the square of the batch.
+    LogError(LogTag(kPayTax_SFXY) + " " + line);
     item->SetJKLX(SCJYJKLX::None);
     item->SetJKZT(SCJYJKZT::NotPaid);
     SavePayItem(run, item);

@@ -2,7 +2,10 @@
 // the host's services and the simulated tax bureau, loads the three plug-ins from its own
 // folder, and walks the road of one agreement payment through Brisco's payment manager:
 // load, arrears, agreements, the check, payment and feedback, printing the payment table
-// before and after and every message the manager leaves.
+// before and after and every message the manager leaves. Then the rest of the road: the
+// payment results, a bank-side voucher printed (PDF), printed again and voided, a
+// card-network order, the payment records, their certificates as PNG files and the record
+// export as .xlsx, written under "output" beside the database.
 //
 //   qorhost --console [--reset] [database-file]
 //
@@ -19,7 +22,7 @@
 #include "DesktopClient.h"
 #include "Host.h"
 #include "HostServices.h"
-#include "f_QOR_SCJY_TaxPayMgrIntf.h"
+#include "ScjyRoad.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -64,202 +67,11 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
     return true;
 }
 
-// The declarations that the seed ledger of the bureau knows: two owe tax, one is settled.
-struct TSeedItem {
-    const char *nsrid, *skssqq, *skssqz, *sbxh;
-    int32_t bblb, sblx;
-};
-const TSeedItem kSeedItems[] = {
-    {"1001", "2024-01-01", "2024-12-31", "10013701000000500001", 1, 1},
-    {"1002", "2024-01-01", "2024-12-31", "10013701000000500002", 1, 1},
-    {"1001", "2023-01-01", "2023-12-31", "10013701000000400001", 1, 1},
-};
-
-std::string Text(const WideString& text) {
-    return rtl::U8(text);
-}
-
-// The manager's lines end in CR LF (some begin with LF CR); a terminal wants LF alone.
-std::string Lines(const WideString& text) {
-    std::string lines;
-    for (char c : Text(text))
-        if (c != '\r') lines += c;
-    while (!lines.empty() && lines.back() == '\n')
-        lines.pop_back();
-    while (!lines.empty() && lines.front() == '\n')
-        lines.erase(lines.begin());
-    return lines;
-}
-
-// The result of a step and what the manager's error information holds after it.
-void PrintMessage(ISCJYTaxPayManager& manager, const char* step, int32_t result) {
-    std::printf("\n%s: result %d", step, result);
-    ComPtr<IErrorInfo> info;
-    manager.GetErrorInfo(info.ClearAndGetAddressOf());
-    if (!info || info->GetCode() == 0) {
-        std::printf("\n");
-        return;
-    }
-    WideString text;
-    info->GetMessage(text);
-    std::printf(", code %d\n%s\n", info->GetCode(), Lines(text).c_str());
-}
-
-void PrintPaymentTable(host::THostDatabase& db, int32_t agent, const char* title) {
-    std::printf("\n%s (QOR_SCJY_JKZB):\n", title);
-    ComPtr<IDBQuery> query;
-    db.CreateQuery(0, query.ClearAndGetAddressOf());
-    std::string sql = "select NSRID, SKSSQQ, SKSSQZ, SBXH, JKLX, JKZT, JKSJ, YBLSH, SFXYDJUUID, JKFKXX "
-                      "from QOR_SCJY_JKZB where KJYWRID = " +
-                      std::to_string(agent) + " order by rowid";
-    if (!query->OpenSQL(rtl::W(sql))) {
-        WideString error;
-        query->GetLastError(error);
-        std::printf("  (cannot read: %s)\n", Text(error).c_str());
-        return;
-    }
-    if (query->RecordCount() == 0) {
-        std::printf("  (no rows)\n");
-        return;
-    }
-    std::printf("  NSRID SKSSQQ SKSSQZ SBXH JKLX JKZT JKSJ YBLSH SFXYDJUUID JKFKXX\n");
-    ComPtr<IDBFields> fields;
-    query->GetFields(fields.ClearAndGetAddressOf());
-    for (query->First(); !query->Eof(); query->Next()) {
-        std::string line = " ";
-        for (int32_t i = 0; i < 10; ++i) {
-            ComPtr<IDBField> field;
-            fields->GetField(i, field.ClearAndGetAddressOf());
-            WideString value;
-            field->AsString(value);
-            line += " " + (value.empty() ? std::string("-") : Text(value));
-        }
-        std::printf("%s\n", line.c_str());
-    }
-}
-
-ComPtr<ISCJYTaxPayManager> PaymentManager(host::TServiceFactory& factory) {
-    const com::TGUID& iid = ISCJYTaxPayManager::IID;
-    ComPtr<com::IInterface> object;
-    factory.FindSingleton(iid, object.ClearAndGetAddressOf());
-    if (!object) {
-        if (!factory.CreateSingleton(rtl::W(com::GUIDToString(iid)), iid, object.ClearAndGetAddressOf()))
-            throw rtl::Exception("创建生产经营网上缴款接口失败！");
-        factory.RegisterSingleton(iid, object.Get());
-    }
-    ComPtr<ISCJYTaxPayManager> manager = object.As<ISCJYTaxPayManager>();
-    if (!manager) throw rtl::Exception("创建生产经营网上缴款接口失败！");
-    return manager;
-}
-
-bool HasAgentRows(host::THostDatabase& db, int32_t agent) {
-    ComPtr<IDBQuery> query;
-    db.CreateQuery(0, query.ClearAndGetAddressOf());
-    return query->OpenSQL(rtl::W("select 1 from QOR_SCJY_JKZB where KJYWRID = " + std::to_string(agent))) &&
-           query->RecordCount() > 0;
-}
-
-void SeedDeclarations(ISCJYTaxPayManager& manager) {
-    for (const auto& s : kSeedItems) {
-        ComPtr<ISCJYTaxPayItem> item;
-        manager.CreateTaxPayItem(item.ClearAndGetAddressOf());
-        item->SetNSRID(rtl::W(s.nsrid));
-        item->SetSKSSQQ(rtl::W(s.skssqq));
-        item->SetSKSSQZ(rtl::W(s.skssqz));
-        item->SetSBXH(rtl::W(s.sbxh));
-        item->SetBBLB(s.bblb);
-        item->SetSBLX(s.sblx);
-        if (manager.SaveTaxPayItem(item.Get(), nullptr) != 0)
-            throw rtl::Exception("cannot store the seed declaration " + std::string(s.sbxh));
-    }
-}
-
-void PrintItems(ISCJYTaxPayManager& manager, ISCJYTaxPayItems& items) {
-    for (int32_t i = 0; i < items.Count(); ++i) {
-        ComPtr<ISCJYTaxPayItem> item;
-        items.GetItem(i, item.ClearAndGetAddressOf());
-        ComPtr<ISCJYQSXXItem> arrears;
-        item->GetSCJYQSXXItem(arrears.ClearAndGetAddressOf());
-        // Nothing is known of the arrears before the bureau has been asked.
-        bool known = arrears && !arrears->GetSBXH().empty();
-        std::string owed = known ? rtl::FormatMoney(arrears->GetYBTYE() + arrears->GetZNJ()) : "-";
-        std::printf("  %s %s %s..%s %s, owed %s, agreement %s\n", Text(item->GetXM()).c_str(),
-                    Text(item->GetSBXH()).c_str(), Text(item->GetSKSSQQ()).c_str(),
-                    Text(item->GetSKSSQZ()).c_str(), Text(manager.GetJKZTMC(item->GetJKZT())).c_str(),
-                    owed.c_str(), item->GetSFXYDJUUID().empty() ? "-" : Text(item->GetSFXYDJUUID()).c_str());
-    }
-}
-
-// The items for which `keep` holds, in a new list.
-template <class Keep>
-ComPtr<ISCJYTaxPayItems> Select(ISCJYTaxPayManager& manager, ISCJYTaxPayItems& items, Keep keep) {
-    ComPtr<ISCJYTaxPayItems> chosen;
-    manager.CreateTaxPayItems(chosen.ClearAndGetAddressOf());
-    for (int32_t i = 0; i < items.Count(); ++i) {
-        ComPtr<ISCJYTaxPayItem> item;
-        items.GetItem(i, item.ClearAndGetAddressOf());
-        if (keep(*item)) chosen->Add(item.Get());
-    }
-    return chosen;
-}
-
-ComPtr<ISCJYTaxPayItems> LoadAgreementItems(ISCJYTaxPayManager& manager) {
-    ComPtr<ISCJYTaxPayCondition> condition;
-    manager.CreateCondition(condition.ClearAndGetAddressOf());
-    condition->SetJKLXList({SCJYJKLX::None, SCJYJKLX::Agreement});
-    ComPtr<ISCJYTaxPayItems> items;
-    int32_t result = manager.LoadTaxPayItems(items, condition.Get(), nullptr);
-    // The load leaves the error information as the step before left it.
-    std::printf("\nLoadTaxPayItems: result %d, %d item(s)\n", result, items ? items->Count() : 0);
-    if (items) PrintItems(manager, *items);
-    return items;
-}
-
-// The road of the tripartite-agreement view, one step after the other.
-void PayByAgreement(ISCJYTaxPayManager& manager) {
-    ComPtr<ISCJYTaxPayItems> items = LoadAgreementItems(manager);
-    if (!items || items->Count() == 0) {
-        std::printf("\nNothing to pay. Start with --reset to put the declarations in again.\n");
-        return;
-    }
-
-    ComPtr<ISCJYTaxPayItems> unpaid = Select(manager, *items, [](ISCJYTaxPayItem& item) {
-        return item.GetJKZT() == SCJYJKZT::NotPaid || item.GetJKZT() == SCJYJKZT::Failed;
-    });
-    PrintMessage(manager, "DownLoadQSXX", manager.DownLoadQSXX(unpaid, nullptr));
-    PrintMessage(manager, "DownloadSFXY", manager.DownloadSFXY(unpaid, nullptr));
-
-    // What the bureau no longer asks for, or could not say, is not offered for payment.
-    ComPtr<ISCJYTaxPayItems> payable = Select(manager, *unpaid, [](ISCJYTaxPayItem& item) {
-        ComPtr<ISCJYQSXXItem> arrears;
-        item.GetSCJYQSXXItem(arrears.ClearAndGetAddressOf());
-        return arrears && arrears->GetFetchState() == 0;
-    });
-    std::printf("\nto pay:\n");
-    PrintItems(manager, *payable);
-
-    ComPtr<ISCJYTaxPayItems> checked = Select(manager, *payable, [&manager](ISCJYTaxPayItem& item) {
-        item.SetJKLX(SCJYJKLX::Agreement);
-        int32_t result = manager.CheckCanPayTax(&item);
-        if (result != 0) PrintMessage(manager, "CheckCanPayTax", result);
-        return result == 0;
-    });
-    if (checked->Count() == 0) {
-        std::printf("\nNothing may be paid now. Start with --reset to put the declarations in again.\n");
-        return;
-    }
-    PrintMessage(manager, "PayTax_SFXY", manager.PayTax_SFXY(checked.Get(), nullptr));
-    PrintMessage(manager, "FeedBack_SFXY", manager.FeedBack_SFXY(checked.Get(), nullptr));
-
-    LoadAgreementItems(manager);
-}
-
 int Run(const TOptions& options) {
     host::THost host;
     host::THostServiceOptions serviceOptions;
     serviceOptions.databasePath = options.database;
     host::THostServices services = host::THostServices::Install(host, serviceOptions);
-    const int32_t agent = services.Agent().GetKJYWRID();
     std::printf("database %s\n", options.database.c_str());
 
     std::string folder = host::THost::ExecutableFolder();
@@ -267,11 +79,8 @@ int Run(const TOptions& options) {
         std::printf("loaded %s\n", host.Load(folder + name).Name().c_str());
 
     {
-        ComPtr<ISCJYTaxPayManager> manager = PaymentManager(host.Factory());
-        if (options.reset || !HasAgentRows(services.Database(), agent)) SeedDeclarations(*manager);
-        PrintPaymentTable(services.Database(), agent, "payment table before");
-        PayByAgreement(*manager);
-        PrintPaymentTable(services.Database(), agent, "payment table after");
+        qorhost::TRoadContext context{host, services, options.reset};
+        qorhost::RunScjyRoad(context);
     }
     // Everything of Brisco's that this program held is released before the plug-ins go.
     host.UnloadAll();

@@ -56,7 +56,17 @@ TBureau::TRule* TBureau::FindRule(const TExchange& request) {
 
 TReply TBureau::Answer(const TExchange& request) {
     try {
-        return router_.Route(request, ledger_);
+        // Whatever the handler saved is one commit of the ledger's file.
+        ledger_.BeginChanges();
+        TReply reply;
+        try {
+            reply = router_.Route(request, ledger_);
+        } catch (...) {
+            ledger_.CommitChanges();
+            throw;
+        }
+        ledger_.CommitChanges();
+        return reply;
     } catch (const std::exception& e) {
         // A handler that trips over a request must not take the caller down with it.
         TReply reply;

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "BureauJson.h"
+#include "BureauStore.h"
 
 namespace nlohmann {
 template <> struct adl_serializer<rtl::Currency> {
@@ -26,14 +28,16 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLevyLine, ybtskxh, ybtye, znj, 
                                                 jkqx, znts, version)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, lines)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TPayment, yblsh, code, owner, sbxhs, state, message, dzsphm,
-                                                sfxyh, amount, pendingAsks)
+                                                sfxyh, amount, pendingAsks, znj, jkrq)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDebitPlan, state, message, pendingAsks)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, wysbh, amount, spXjqx, voided)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, wysbh, amount, spXjqx, voided,
+                                                paid, ybtskxh, znj)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCardOrder, orderNo, owner, sbxh, amount, znj, state)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCertificate, dzsphm, imgBase64List)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TBankAccount, djxh, yhzh, yhyywdMc, yhzhmc)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLedger, investors, agents, agreements, declarations,
                                                 payments, vouchers, certificates, bankAccounts, debitPlans,
-                                                defaultDebit)
+                                                defaultDebit, cardOrders, cardLocked, settleCardOnResult)
 
 rtl::Currency TDeclaration::Owed() const {
     rtl::Currency sum;
@@ -42,53 +46,48 @@ rtl::Currency TDeclaration::Owed() const {
     return sum;
 }
 
+namespace {
+
+template <class T> const T* First(TLookup<T>& lookup, const std::vector<T>& all, std::string_view key) {
+    const auto& found = lookup.Find(all, std::string(key));
+    return found.empty() ? nullptr : &all[found.front()];
+}
+
+} // namespace
+
 const TInvestor* TLedger::FindInvestor(std::string_view nsrdah) const {
-    for (const auto& i : investors)
-        if (i.nsrdah == nsrdah) return &i;
-    return nullptr;
+    return First(lookups_.investorByNsrdah, investors, nsrdah);
 }
 
 const TInvestor* TLedger::FindInvestorByDjxh(std::string_view djxh) const {
-    for (const auto& i : investors)
-        if (i.djxh == djxh) return &i;
-    return nullptr;
+    return First(lookups_.investorByDjxh, investors, djxh);
 }
 
 const TWithholdingAgent* TLedger::FindAgent(std::string_view djxh) const {
-    for (const auto& a : agents)
-        if (a.djxh == djxh) return &a;
-    return nullptr;
+    return First(lookups_.agentByDjxh, agents, djxh);
 }
 
 TDeclaration* TLedger::FindDeclaration(std::string_view owner, std::string_view sbxh) {
-    for (auto& d : declarations)
-        if (d.owner == owner && d.sbxh == sbxh) return &d;
-    return nullptr;
+    return const_cast<TDeclaration*>(
+        First(lookups_.declarationByOwner, declarations, std::string(owner) + '\x1f' + std::string(sbxh)));
 }
 
 std::vector<const TAgreement*> TLedger::AgreementsOf(std::string_view djxh) const {
     std::vector<const TAgreement*> found;
-    for (const auto& a : agreements)
-        if (a.djxh == djxh) found.push_back(&a);
+    for (size_t position : lookups_.agreementsByDjxh.Find(agreements, std::string(djxh)))
+        found.push_back(&agreements[position]);
     return found;
 }
 
 TPayment* TLedger::FindPayment(const std::string& code, const std::string& yblsh) {
-    auto key = [](const TPayment& p) { return p.code + "/" + p.yblsh; };
-    const std::string wanted = code + "/" + yblsh;
-    auto it = paymentIndex_.find(wanted);
-    if (it != paymentIndex_.end() && it->second < payments.size() && key(payments[it->second]) == wanted)
-        return &payments[it->second];
-    // Payments only grow at the end, except when a test edits the ledger: then start over.
-    if (it != paymentIndex_.end() || indexedPayments_ > payments.size()) {
-        paymentIndex_.clear();
-        indexedPayments_ = 0;
-    }
-    for (; indexedPayments_ < payments.size(); ++indexedPayments_)
-        paymentIndex_.emplace(key(payments[indexedPayments_]), indexedPayments_);
-    it = paymentIndex_.find(wanted);
-    if (it == paymentIndex_.end() || key(payments[it->second]) != wanted) return nullptr;
-    return &payments[it->second];
+    return const_cast<TPayment*>(First(lookups_.paymentByCode, payments, code + '/' + yblsh));
+}
+
+std::vector<TPayment*> TLedger::PaymentsOf(const std::string& sbxh) {
+    std::vector<TPayment*> found;
+    for (size_t position : lookups_.paymentsBySbxh.Find(payments, sbxh))
+        found.push_back(&payments[position]);
+    return found;
 }
 
 const TDebitPlan& TLedger::DebitPlanFor(const std::string& yblsh,
@@ -106,6 +105,41 @@ std::string TLedger::NewTicketNumber() {
     if (ticketsIssued_ == 0) ticketsIssued_ = payments.size() + vouchers.size();
     std::string n = std::to_string(++ticketsIssued_);
     return "3370" + std::string(16 - std::min<size_t>(16, n.size()), '0') + n;
+}
+
+bool TLedger::PayVoucherAtBank(const std::string& dzsphm, const std::string& day) {
+    for (auto& v : vouchers) {
+        if (v.dzsphm != dzsphm || v.voided || v.paid) continue;
+        TDeclaration* declaration = FindDeclaration(v.owner, v.sbxh);
+        if (!declaration) return false;
+        v.paid = true;
+        Save(v);
+        BookPayment(*declaration, "J140", dzsphm, dzsphm, day);
+        return true;
+    }
+    return false;
+}
+
+TPayment& TLedger::BookPayment(TDeclaration& declaration, const std::string& code, const std::string& yblsh,
+                               const std::string& dzsphm, const std::string& day) {
+    TPayment payment;
+    payment.code = code;
+    payment.yblsh = yblsh;
+    payment.owner = declaration.owner;
+    payment.sbxhs = {declaration.sbxh};
+    payment.state = "paid";
+    payment.message = "缴款成功";
+    payment.dzsphm = dzsphm;
+    payment.jkrq = day;
+    for (auto& line : declaration.lines) {
+        payment.amount += line.ybtye + line.znj;
+        payment.znj += line.znj;
+        line.ybtye = line.znj = rtl::Currency();
+    }
+    payments.push_back(std::move(payment));
+    Save(declaration);
+    Save(payments.back());
+    return payments.back();
 }
 
 TLedger TLedger::FromJsonText(std::string_view text) {
@@ -130,6 +164,132 @@ extern const char* const kSeedJson; // BureauSeed.cpp, made from seed.json at bu
 
 TLedger TLedger::Seed() {
     return FromJsonText(kSeedJson);
+}
+
+} // namespace bureau
+
+namespace bureau {
+namespace {
+
+// Every kind of entity with the name of its store and its key. A new kind is one line here.
+template <class L, class F> void ForEachKind(L& ledger, F&& each) {
+    each("investors", ledger.investors, [](const TInvestor& e) { return e.nsrdah; });
+    each("agents", ledger.agents, [](const TWithholdingAgent& e) { return e.djxh; });
+    each("agreements", ledger.agreements, [](const TAgreement& e) { return e.sfxydjuuid + '/' + e.djxh; });
+    each("declarations", ledger.declarations,
+         [](const TDeclaration& e) { return e.owner + '/' + e.sbxh + '/' + e.wysbh; });
+    each("payments", ledger.payments, [](const TPayment& e) { return e.code + '/' + e.yblsh; });
+    each("vouchers", ledger.vouchers, [](const TVoucher& e) { return e.dzsphm; });
+    each("certificates", ledger.certificates, [](const TCertificate& e) { return e.dzsphm; });
+    each("cardOrders", ledger.cardOrders, [](const TCardOrder& e) { return e.orderNo; });
+    each("bankAccounts", ledger.bankAccounts, [](const TBankAccount& e) { return e.djxh + '/' + e.yhzh; });
+}
+
+// The key of an entity as ForEachKind gives it.
+template <class T> std::string KeyOf(const T& entity, const char*& kind) {
+    std::string key;
+    static const TLedger kProbe;
+    ForEachKind(kProbe, [&](const char* name, auto& items, auto keyOf) {
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(items)>::value_type, T>) {
+            kind = name;
+            key = keyOf(entity);
+        }
+    });
+    return key;
+}
+
+} // namespace
+
+template <class T> void TLedger::SaveEntity(const T& entity) {
+    if (!store_) return;
+    const char* kind = "";
+    const std::string key = KeyOf(entity, kind);
+    store_->Put(kind, key, Json(entity));
+}
+
+void TLedger::Save(const TInvestor& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TWithholdingAgent& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TAgreement& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TDeclaration& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TPayment& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TVoucher& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TCertificate& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TCardOrder& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TBankAccount& e) {
+    SaveEntity(e);
+}
+
+void TLedger::BeginChanges() {
+    if (store_) store_->BeginBatch();
+}
+
+void TLedger::CommitChanges() {
+    if (store_) store_->EndBatch();
+}
+
+void TLedger::WriteAll() {
+    store_->Begin();
+    ForEachKind(*this, [&](const char* kind, auto& items, auto keyOf) {
+        for (const auto& entity : items)
+            store_->Put(kind, keyOf(entity), Json(entity));
+    });
+    for (const auto& [key, plan] : debitPlans)
+        store_->Put("debitPlans", key, Json{{"key", key}, {"plan", plan}});
+    store_->Put("settings", "defaultDebit", Json(defaultDebit));
+    store_->MarkSeeded();
+    store_->Commit();
+}
+
+TLedger TLedger::Open(const std::string& path, TLedger seed) {
+    std::shared_ptr<TStore> store = TStore::Open(path);
+    if (!store->Seeded()) {
+        seed.store_ = store;
+        seed.WriteAll();
+        return seed;
+    }
+    TLedger ledger;
+    try {
+        ForEachKind(ledger, [&](const char* kind, auto& items, auto) {
+            using T = typename std::decay_t<decltype(items)>::value_type;
+            for (const Json& body : store->All(kind))
+                items.push_back(body.get<T>());
+        });
+        for (const Json& body : store->All("debitPlans"))
+            ledger.debitPlans[body.at("key").get<std::string>()] = body.at("plan").get<TDebitPlan>();
+        auto settings = store->All("settings");
+        if (!settings.empty()) ledger.defaultDebit = settings.front().get<TDebitPlan>();
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error("The bureau's ledger \"" + path +
+                                 "\" holds an entry of the wrong kind: " + e.what());
+    }
+    ledger.store_ = store;
+    return ledger;
+}
+
+void TLedger::Reset(TLedger seed) {
+    std::shared_ptr<TStore> store = store_;
+    *this = std::move(seed);
+    lookups_.Reset();
+    store_ = store;
+    if (!store_) return;
+    store_->Clear();
+    WriteAll();
 }
 
 } // namespace bureau

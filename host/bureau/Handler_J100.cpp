@@ -13,11 +13,8 @@ struct TDebitLine {
     TLevyLine* line;
 };
 
-bool BlocksNewPayment(const TPayment& p, const std::string& sbxh) {
-    if (p.code != "J100" || (p.pendingAsks == 0 && p.state != "undetermined")) return false;
-    for (const auto& s : p.sbxhs)
-        if (s == sbxh) return true;
-    return false;
+bool BlocksNewPayment(const TPayment& p) {
+    return p.code == "J100" && (p.pendingAsks > 0 || p.state == "undetermined");
 }
 
 // The owed line of one kpSkDTOs element; an empty text, or the refusal.
@@ -33,9 +30,8 @@ std::string CheckLine(const Json& dto, const TInvestor& investor, const TAgreeme
     if (!found.line) return "未找到申报序号[" + sbxh + "]的欠税信息";
     TLevyLine& line = *found.line;
     if (line.ybtye + line.znj <= rtl::Currency()) return "申报序号[" + sbxh + "]已缴款，无需重复缴款";
-    for (const auto& p : ledger.payments)
-        if (BlocksNewPayment(p, sbxh))
-            return "申报序号[" + sbxh + "]有一笔缴款尚未确定结果，请先获取缴款反馈";
+    for (const TPayment* p : ledger.PaymentsOf(sbxh))
+        if (BlocksNewPayment(*p)) return "申报序号[" + sbxh + "]有一笔缴款尚未确定结果，请先获取缴款反馈";
     if (TextOf(dto, "version") != line.version) return "欠税信息已变更，请重新获取欠税信息";
     std::string office = TextOf(dto, "skssswjgDm");
     if (office != agreement.skssswjgDm || office != line.skssswjgDm)
@@ -85,6 +81,7 @@ TReply PayByAgreement(const TExchange& request, TLedger& ledger) {
         lines.push_back(line);
         payment.sbxhs.push_back(line.declaration->sbxh);
         payment.amount += line.line->ybtye + line.line->znj;
+        payment.znj += line.line->znj;
     }
 
     const TDebitPlan& plan = ledger.DebitPlanFor(yblsh, payment.sbxhs);
@@ -97,10 +94,14 @@ TReply PayByAgreement(const TExchange& request, TLedger& ledger) {
     payment.pendingAsks = plan.pendingAsks;
     if (payment.state == "paid") {
         payment.dzsphm = ledger.NewTicketNumber();
+        payment.jkrq = BureauToday();
         for (auto& line : lines)
             line.line->ybtye = line.line->znj = rtl::Currency();
     }
     ledger.payments.push_back(std::move(payment));
+    ledger.Save(ledger.payments.back());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (i == 0 || lines[i].declaration != lines[i - 1].declaration) ledger.Save(*lines[i].declaration);
     return Answer(Json{{"yblsh", yblsh}});
 }
 

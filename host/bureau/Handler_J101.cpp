@@ -27,6 +27,7 @@ TReply FeedbackOf(const TExchange& request, TLedger& ledger) {
     if (!payment) return Unsettled("10043", "未找到该笔缴款请求");
     if (payment->pendingAsks > 0) {
         --payment->pendingAsks;
+        ledger.Save(*payment);
         return Unsettled("10042", "扣款处理中，请稍后再试");
     }
     return Answer(Json::array({{{"code", ResultCode(payment->state)}, {"message", payment->message}}}));

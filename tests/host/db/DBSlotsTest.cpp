@@ -64,6 +64,7 @@ TEST(DBSlots, CommandAndParams) {
         {"Execute", SlotOf(&IDBCommand::Execute), 18},
         {"ExecuteSQL", SlotOf(&IDBCommand::ExecuteSQL), 19},
         {"GetLastError", SlotOf(&IDBCommand::GetLastError), 20},
+        {"RowsAffected", SlotOf(&IDBCommand::RowsAffected), 21},
         {"AddParam", SlotOf(&IDBParams::AddParam), 11},
         {"AddTextParam", SlotOf(&IDBParams::AddTextParam), 13},
         {"Clear", SlotOf(&IDBParams::Clear), 14},

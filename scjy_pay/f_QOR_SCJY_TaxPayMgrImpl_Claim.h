@@ -1,0 +1,41 @@
+// The claim of a payment item: the state that a payment compares the stored row with
+// before anything is sent, so that one declaration is never paid by two hosts at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "f_QOR_SCJY_TaxPayItemIntf.h"
+#include "rtl/WideString.h"
+
+namespace scjy {
+
+// The channel, status and serial number of a payment item: what a claim compares the stored
+// row with, and what an item goes back to when its payment is not sent.
+struct TPayState {
+    int32_t jklx = 0;
+    int32_t jkzt = 0;
+    WideString yblsh;
+
+    static TPayState Of(ISCJYTaxPayItem* item) {
+        return {item->GetJKLX(), item->GetJKZT(), item->GetYBLSH()};
+    }
+    void RestoreTo(ISCJYTaxPayItem* item) const {
+        item->SetJKLX(jklx);
+        item->SetJKZT(jkzt);
+        item->SetYBLSH(yblsh);
+    }
+    bool operator==(const TPayState&) const = default;
+};
+
+// How a claim ended: the row is ours now; another host changed it since the item was loaded
+// (nothing written); or the database failed (nothing written, its reason given).
+enum class EClaim { Claimed, Lost, Failed };
+
+// The state the item's row held when it was loaded or last written by this manager; nothing
+// for an item that never was (made in memory), or for an item of another module.
+std::optional<TPayState> StoredPayState(ISCJYTaxPayItem* item);
+// Records that the item's row now holds the item's own state (after a successful write).
+void RememberStoredPayState(ISCJYTaxPayItem* item);
+
+} // namespace scjy
