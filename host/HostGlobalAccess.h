@@ -126,7 +126,7 @@ public:
     void RefuseNextPrint(const std::string& text) { refusal_ = text; }
 
 private:
-    WideString proxyHost_ = u"127.0.0.1";
+    WideString proxyHost_ = u"https://127.0.0.1";
     int32_t proxyPort_ = 8443;
     mutable std::string outputFolder_;
     std::vector<TPrintRecord> prints_;

@@ -6,6 +6,8 @@
 #include "f_BusinessIntf.h"
 #include "f_BusinessIntf_Guard.h"
 #include "f_FrmSFXYJSView.h"
+#include "f_FrmYHDCXJSView.h"
+#include "f_FrmYLJSView.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -54,7 +56,7 @@ int32_t STDCALL ShowSKJN(int32_t) {
 }
 
 int32_t STDCALL ShowYHDJK(int32_t) {
-    return -1;
+    return ShowView<TfrmYHDCXJSView>("ShowYHDJK");
 }
 
 int32_t STDCALL ShowLSCX(int32_t) {
@@ -62,7 +64,7 @@ int32_t STDCALL ShowLSCX(int32_t) {
 }
 
 int32_t STDCALL ShowYLJK(int32_t) {
-    return -1;
+    return ShowView<TfrmYLJSView>("ShowYLJK");
 }
 
 void* InterfaceToPointer(com::IInterface* item) {

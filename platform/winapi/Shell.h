@@ -9,10 +9,9 @@
 
 #include "winapi/Types.h"
 #include "winapi/WinApiExport.h"
+#include "winapi/Window.h"
 
 namespace winapi {
-
-inline constexpr int32_t SW_SHOWNORMAL = 1;
 
 // Answers above 32 on success, as the shell does; ERROR_FILE_NOT_FOUND (2) when the opener
 // cannot be started.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -104,6 +105,23 @@ protected:
         InsertPayRow(row);
     }
 
+    // Once a modal form of class T runs, `answer` gets it (a test's click on the dialog).
+    template <class T> void AnswerModal(std::function<void(T*)> answer) {
+        auto* timer = new QTimer();
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+            for (vcl::TCustomForm* form : vcl::Screen->Forms()) {
+                auto* dialog = dynamic_cast<T*>(form);
+                if (!dialog || !dialog->Modal()) continue;
+                timer->stop();
+                timer->deleteLater();
+                answer(dialog);
+                return;
+            }
+        });
+        timer->start();
+    }
+    // Pictures of the views with data.
     // A picture of the host window with the view, for a person to look at; fails the test
     // when it cannot be written.
     void SavePicture(const std::string& name) {
