@@ -75,6 +75,7 @@ TEST_F(SFXYViewTest, AnItemWithoutArrearsIsRefreshedAndLeavesTheGrid) {
     Declaration("1002", "10013701000000500002");
     OpenView();
     EXPECT_EQ(Column(1), (std::vector<std::string>{"李四"}));
+    EXPECT_EQ(Services().Bureau().Received("J147").size(), 1u) << "its result was asked for";
     EXPECT_EQ(Boxes(),
               (Calls{{"MessageBoxEx", kZhangTold + " 获取欠税信息失败，失败原因[没有返回欠税信息。]\r\n\r\n",
                       "提示信息"}}));
