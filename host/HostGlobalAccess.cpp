@@ -1,8 +1,32 @@
 #include "HostGlobalAccess.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
 #include "HostMemDataSet.h"
 
 namespace host {
+
+void THostFileViewer::ShowFile(const WideString& fileName, const WideString& buttonCaption,
+                               const WideString& caption) {
+    TShown shown{rtl::U8(fileName), rtl::U8(buttonCaption), rtl::U8(caption), false, {}};
+    std::ifstream in(std::filesystem::path(shown.FileName), std::ios::binary);
+    if (in) {
+        shown.Existed = true;
+        shown.Text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    shown_.push_back(std::move(shown));
+}
+
+WideString THostSysConfig::GetTempDir() {
+    if (!tempDir_.empty()) return tempDir_;
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    return rtl::Utf8ToWide((base / "qorhost").string() + "/");
+}
 
 void THostUIService::Record(TCall call) {
     calls_.push_back(std::move(call));
@@ -11,6 +35,7 @@ void THostUIService::Record(TCall call) {
 
 void THostUIService::ShowMessage(const WideString& text, int32_t) {
     Record({"ShowMessage", rtl::U8(text), {}});
+    messages_.push_back(calls_.back().text);
     Tell(calls_.back().text, {});
 }
 

@@ -16,9 +16,23 @@
 
 namespace host {
 
+// The result-file viewer of a host without windows: it records what it was asked to show,
+// with the file's text as it was while shown (the caller deletes the file afterwards).
 class THostFileViewer : public com::Implements<IFileViewer> {
 public:
-    void STDCALL ShowFile(const WideString&, const WideString&, const WideString&) override {}
+    struct TShown {
+        std::string FileName;
+        std::string ButtonCaption;
+        std::string Caption;
+        bool Existed = false;
+        std::string Text;
+    };
+    void STDCALL ShowFile(const WideString& fileName, const WideString& buttonCaption,
+                          const WideString& caption) override;
+    const std::vector<TShown>& Shown() const { return shown_; }
+
+private:
+    std::vector<TShown> shown_;
 };
 
 // The host UI service as a recording: every box the plug-ins show, word for word, with
@@ -26,7 +40,9 @@ public:
 // The desktop client derives from it and shows the boxes for real.
 class THostUIService : public com::Implements<IUIService> {
 public:
-    THostUIService() : progressView_(new THostProgressView()), fileViewer_(new THostFileViewer()) {}
+    THostUIService() : progressView_(new THostProgressView()), recordingViewer_(new THostFileViewer()) {
+        fileViewer_ = recordingViewer_.Get();
+    }
     void STDCALL ShowMessage(const WideString& text, int32_t flags) override;
     bool STDCALL Confirm(const WideString& text, int32_t flags) override;
     bool STDCALL SelectFolder(WideString& folder, const WideString& caption, int32_t flags) override;
@@ -51,6 +67,14 @@ public:
 
     // The host's one progress window.
     THostProgressView& ProgressView() { return *progressView_.Get(); }
+    // The texts of the message boxes shown, UTF-8.
+    const std::vector<std::string>& Messages() const { return messages_; }
+    // The viewer that records (the one in use until SetFileViewer puts a window in its place).
+    THostFileViewer& RecordingViewer() { return *recordingViewer_.Get(); }
+    // nullptr puts the recording viewer back.
+    void SetFileViewer(IFileViewer* viewer) {
+        fileViewer_ = viewer ? viewer : static_cast<IFileViewer*>(recordingViewer_.Get());
+    }
 
 protected:
     // What the user answers; the recording takes the scripted answers.
@@ -67,7 +91,9 @@ private:
     std::vector<bool> confirms_;
     std::vector<std::string> folders_;
     com::ComPtr<THostProgressView> progressView_;
-    com::ComPtr<THostFileViewer> fileViewer_;
+    com::ComPtr<THostFileViewer> recordingViewer_;
+    com::ComPtr<IFileViewer> fileViewer_;
+    std::vector<std::string> messages_;
 };
 
 class THostBaseFuncs : public com::Implements<IBaseFuncs> {
@@ -149,12 +175,14 @@ public:
     void STDCALL GetAppKey(WideString& key) override { key.clear(); }
     WideString STDCALL GetExcelTemplateDir() override { return excelTemplateDir_; }
     WideString STDCALL GetReportDir() override { return reportDir_; }
-    WideString STDCALL GetTempDir() override { return tempDir_; }
+    // The host's temporary folder: <system temporary folder>/qorhost/ unless set.
+    WideString STDCALL GetTempDir() override;
 
     // Each folder ends with a path separator (added when missing); empty until set.
     void SetExcelTemplateDir(const std::string& folder) { excelTemplateDir_ = Folder(folder); }
     void SetReportDir(const std::string& folder) { reportDir_ = Folder(folder); }
     void SetTempDir(const std::string& folder) { tempDir_ = Folder(folder); }
+    void SetTempDir(const WideString& folder) { SetTempDir(rtl::U8(folder)); }
 
 private:
     static WideString Folder(const std::string& folder) {
