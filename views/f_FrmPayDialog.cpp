@@ -4,16 +4,12 @@
 
 using namespace vcl;
 
-TfrmDialog::TfrmDialog(TComponent* owner) : TForm(owner) {
-    SetBorderStyle(TFormBorderStyle::bsNone);
+TfrmDialog::TfrmDialog(TComponent* owner) : Tfrm_CustomedDlg(owner) {
     SetPosition(TPosition::poScreenCenter);
-    SetColor(clWhite);
     SetClientWidth(344);
     SetClientHeight(182);
-    lblSysTitle = new TViewText(this);
-    lblSysTitle->SetParent(this);
-    lblSysTitle->SetBounds(12, 8, 300, 20);
-    lblSysTitle->SetRuns({{"银联支付提示"}});
+    lblSysTitle->SetCaption("银联支付提示");
+    pnlSysTools->SetVisible(false);
     lblMsg = new TViewText(this);
     lblMsg->SetParent(this);
     lblMsg->SetBounds(60, 70, 280, 20);
@@ -48,7 +44,7 @@ int32_t ShowPayDialog(const std::string& title, const std::string& msg) {
             ~Free() { form->Free(); }
         } form{NewForm<TfrmDialog>(nullptr)};
         form.form->Result = 0;
-        form.form->lblSysTitle->SetRuns({{title}});
+        form.form->lblSysTitle->SetCaption(title);
         form.form->lblMsg->SetRuns({{msg}});
         form.form->ShowModal();
         return form.form->Result;

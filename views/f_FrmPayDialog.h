@@ -6,14 +6,13 @@
 
 #include "QORSpeedButton.h"
 #include "f_ViewHint.h"
-#include "vcl/Forms.h"
+#include "f_frmCustomedDlg.h"
 
-class TfrmDialog : public vcl::TForm {
+class TfrmDialog : public Tfrm_CustomedDlg {
 public:
     explicit TfrmDialog(vcl::TComponent* owner);
 
     int32_t Result = 0;
-    TViewText* lblSysTitle = nullptr;
     TViewText* lblMsg = nullptr;
     TQORSpeedButton* btnLeft = nullptr;
     TQORSpeedButton* btnCenter = nullptr;

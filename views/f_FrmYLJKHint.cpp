@@ -28,14 +28,14 @@ TQORSpeedButton* Button(TWinControl* parent, const std::string& name, const std:
 
 } // namespace
 
-Tfrm_YLJKHint::Tfrm_YLJKHint(TComponent* owner) : TForm(owner) {
-    SetBorderStyle(TFormBorderStyle::bsNone);
+Tfrm_YLJKHint::Tfrm_YLJKHint(TComponent* owner) : Tfrm_CustomedDlg(owner) {
     SetPosition(TPosition::poScreenCenter);
-    SetColor(clWhite);
     SetClientWidth(529);
     SetClientHeight(222);
     SetCaption("提示");
-    lblTitle = Line(this, 8, "提示");
+    lblSysTitle->SetCaption("提示");
+    // No close button: the user answers with one of the two buttons.
+    pnlSysTools->SetVisible(false);
     lblLine1 = Line(this, 60, "是否确定要对当前勾选的记录进行缴款？");
     lblLine2 = Line(this, 86, "若确定，请尽量保证缴款成功，否则可能需要等待较长时间才能再次缴款。");
     chk1 = new controls::TVantrelCheckBox(this);
@@ -46,10 +46,10 @@ Tfrm_YLJKHint::Tfrm_YLJKHint(TComponent* owner) : TForm(owner) {
     btnCenter = Button(this, "btnCenter", "取消", 420, 60);
     btnSave->OnClick = [this](TObject* s) { btnSaveClick(s); };
     btnCenter->OnClick = [this](TObject* s) { btnCenterClick(s); };
-    OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 
-void Tfrm_YLJKHint::FormCreate(TObject*) {
+void Tfrm_YLJKHint::FormCreate(TObject* sender) {
+    Tfrm_CustomedDlg::FormCreate(sender);
     Result = 0;
 }
 

@@ -4,25 +4,24 @@
 
 #include "QORSpeedButton.h"
 #include "f_ViewHint.h"
-#include "vcl/Forms.h"
+#include "f_frmCustomedDlg.h"
 
 namespace controls {
 class TVantrelCheckBox;
 }
 
-class Tfrm_YLJKHint : public vcl::TForm {
+class Tfrm_YLJKHint : public Tfrm_CustomedDlg {
 public:
     explicit Tfrm_YLJKHint(vcl::TComponent* owner);
 
     int32_t Result = 0;
-    TViewText* lblTitle = nullptr;
     TViewText* lblLine1 = nullptr;
     TViewText* lblLine2 = nullptr;
     controls::TVantrelCheckBox* chk1 = nullptr;
     TQORSpeedButton* btnSave = nullptr;
     TQORSpeedButton* btnCenter = nullptr;
 
-    void FormCreate(vcl::TObject* sender);
+    void FormCreate(vcl::TObject* sender) override;
     void btnSaveClick(vcl::TObject* sender);
     void btnCenterClick(vcl::TObject* sender);
 

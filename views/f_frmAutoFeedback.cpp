@@ -31,14 +31,12 @@ TMorvPanel* Bar(TWinControl* parent, int32_t width, TColor color) {
 
 } // namespace
 
-TfrmAutoFeedback::TfrmAutoFeedback(TComponent* owner) : TForm(owner) {
-    SetBorderStyle(TFormBorderStyle::bsNone);
+TfrmAutoFeedback::TfrmAutoFeedback(TComponent* owner) : Tfrm_CustomedDlg(owner) {
     SetPosition(TPosition::poScreenCenter);
     SetCaption("提示信息");
-    SetColor(clWhite);
     SetClientWidth(512);
     SetClientHeight(217);
-    lblSysTitle = Label(this, 12, 4, "自动获取反馈");
+    lblSysTitle->SetCaption("自动获取反馈");
     lbl1 = Label(this, 31, 24 + 30, "局端服务器处理结果如下：");
     lbl2 = Label(this, 60, 51 + 30, "lbl2");
     auto* panel = new TMorvPanel(this);
@@ -54,10 +52,10 @@ TfrmAutoFeedback::TfrmAutoFeedback(TComponent* owner) : TForm(owner) {
     tmr1->SetInterval(1000);
     tmr1->SetEnabled(true);
     tmr1->OnTimer = [this](TObject* s) { tmr1Timer(s); };
-    OnCreate = [this](TObject* s) { FormCreate(s); };
 }
 
-void TfrmAutoFeedback::FormCreate(TObject*) {
+void TfrmAutoFeedback::FormCreate(TObject* sender) {
+    Tfrm_CustomedDlg::FormCreate(sender);
     GuardedProcedure("TfrmAutoFeedback.FormCreate", [&] {
         Counter = 0;
         com::ComPtr<ISysParams> params;

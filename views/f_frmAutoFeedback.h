@@ -6,17 +6,16 @@
 
 #include "controls/MorvPanel.h"
 #include "f_ViewHint.h"
+#include "f_frmCustomedDlg.h"
 #include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
 
-class TfrmAutoFeedback : public vcl::TForm {
+class TfrmAutoFeedback : public Tfrm_CustomedDlg {
 public:
     explicit TfrmAutoFeedback(vcl::TComponent* owner);
 
     int32_t Counter = 0;
     int32_t TotalTicks = 0;
 
-    TViewText* lblSysTitle = nullptr;
     TViewText* lbl1 = nullptr;
     TViewText* lbl2 = nullptr;
     TViewText* lbl3 = nullptr;
@@ -24,7 +23,7 @@ public:
     controls::TMorvPanel* imgProcessInner = nullptr;
     vcl::TTimer* tmr1 = nullptr;
 
-    void FormCreate(vcl::TObject* sender);
+    void FormCreate(vcl::TObject* sender) override;
     void tmr1Timer(vcl::TObject* sender);
 };
 

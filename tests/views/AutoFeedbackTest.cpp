@@ -36,6 +36,10 @@ TEST_F(AutoFeedbackTest, TicksRunThePercentagesUpToTheFullBar) {
         EXPECT_EQ(shown, c.shown) << c.ticks;
         EXPECT_EQ(ticks, c.ticks + 1) << "closes on the tick that shows 100 %";
         EXPECT_EQ(dialog->imgProcessInner->Width(), c.fullWidth);
+        if (c.ticks == 3) {
+            dialog->Show();
+            SavePicture("dialog_auto_feedback", dialog);
+        }
         dialog->Free();
     }
 }

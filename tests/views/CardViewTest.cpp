@@ -54,6 +54,7 @@ TEST_F(CardViewTest, OneItemAtATimeAndTheConfirmationCanBeSilencedForThePeriod) 
     bool asked = false;
     AnswerModal<Tfrm_YLJKHint>([&](Tfrm_YLJKHint* hint) {
         asked = true;
+        SavePicture("dialog_card_confirmation", hint);
         hint->chk1->SetChecked(true);
         hint->btnCenter->Click();
     });
@@ -69,6 +70,7 @@ TEST_F(CardViewTest, OneItemAtATimeAndTheConfirmationCanBeSilencedForThePeriod) 
     bool payAsked = false;
     AnswerModal<TfrmDialog>([&](TfrmDialog* dialog) {
         payAsked = true;
+        SavePicture("dialog_card_question", dialog);
         EXPECT_EQ(dialog->lblMsg->Text(), "请根据您银联支付的情况点击下面按钮");
         dialog->btnCenter->Click();
     });

@@ -124,10 +124,11 @@ protected:
     // Pictures of the views with data.
     // A picture of the host window with the view, for a person to look at; fails the test
     // when it cannot be written.
-    void SavePicture(const std::string& name) {
+    void SavePicture(const std::string& name) { SavePicture(name, window_); }
+    void SavePicture(const std::string& name, vcl::TWinControl* control) {
         std::filesystem::path folder = std::filesystem::path(TestOutputFolder()) / "screenshots";
         std::filesystem::create_directories(folder);
-        auto* widget = static_cast<QWidget*>(winapi::GetNativeHandle(window_->Handle()));
+        auto* widget = static_cast<QWidget*>(winapi::GetNativeHandle(control->Handle()));
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(widget->grab().toImage().save(QString::fromStdString((folder / (name + ".png")).string()),
                                                   "PNG"));
