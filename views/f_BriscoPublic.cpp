@@ -5,6 +5,7 @@
 
 #include "f_BusinessIntf.h"
 #include "f_BusinessIntf_Guard.h"
+#include "f_FrmJKJLCXView.h"
 #include "f_FrmSFXYJSView.h"
 #include "f_FrmYHDCXJSView.h"
 #include "f_FrmYLJSView.h"
@@ -60,7 +61,7 @@ int32_t STDCALL ShowYHDJK(int32_t) {
 }
 
 int32_t STDCALL ShowLSCX(int32_t) {
-    return -1;
+    return ShowView<TfrmJKJLCXView>("ShowLSCX");
 }
 
 int32_t STDCALL ShowYLJK(int32_t) {

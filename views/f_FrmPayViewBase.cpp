@@ -113,6 +113,7 @@ void TfrmPayViewBase::FormCreate(TObject*) {
 void TfrmPayViewBase::FormShow(TObject*) {
     GuardedProcedure(OpName("FormShow"), [&] {
         InitColumns();
+        AfterInitColumns();
         tmrLoadData->SetEnabled(true);
     });
 }
@@ -157,11 +158,15 @@ void TfrmPayViewBase::InitColumns() {
 void TfrmPayViewBase::tmrLoadDataTimer(TObject*) {
     GuardedProcedure(OpName("tmrLoadDataTimer"), [&] {
         tmrLoadData->SetEnabled(false);
-        if (!LoadTaxPayItems()) return;
-        DownloadQSXX();
-        AfterArrears();
-        ShowVSTGrid();
+        Load();
     });
+}
+
+void TfrmPayViewBase::Load() {
+    if (!LoadTaxPayItems()) return;
+    DownloadQSXX();
+    AfterArrears();
+    ShowVSTGrid();
 }
 
 bool TfrmPayViewBase::LoadTaxPayItems() {
@@ -260,6 +265,12 @@ void TfrmPayViewBase::VSTGetTextEvent(TBaseVirtualTree*, PVirtualNode node, TCol
         text.clear();
         IBusinessObject* row = viewer->MainViewer->RowOf(node);
         if (!row || !viewer->Columns->IsValid(column)) return;
+        RowText(row, column, text);
+    });
+}
+
+void TfrmPayViewBase::RowText(IBusinessObject* row, TColumnIndex column, rtl::WideString& text) {
+    {
         com::ComPtr<ISCJYTaxPayItem> item = com::ComPtr<IBusinessObject>(row).As<ISCJYTaxPayItem>();
         if (!item) return;
         com::ComPtr<ITaxNsrItem> investor = InvestorOf(*item);
@@ -295,7 +306,7 @@ void TfrmPayViewBase::VSTGetTextEvent(TBaseVirtualTree*, PVirtualNode node, TCol
         } else {
             OwnColumnText(*item, investor.Get(), column, text);
         }
-    });
+    }
 }
 
 // --- services and messages

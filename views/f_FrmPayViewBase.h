@@ -73,6 +73,12 @@ protected:
     virtual bool QualifiesForArrears(ISCJYTaxPayItem& item) = 0;
     // After the owed-tax refresh and before the grid is shown (the agreement download).
     virtual void AfterArrears() {}
+    // What the load timer runs: the items, the owed-tax refresh, the view's extra step, the grid.
+    virtual void Load();
+    // After the columns are made and before the first load (the record view's search bar).
+    virtual void AfterInitColumns() {}
+    // The text of a cell of a row; the shared rules by field name for payment items.
+    virtual void RowText(IBusinessObject* row, TColumnIndex column, rtl::WideString& text);
     // A column the shared rules do not know (the row's item, its investor or nil).
     virtual void OwnColumnText(ISCJYTaxPayItem& item, ITaxNsrItem* investor, int32_t column,
                                rtl::WideString& text) {}
@@ -106,6 +112,8 @@ protected:
     void Reload() { tmrLoadData->SetEnabled(true); }
 
     TQORSpeedButton* AddButton(const std::string& name, const std::string& caption, int32_t width);
+    // Where the next button goes.
+    void SetButtonsFrom(int32_t left) { nextButtonLeft_ = left; }
     void SetHint(int32_t height, const std::vector<std::vector<THintRun>>& lines);
 
 private:

@@ -25,8 +25,9 @@ TEST_F(OrvaneExportTest, ModuleCodesOpenNewViewsAndAnythingElseAnswersMinusOne) 
         const char* code;
         bool opens;
     } cases[] = {
-        {"15-01-00-00", true},  {"15-1-0-0", false},   {"15-01-00-00 ", false}, {"", false},
-        {"15-05-00-00", false}, {"15-01-00-0", false}, {"15-02-00-00", true},   {"15-04-00-00", true},
+        {"15-01-00-00", true}, {"15-1-0-0", false},    {"15-01-00-00 ", false},
+        {"", false},           {"15-05-00-00", false}, {"15-01-00-0", false},
+        {"15-02-00-00", true}, {"15-03-00-00", true},  {"15-04-00-00", true},
     };
     for (const Case& c : cases) {
         int32_t handle = show_(0, c.code, 0);

@@ -25,6 +25,13 @@
 #include "vcl/Forms.h"
 #include "winapi/Window.h"
 
+namespace host {
+// Boxes read as text in a failure.
+inline void PrintTo(const THostUIService::TCall& call, std::ostream* os) {
+    *os << call.kind << "[" << call.caption << "]: " << call.text;
+}
+} // namespace host
+
 class ViewsTest : public ScjyTest {
 protected:
     void SetUp() override {
