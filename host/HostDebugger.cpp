@@ -1,5 +1,7 @@
 #include "HostDebugger.h"
 
+#include <stdexcept>
+
 #include <cstdio>
 
 namespace host {
@@ -51,6 +53,7 @@ void TRecordingDebugger::Clear() {
 }
 
 void TRecordingDebugger::Add(DebugEntry entry) {
+    if (failing_) throw std::runtime_error("debugger failed");
     if (echo_) std::fprintf(stderr, "[%s] %s\n", entry.kind.c_str(), entry.msg.c_str());
     std::lock_guard lock(mutex_);
     entries_.push_back(std::move(entry));

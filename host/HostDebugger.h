@@ -43,6 +43,8 @@ public:
     void Clear();
     // Echo every entry to standard error as it comes (the host program's log).
     void SetEcho(bool echo) { echo_ = echo; }
+    // Tests: every call raises std::runtime_error, as a debugger of a careless host might.
+    void SetFailing(bool failing) { failing_ = failing; }
 
 private:
     void Add(DebugEntry entry);
@@ -51,6 +53,7 @@ private:
     std::vector<DebugEntry> entries_;
     bool active_ = true;
     bool echo_ = false;
+    bool failing_ = false;
 };
 
 } // namespace host

@@ -43,6 +43,9 @@ struct TReply {
     TError error;       // the last error when the result is a failure
     std::string text;   // the answer text, readable whatever the result
     std::vector<TFile> files;
+    // Set by a script: the request service hands the request back under this identifier
+    // (a service that changes its case, say).
+    std::string requestId;
 };
 
 // A request queued in a batch and not yet finished; seq counts from 0 in queueing order.
