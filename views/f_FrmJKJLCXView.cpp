@@ -110,7 +110,8 @@ std::vector<TViewColumn> TfrmJKJLCXView::Columns() const {
 
 void TfrmJKJLCXView::SetGridOptions() {
     viewer->vstMain()->OnCompareNodes = [this](TBaseVirtualTree* s, PVirtualNode a, PVirtualNode b,
-                                               TColumnIndex c, int32_t& r) { VSTCompareNodesEvent(s, a, b, c, r); };
+                                               TColumnIndex c,
+                                               int32_t& r) { VSTCompareNodesEvent(s, a, b, c, r); };
     viewer->SetEditable(true);
 }
 
@@ -150,7 +151,8 @@ void TfrmJKJLCXView::LoadSCJYJKJLCXItems() {
         condition->SetSKSSQZ(rtl::W(rtl::FormatDateTime("yyyy-mm-dd", dtSKSSQZ->GetDate())));
         condition->SetIncludeSettled(true);
         const int32_t index = cbbBBLB->ItemIndex();
-        std::string code = index >= 0 && index < cbbBBLB->RelateItems()->Count() ? (*cbbBBLB->RelateItems())[index] : "";
+        std::string code =
+            index >= 0 && index < cbbBBLB->RelateItems()->Count() ? (*cbbBBLB->RelateItems())[index] : "";
         condition->SetBBLB(rtl::StrToIntDef(code, 0));
         if (manager->DownLoadJKJLCXItems(records, condition.Get(), HostProgressView().Get()) == -1) {
             Notice(ManagerErrorText());
@@ -200,21 +202,38 @@ void TfrmJKJLCXView::RowText(IBusinessObject* row, TColumnIndex column, rtl::Wid
         if (dict) text = dict->GetMCByDM(investor->GetZJLXDM());
         break;
     }
-    case 3: text = investor->GetZJHM(); break;
-    case 4: text = record->GetSKSSQQ(); break;
-    case 5: text = record->GetSKSSQZ(); break;
+    case 3:
+        text = investor->GetZJHM();
+        break;
+    case 4:
+        text = record->GetSKSSQQ();
+        break;
+    case 5:
+        text = record->GetSKSSQZ();
+        break;
     case 6: {
         com::ComPtr<ISCJYDecFeedManager> feed;
         GetSCJYDecFeedManager(feed);
         if (feed) feed->GetBBLBMC(record->GetBBLB(), text);
         break;
     }
-    case 7: text = record->GetZFZTMC(); break;
-    case 8: text = record->GetJKFSMC(); break;
-    case 9: text = record->GetPAYTIME(); break;
-    case 10: text = rtl::W(rtl::CurrToStr(record->GetZSJE())); break;
-    case 11: text = rtl::W(rtl::CurrToStr(record->GetZNJ())); break;
-    default: break;
+    case 7:
+        text = record->GetZFZTMC();
+        break;
+    case 8:
+        text = record->GetJKFSMC();
+        break;
+    case 9:
+        text = record->GetPAYTIME();
+        break;
+    case 10:
+        text = rtl::W(rtl::CurrToStr(record->GetZSJE()));
+        break;
+    case 11:
+        text = rtl::W(rtl::CurrToStr(record->GetZNJ()));
+        break;
+    default:
+        break;
     }
 }
 
@@ -222,18 +241,30 @@ std::string TfrmJKJLCXView::SortKey(ISCJYJKJLCXItem& record, TColumnIndex column
     // Without an investor record the investor columns sort as empty texts.
     com::ComPtr<IHDXXTZZItem> tzz = column <= 3 ? InvestorRecordOf(record) : nullptr;
     switch (column) {
-    case 1: return tzz ? U8(tzz->GetXM()) : "";
-    case 2: return tzz ? U8(tzz->GetZJLXDM()) : "";
-    case 3: return tzz ? U8(tzz->GetZJHM()) : "";
-    case 4: return U8(record.GetSKSSQQ());
-    case 5: return U8(record.GetSKSSQZ());
-    case 6: return std::to_string(record.GetBBLB());
-    case 7: return U8(record.GetZFZTMC());
-    case 8: return U8(record.GetJKFSMC());
-    case 9: return U8(record.GetPAYTIME());
-    case 10: return rtl::CurrToStr(record.GetZSJE());
-    case 11: return rtl::CurrToStr(record.GetZNJ());
-    default: return {};
+    case 1:
+        return tzz ? U8(tzz->GetXM()) : "";
+    case 2:
+        return tzz ? U8(tzz->GetZJLXDM()) : "";
+    case 3:
+        return tzz ? U8(tzz->GetZJHM()) : "";
+    case 4:
+        return U8(record.GetSKSSQQ());
+    case 5:
+        return U8(record.GetSKSSQZ());
+    case 6:
+        return std::to_string(record.GetBBLB());
+    case 7:
+        return U8(record.GetZFZTMC());
+    case 8:
+        return U8(record.GetJKFSMC());
+    case 9:
+        return U8(record.GetPAYTIME());
+    case 10:
+        return rtl::CurrToStr(record.GetZSJE());
+    case 11:
+        return rtl::CurrToStr(record.GetZNJ());
+    default:
+        return {};
     }
 }
 
@@ -291,7 +322,8 @@ void TfrmJKJLCXView::btnExportClick(TObject*) {
         com::ComPtr<IBaseFuncs> funcs;
         GetBaseFuncs(funcs);
         if (funcs->IsFileInUse(rtl::Utf8ToCp936(path).c_str())) {
-            Notice("\"" + fs::path(path).filename().string() + "\"文件正在被使用，请先关闭该文件，再进行本操作。");
+            Notice("\"" + fs::path(path).filename().string() +
+                   "\"文件正在被使用，请先关闭该文件，再进行本操作。");
             return;
         }
         // A file that cannot be written is said, not passed over in silence.
@@ -350,8 +382,8 @@ void TfrmJKJLCXView::btnWSZMKJClick(TObject*) {
             Notice("选择的文件夹目录不存在！");
             return;
         }
-        const fs::path folder =
-            fs::path(rtl::U8(chosen)) / ("投资者个人所得税经营所得完税证明_" + rtl::FormatDateTime("yyyymmdd", rtl::Now()));
+        const fs::path folder = fs::path(rtl::U8(chosen)) / ("投资者个人所得税经营所得完税证明_" +
+                                                             rtl::FormatDateTime("yyyymmdd", rtl::Now()));
         fs::create_directories(folder, ec);
         com::ComPtr<IExportJob> job;
         CreateExportJob(job);

@@ -4,8 +4,8 @@
 // export of their images.
 #pragma once
 
-#include "f_FrmPayViewBase.h"
 #include "QORComboBox.h"
+#include "f_FrmPayViewBase.h"
 #include "vcl/StdCtrls.h"
 #include "vqKoDateEdit.h"
 

@@ -150,6 +150,7 @@ void TfrmPayViewBase::InitColumns() {
             column->SetFieldName(def.field);
             column->SetWidth(def.width);
             column->SetAlignment(def.alignment);
+            column->Editable = def.editable;
         }
         viewer->BuildColumns();
     });

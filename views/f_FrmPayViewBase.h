@@ -24,6 +24,8 @@ struct TViewColumn {
     std::string field;
     int32_t width;
     vcl::TAlignment alignment = vcl::TAlignment::taLeftJustify;
+    // A click on a cell of the column opens the view's editor.
+    bool editable = false;
 };
 
 // What the user ticked, checked by the manager for one channel.

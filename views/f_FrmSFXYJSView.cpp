@@ -1,6 +1,7 @@
 #include "f_FrmSFXYJSView.h"
 
 #include "f_GlobalAccessIntf.h"
+#include "f_VstEditor.h"
 #include "f_frmAutoFeedback.h"
 
 using namespace vcl;
@@ -62,12 +63,16 @@ std::vector<TViewColumn> TfrmSFXYJSView::Columns() const {
         {"缴款状态", "JKZT", 85},
         {"应补(退)税额", "YBTYE", 145, right},
         {"滞纳金", "ZNJ", 130, right},
-        {"个人三方协议账户", "SFXYDJUUID", 175},
+        {"个人三方协议账户", "SFXYDJUUID", 175, TAlignment::taLeftJustify, true},
     };
 }
 
 void TfrmSFXYJSView::SetGridOptions() {
     viewer->SetEditable(true);
+    viewer->Events->SetOnCreateEditor(
+        [this](IBusinessObject* row, int32_t column, com::ComPtr<IVTEditLink>& link) {
+            VSTCreateEditorEvent(row, column, link);
+        });
     viewer->Options->SetSortable(false);
 }
 
@@ -192,4 +197,63 @@ void TfrmSFXYJSView::ApplyAgreementChoice(ISCJYTaxPayItem& item, int32_t index) 
         agreements->GetItem(index, agreement.ClearAndGetAddressOf());
         if (agreement) item.SetSFXYDJUUID(agreement->GetSFXYDJUUID());
     });
+}
+
+void TfrmSFXYJSView::VSTCreateEditorEvent(IBusinessObject*, int32_t column, com::ComPtr<IVTEditLink>& link) {
+    GuardedProcedure(OpName("VSTCreateEditorEvent"), [&] {
+        link = nullptr;
+        if (column != kAgreementColumn) return;
+        constexpr uint8_t kComboEditor = 3;
+        com::ComPtr<f_VstEditor::TPropertyEditLink> editor(new f_VstEditor::TPropertyEditLink(kComboEditor));
+        editor->SetOnInitComboBox([this](controls::TVantrelComboBox* combo, TBaseVirtualTree* tree,
+                                         PVirtualNode node,
+                                         TColumnIndex c) { InitCombobox(combo, tree, node, c); });
+        editor->SetOnAfterEndEdit([this](TWinControl* control, TBaseVirtualTree* tree, PVirtualNode node,
+                                         TColumnIndex c) { AfterEndEdit(control, tree, node, c); });
+        link = editor.Get();
+    });
+}
+
+void TfrmSFXYJSView::InitCombobox(controls::TVantrelComboBox* combo, TBaseVirtualTree*, PVirtualNode node,
+                                  TColumnIndex) {
+    GuardedProcedure(OpName("InitCombobox"), [&] {
+        IBusinessObject* row = viewer->MainViewer->RowOf(node);
+        com::ComPtr<ISCJYTaxPayItem> item =
+            row ? com::ComPtr<IBusinessObject>(row).As<ISCJYTaxPayItem>() : nullptr;
+        if (!item) return;
+        int32_t current = -1;
+        std::vector<std::string> choices = AgreementChoices(*item, current);
+        combo->Items()->Clear();
+        for (const auto& text : choices)
+            combo->Items()->Add(text);
+        combo->SetItemIndex(current);
+        combo->SetDropDownCount(4);
+        combo->OnDrawItem = [this](TWinControl* c, int32_t index, RECT rect, TOwnerDrawState state) {
+            OnComboboxDrawItem(c, index, rect, state);
+        };
+        combo->Show();
+    });
+}
+
+void TfrmSFXYJSView::OnComboboxDrawItem(TWinControl* control, int32_t index, RECT rect, TOwnerDrawState) {
+    GuardedProcedure(OpName("OnComboboxDrawItem"), [&] {
+        auto* combo = dynamic_cast<controls::TVantrelComboBox*>(control);
+        if (!combo || index < 0 || index >= combo->Items()->Count()) return;
+        const std::string& text = (*combo->Items())[index];
+        if (TCanvas* canvas = combo->ItemCanvas()) canvas->TextOut(rect.left, rect.top, text);
+        lblHint->SetRuns({{text, kHintColor}});
+        lblHint->SetVisible(true);
+    });
+}
+
+void TfrmSFXYJSView::AfterEndEdit(TWinControl* control, TBaseVirtualTree*, PVirtualNode node, TColumnIndex) {
+    IBusinessObject* row = viewer->MainViewer->RowOf(node);
+    com::ComPtr<ISCJYTaxPayItem> item =
+        row ? com::ComPtr<IBusinessObject>(row).As<ISCJYTaxPayItem>() : nullptr;
+    auto* combo = dynamic_cast<controls::TVantrelComboBox*>(control);
+    if (!item || !combo) {
+        lblHint->SetVisible(false);
+        return;
+    }
+    ApplyAgreementChoice(*item, combo->ItemIndex());
 }

@@ -3,7 +3,9 @@
 // feedback, all through Brisco's payment manager.
 #pragma once
 
+#include "controls/VantrelComboBox.h"
 #include "f_FrmPayViewBase.h"
+#include "vcl/StdCtrls.h"
 
 class TfrmSFXYJSView : public TfrmPayViewBase {
 public:
@@ -21,6 +23,14 @@ public:
     // The choice of the agreement editor: index into the item's agreements in list order;
     // a paid item keeps its agreement.
     void ApplyAgreementChoice(ISCJYTaxPayItem& item, int32_t index);
+    // The agreement editor of column 11: a combo box of the item's agreements.
+    void VSTCreateEditorEvent(IBusinessObject* row, int32_t column, com::ComPtr<IVTEditLink>& link);
+    void InitCombobox(controls::TVantrelComboBox* combo, TBaseVirtualTree* tree, PVirtualNode node,
+                      TColumnIndex column);
+    void OnComboboxDrawItem(vcl::TWinControl* control, int32_t index, vcl::RECT rect,
+                            vcl::TOwnerDrawState state);
+    void AfterEndEdit(vcl::TWinControl* control, TBaseVirtualTree* tree, PVirtualNode node,
+                      TColumnIndex column);
     // The texts the agreement editor offers for an item, and the index of its current one.
     std::vector<std::string> AgreementChoices(ISCJYTaxPayItem& item, int32_t& current);
 

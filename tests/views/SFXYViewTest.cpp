@@ -5,6 +5,7 @@
 
 #include "ViewsFixture.h"
 #include "f_FrmSFXYJSView.h"
+#include "f_VstEditor.h"
 
 namespace {
 
@@ -219,6 +220,40 @@ TEST_F(SFXYViewTest, TheAgreementChoiceGoesByIdentifierAndLeavesAPaidItemAlone) 
     Manager().CreateTaxPayItems(nullptr);
     item->SetSCJYSFXYItems(nullptr);
     EXPECT_EQ(Cell(0, 11), std::string(39, ' '));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SFXYViewTest, TheAgreementChosenInTheCellIsTheOnePaidFromEvenWhileTheEditRuns) {
+    Declaration("1001", "10013701000000500001");
+    auto* view = OpenView();
+    com::ComPtr<IVTEditLink> none;
+    view->VSTCreateEditorEvent(nullptr, 5, none);
+    EXPECT_FALSE(none) << "only the agreement column has an editor";
+
+    Tick({"张三"});
+    PVirtualNode node = Tree()->GetFirst();
+    ASSERT_TRUE(Tree()->EditNode(node, 11));
+    auto* link = dynamic_cast<f_VstEditor::TPropertyEditLink*>(Tree()->EditLink());
+    ASSERT_NE(link, nullptr);
+    auto* combo = dynamic_cast<controls::TVantrelComboBox*>(link->Control());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->Items()->Count(), 2);
+    EXPECT_EQ(combo->ItemIndex(), 0) << "the current agreement, found by its identifier";
+    EXPECT_EQ(combo->DropDownCount(), 4);
+    combo->SetItemIndex(1);
+
+    // The pay button ends the running edit first, so the payment goes from the chosen account.
+    ASSERT_TRUE(Tree()->IsEditing());
+    view->btnTaxPayClick(nullptr);
+    EXPECT_FALSE(Tree()->IsEditing());
+    ASSERT_EQ(Services().Bureau().Received("J100").size(), 1u);
+    EXPECT_NE(Services().Bureau().Received("J100")[0].body.find("\"sfxyh\":\"3701030000000002\""),
+              std::string::npos)
+        << Services().Bureau().Received("J100")[0].body;
+    EXPECT_FALSE(view->lblHint->Visible());
 }
 
 } // namespace
