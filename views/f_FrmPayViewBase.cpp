@@ -271,42 +271,40 @@ void TfrmPayViewBase::VSTGetTextEvent(TBaseVirtualTree*, PVirtualNode node, TCol
 }
 
 void TfrmPayViewBase::RowText(IBusinessObject* row, TColumnIndex column, rtl::WideString& text) {
-    {
-        com::ComPtr<ISCJYTaxPayItem> item = com::ComPtr<IBusinessObject>(row).As<ISCJYTaxPayItem>();
-        if (!item) return;
-        com::ComPtr<ITaxNsrItem> investor = InvestorOf(*item);
-        if (!investor) return;
-        const std::string& field = (*viewer->Columns)[column]->FieldName;
-        if (field == "XM") {
-            text = item->GetXM();
-        } else if (field == "ZZLX") {
-            com::ComPtr<IZZLXCodeDict> dict;
-            GetZZLXCodeDict(dict);
-            if (dict) text = dict->GetMCByDM(investor->GetZJLXDM());
-        } else if (field == "ZZHM") {
-            text = investor->GetZJHM();
-        } else if (field == "SKSSQQ") {
-            text = item->GetSKSSQQ();
-        } else if (field == "SKSSQZ") {
-            text = item->GetSKSSQZ();
-        } else if (field == "BBLB" || field == "SBLX") {
-            com::ComPtr<ISCJYDecFeedManager> feed;
-            GetSCJYDecFeedManager(feed);
-            if (!feed) return;
-            if (field == "BBLB")
-                feed->GetBBLBMC(item->GetBBLB(), text);
-            else
-                feed->GetSBLXMC(item->GetSBLX(), text);
-        } else if (field == "JKZT") {
-            text = Manager()->GetJKZTMC(item->GetJKZT());
-        } else if (field == "YBTYE" || field == "ZNJ") {
-            com::ComPtr<ISCJYQSXXItem> arrears;
-            item->GetSCJYQSXXItem(arrears.ClearAndGetAddressOf());
-            if (arrears)
-                text = rtl::W(rtl::CurrToStr(field == "YBTYE" ? arrears->GetYBTYE() : arrears->GetZNJ()));
-        } else {
-            OwnColumnText(*item, investor.Get(), column, text);
-        }
+    com::ComPtr<ISCJYTaxPayItem> item = com::ComPtr<IBusinessObject>(row).As<ISCJYTaxPayItem>();
+    if (!item) return;
+    com::ComPtr<ITaxNsrItem> investor = InvestorOf(*item);
+    if (!investor) return;
+    const std::string& field = (*viewer->Columns)[column]->FieldName;
+    if (field == "XM") {
+        text = item->GetXM();
+    } else if (field == "ZZLX") {
+        com::ComPtr<IZZLXCodeDict> dict;
+        GetZZLXCodeDict(dict);
+        if (dict) text = dict->GetMCByDM(investor->GetZJLXDM());
+    } else if (field == "ZZHM") {
+        text = investor->GetZJHM();
+    } else if (field == "SKSSQQ") {
+        text = item->GetSKSSQQ();
+    } else if (field == "SKSSQZ") {
+        text = item->GetSKSSQZ();
+    } else if (field == "BBLB" || field == "SBLX") {
+        com::ComPtr<ISCJYDecFeedManager> feed;
+        GetSCJYDecFeedManager(feed);
+        if (!feed) return;
+        if (field == "BBLB")
+            feed->GetBBLBMC(item->GetBBLB(), text);
+        else
+            feed->GetSBLXMC(item->GetSBLX(), text);
+    } else if (field == "JKZT") {
+        text = Manager()->GetJKZTMC(item->GetJKZT());
+    } else if (field == "YBTYE" || field == "ZNJ") {
+        com::ComPtr<ISCJYQSXXItem> arrears;
+        item->GetSCJYQSXXItem(arrears.ClearAndGetAddressOf());
+        if (arrears)
+            text = rtl::W(rtl::CurrToStr(field == "YBTYE" ? arrears->GetYBTYE() : arrears->GetZNJ()));
+    } else {
+        OwnColumnText(*item, investor.Get(), column, text);
     }
 }
 
