@@ -7,9 +7,6 @@
 // Build the plug-in first: ninja brisco views_bench. Run with QT_QPA_PLATFORM=offscreen.
 #include <unistd.h>
 
-#include <QPixmap>
-#include <QWidget>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -75,6 +72,11 @@ std::string FillScript(int investors) {
     return sql;
 }
 
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "views_bench: %s\n", why.c_str());
+    std::exit(1);
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -101,12 +103,16 @@ TRun Measure(const std::filesystem::path& folder, int items) {
     {
         com::ComPtr<IDBCommand> fill;
         services->Database().CreateCommand(nullptr, &fill);
-        if (!fill->ExecuteSQL(rtl::W("BEGIN;" + FillScript(items / kPeriodsEach) + "COMMIT;"))) std::abort();
+        if (!fill->ExecuteSQL(rtl::W(FillScript(items / kPeriodsEach)))) {
+            WideString error;
+            fill->GetLastError(error);
+            Fail("cannot fill the tables: " + rtl::U8(error));
+        }
     }
     host->Load(host::THost::ExecutableFolder() + "libbrisco.so");
     com::ComPtr<ISCJYTaxPayManager> manager;
     GetSCJYTaxPayManager(manager);
-    if (!manager) std::abort();
+    if (!manager) Fail("no payment manager");
 
     std::vector<double> loads, views;
     for (int round = 0; round < 5; ++round) {
@@ -115,7 +121,10 @@ TRun Measure(const std::filesystem::path& folder, int items) {
         condition->SetJKLXList({0, 1});
         com::ComPtr<ISCJYTaxPayItems> list;
         auto start = std::chrono::steady_clock::now();
-        if (manager->LoadTaxPayItems(list, condition.Get(), nullptr) != 0) std::abort();
+        // The same call the view makes: with the host's progress window.
+        host::THostProgressView& progress = host->GlobalAccess().UIService().ProgressView();
+        if (manager->LoadTaxPayItems(list, condition.Get(), &progress) != 0) Fail("LoadTaxPayItems failed");
+        progress.ClearCalls();
         loads.push_back(Seconds(start));
         run.rows = static_cast<uint32_t>(list->Count());
     }
@@ -130,10 +139,23 @@ TRun Measure(const std::filesystem::path& folder, int items) {
         auto start = std::chrono::steady_clock::now();
         view->tmrLoadDataTimer(nullptr);
         views.push_back(Seconds(start));
+        host->GlobalAccess().UIService().ProgressView().ClearCalls();
+    }
+    if (std::getenv("VIEWS_BENCH_PARTS")) {
+        auto t0 = std::chrono::steady_clock::now();
+        view->LoadTaxPayItems();
+        double a = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        view->DownloadQSXX();
+        double b = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        view->ShowVSTGrid();
+        double c = Seconds(t0);
+        std::printf("  parts: load %.3f, arrears loop %.3f, grid %.3f\n", a, b, c);
     }
     run.load = Median(loads);
     run.view = Median(views);
-    if (view->viewer->vstMain()->RootNodeCount() != run.rows) std::abort();
+    if (view->viewer->vstMain()->RootNodeCount() != run.rows) Fail("the view shows another number of rows");
 
     // Every row ticked, the last one scrolled into view, then one paint of the grid.
     TVirtualStringTree* tree = view->viewer->vstMain();
@@ -153,8 +175,8 @@ TRun Measure(const std::filesystem::path& folder, int items) {
     uint32_t first = 0, end = 0;
     tree->GetVisibleRange(first, end);
     run.visibleRows = static_cast<int>(end - first);
-    auto* widget = static_cast<QWidget*>(winapi::GetNativeHandle(tree->Handle()));
-    if (widget) widget->grab();
+    tree->Invalidate();
+    winapi::UpdateWindow(tree->Handle());
     tree->OnGetText = getText;
 
     view->Free();
@@ -176,10 +198,11 @@ int main() {
     for (int items : {10000, 100000}) {
         FrameFinalize();
         TRun run = Measure(folder, items);
-        std::printf("%d items: LoadTaxPayItems %.3f s, view shown %.3f s, ratio %.2f (goal 2.00); "
-                    "paint after ticking all and scrolling to the end asked %d cell texts for %d visible rows "
-                    "of 12 columns\n",
-                    items, run.load, run.view, run.view / run.load, run.texts, run.visibleRows);
+        std::printf(
+            "%d items: LoadTaxPayItems %.3f s, view shown %.3f s, ratio %.2f (goal 2.00); "
+            "paint after ticking all and scrolling to the end asked %d cell texts for %d visible rows "
+            "of 12 columns\n",
+            items, run.load, run.view, run.view / run.load, run.texts, run.visibleRows);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
