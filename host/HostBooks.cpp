@@ -17,6 +17,10 @@ THostBooks THostBooks::FromLedger(const bureau::TLedger& ledger) {
         books.taxpayers.push_back({nsrid, i.xm, i.zjlxdm, i.zjhm, i.nsrdah, i.djxh, i.gjdqdm, i.zjhm});
         books.assessed.push_back({books.agent.KJYWRID, nsrid, "", "", i.xm, i.zjlxdm, i.zjhm});
     }
+    for (const auto& d : ledger.declarations)
+        if (d.owner == books.agent.DJXH && !d.wysbh.empty() && !d.bblb.empty())
+            books.declarations.push_back(TDeclareRecord{books.agent.KJYWRID, d.owner, d.wysbh, d.bblb, d.sdyf,
+                                                        3, 3, 0, "", 0, "", false, "", true});
     return books;
 }
 

@@ -33,13 +33,32 @@ struct TAssessedRecord {
     std::string XM, ZJLXDM, ZJHM;
 };
 
+// One row of SBZB; texts are UTF-8.
+struct TDeclareRecord {
+    int32_t KJYWRID = 1;
+    std::string DJXH, WYSBH, BBLB, SDYF;
+    int32_t DECLARESTATE = 3; // declared
+    int32_t REPORTSTATE = 3;
+    int32_t JKZT = 0;
+    std::string JKXX;
+    uint32_t FLAGS = 0;
+    std::string DZSPHM;
+    bool ISCLOUD = false;
+    std::string SBXH;
+    bool ACTIVE = true;
+};
+
 struct THostBooks {
     TAgentRecord agent;
     std::vector<TTaxpayerRecord> taxpayers;
     std::vector<TAssessedRecord> assessed;
+    // The agent's withholding declarations in the host's declaration modules.
+    std::vector<TDeclareRecord> declarations;
 
     // The ledger's first withholding agent (KJYWRID 1) and every investor, numbered
-    // NSRID "1001", "1002"... in ledger order, each with one open assessed record.
+    // NSRID "1001", "1002"... in ledger order, each with one open assessed record; and the
+    // agent's withholding declarations of the ledger that name a report type, declared and
+    // unpaid.
     static THostBooks FromLedger(const bureau::TLedger& ledger);
 };
 

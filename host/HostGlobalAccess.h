@@ -175,14 +175,12 @@ public:
     void STDCALL GetAppKey(WideString& key) override { key.clear(); }
     WideString STDCALL GetExcelTemplateDir() override { return excelTemplateDir_; }
     WideString STDCALL GetReportDir() override { return reportDir_; }
-    // The host's temporary folder: <system temporary folder>/qorhost/ unless set.
+    // The host's temporary folder: <system temporary folder>/qorhost unless set.
     WideString STDCALL GetTempDir() override;
-
-    // Each folder ends with a path separator (added when missing); empty until set.
+    void SetTempDir(const WideString& folder) { tempDir_ = folder; }
+    // Each of these folders ends with a path separator (added when missing); empty until set.
     void SetExcelTemplateDir(const std::string& folder) { excelTemplateDir_ = Folder(folder); }
     void SetReportDir(const std::string& folder) { reportDir_ = Folder(folder); }
-    void SetTempDir(const std::string& folder) { tempDir_ = Folder(folder); }
-    void SetTempDir(const WideString& folder) { SetTempDir(rtl::U8(folder)); }
 
 private:
     static WideString Folder(const std::string& folder) {
@@ -260,6 +258,8 @@ public:
     void SetCAManager(THostCAManager* manager) { ca_ = manager; }
     void SetUIService(THostUIService* service) { ui_ = service; }
     void SetUserSettings(IUserSettings* settings) { userSettings_ = settings; }
+    void SetPortalPlatform(THostPortalPlatform* portal) { portal_ = portal; }
+    void SetSysConfig(THostSysConfig* config) { sysConfig_ = config; }
 
     THostUIService& UIService() { return *ui_.Get(); }
     THostBaseFuncs& BaseFuncs() { return *baseFuncs_.Get(); }

@@ -10,6 +10,7 @@
 
 #include "Bureau.h"
 #include "HostErrorInfo.h"
+#include "HostZip.h"
 #include "HostResponseFileName.h"
 #include "rtl/Format.h"
 #include "rtl/WideString.h"
@@ -18,24 +19,6 @@ namespace host {
 namespace fs = std::filesystem;
 using rtl::U8;
 using rtl::W;
-
-namespace {
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return !in.bad();
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
 
 THostNetManager::THostNetManager(bureau::EChannel channel, std::shared_ptr<bureau::ITransport> transport)
     : channel_(channel), transport_(transport ? std::move(transport) : NewDefaultBureau()) {}
@@ -100,17 +83,10 @@ bool THostNetManager::ToExchange(THostNetRequest& request, bureau::TExchange& ex
         com::ComPtr<INetFileItem> item;
         files.GetItem(i, &item);
         bureau::TPackage package;
-        WideString text;
-        item->GetName(text);
-        package.name = U8(text);
-        for (int32_t k = 0; k < item->FileCount(); ++k) {
-            item->GetFile(k, text);
-            bureau::TFile file{BaseName(U8(text)), {}};
-            if (!ReadFile(U8(text), file.bytes)) {
-                Fail(-1, "读取上传文件失败：" + U8(text));
-                return false;
-            }
-            package.files.push_back(std::move(file));
+        std::string error;
+        if (!PackFileItem(item.Get(), package, error)) {
+            Fail(-1, error);
+            return false;
         }
         exchange.packages.push_back(std::move(package));
     }
@@ -149,7 +125,11 @@ bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& re
     request.ResponseFiles().Clear();
     if (channel_ != bureau::EChannel::File || IsFailure(reply.result)) return true;
     try {
-        WriteResponseFiles(request, reply.files);
+        std::vector<bureau::TFile> files = reply.files;
+        std::string error;
+        if (!reply.package.empty() && !UnpackAnswer(reply.package, files, error))
+            throw std::runtime_error("解压响应文件失败：" + error);
+        WriteResponseFiles(request, files);
         return true;
     } catch (const std::exception& e) {
         request.ResponseFiles().Clear();

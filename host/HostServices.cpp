@@ -42,6 +42,10 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.certificates_ = new THostCertificates();
     s.excel_ = new THostExcelService();
     s.decFeed_ = new THostDecFeedManager();
+    s.declarations_ = std::make_shared<THostDeclarations>(s.db_.Get(), s.agent_.Get());
+    s.portal_ = new THostPortal(s.db_.Get());
+    s.settings_ = new THostDbUserSettings(s.db_.Get());
+    s.folders_ = new THostFolders();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
 
     THostGlobalAccess& access = host.GlobalAccess();
@@ -54,7 +58,9 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     access.SetDBMechanism(s.db_.Get());
     access.SetNetManager(s.net_.Get());
     access.SetFileNetManager(s.fileNet_.Get());
-    access.SetUserSettings(new THostDbUserSettings(s.db_.Get()));
+    access.SetPortalPlatform(s.portal_.Get());
+    access.SetSysConfig(s.folders_.Get());
+    access.SetUserSettings(s.settings_.Get());
 
     TServiceFactory& factory = host.Factory();
     factory.RegisterCreator(ITaxNsrManager::IID, SingletonOf<ITaxNsrManager>(s.taxNsr_));
@@ -62,6 +68,15 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     factory.RegisterCreator(ICodeDictManager::IID, SingletonOf<ICodeDictManager>(s.codeDict_));
     factory.RegisterCreator(IExcelService::IID, SingletonOf<IExcelService>(s.excel_));
     factory.RegisterCreator(ISCJYDecFeedManager::IID, SingletonOf<ISCJYDecFeedManager>(s.decFeed_));
+    factory.RegisterCreator(IPortalPlatform::IID, SingletonOf<IPortalPlatform>(s.portal_));
+    factory.RegisterCreator(IQOR_YKYJ_CategoryManager::IID,
+                            SingletonOf<IQOR_YKYJ_CategoryManager>(s.declarations_->YKYJ));
+    factory.RegisterCreator(IQOR_FLSD_CategoryManager::IID,
+                            SingletonOf<IQOR_FLSD_CategoryManager>(s.declarations_->FLSD));
+    factory.RegisterCreator(IQOR_FJM_CategoryManager::IID,
+                            SingletonOf<IQOR_FJM_CategoryManager>(s.declarations_->FJM));
+    factory.RegisterCreator(IQOR_XSGZR_DeclareManager::IID,
+                            SingletonOf<IQOR_XSGZR_DeclareManager>(s.declarations_->XSGZR));
     return s;
 }
 
@@ -73,6 +88,8 @@ void THostServices::LoadBooks(const THostBooks& books) {
     hdxx_->Clear();
     for (const auto& a : books.assessed)
         hdxx_->Add(a);
+    for (const auto& d : books.declarations)
+        declarations_->Add(d);
 }
 
 } // namespace host

@@ -18,9 +18,11 @@
 #include "HostDatabase.h"
 #include "HostDecFeed.h"
 #include "HostExcel.h"
+#include "HostDeclare.h"
 #include "HostFuncs.h"
 #include "HostHDXX.h"
 #include "HostNetManager.h"
+#include "HostSettings.h"
 #include "HostTaxNsr.h"
 
 namespace host {
@@ -52,8 +54,14 @@ public:
     THostFuncs& Funcs() { return *funcs_.Get(); }
     THostCertificates& Certificates() { return *certificates_.Get(); }
     THostExcelService& Excel() { return *excel_.Get(); }
+    THostDeclarations& Declarations() { return *declarations_; }
+    THostPortal& Portal() { return *portal_.Get(); }
+    // The settings store over the host database.
+    THostDbUserSettings& Settings() { return *settings_.Get(); }
+    THostFolders& Folders() { return *folders_.Get(); }
 
-    // Replaces the agent, investors and assessed records by those of the books.
+    // Replaces the agent, investors and assessed records by those of the books, and adds
+    // the books' declarations that the declaration table does not hold yet.
     void LoadBooks(const THostBooks& books);
 
 private:
@@ -68,6 +76,10 @@ private:
     com::ComPtr<THostCertificates> certificates_;
     com::ComPtr<THostExcelService> excel_;
     com::ComPtr<THostDecFeedManager> decFeed_;
+    std::shared_ptr<THostDeclarations> declarations_;
+    com::ComPtr<THostPortal> portal_;
+    com::ComPtr<THostDbUserSettings> settings_;
+    com::ComPtr<THostFolders> folders_;
 };
 
 } // namespace host

@@ -27,7 +27,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TAgreement, sfxydjuuid, djxh, sk
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLevyLine, ybtskxh, ybtye, znj, yjse, skssswjgDm, skssswjgMc,
                                                 zgswjgDm, zsxmDm, zsxmMc, zspmDm, zspmMc, sl, skssqq, skssqz,
                                                 jkqx, znts, version)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, lines)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, bblb, sdyf, lines)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TPayment, yblsh, code, owner, sbxhs, state, message, dzsphm,
                                                 sfxyh, amount, pendingAsks, znj, jkrq)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDebitPlan, state, message, pendingAsks)
@@ -36,9 +36,10 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, w
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCardOrder, orderNo, owner, sbxh, amount, znj, state)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCertificate, dzsphm, imgBase64List)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TBankAccount, djxh, yhzh, yhyywdMc, yhzhmc)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TAccountBalance, jkzh, balance)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLedger, investors, agents, agreements, declarations,
                                                 payments, vouchers, certificates, bankAccounts, debitPlans,
-                                                defaultDebit, cardOrders, cardLocked, settleCardOnResult)
+                                                defaultDebit, balances, cardOrders, cardLocked, settleCardOnResult)
 
 rtl::Currency TDeclaration::Owed() const {
     rtl::Currency sum;
@@ -71,6 +72,31 @@ const TWithholdingAgent* TLedger::FindAgent(std::string_view djxh) const {
 TDeclaration* TLedger::FindDeclaration(std::string_view owner, std::string_view sbxh) {
     return const_cast<TDeclaration*>(
         First(lookups_.declarationByOwner, declarations, std::string(owner) + '\x1f' + std::string(sbxh)));
+}
+
+TDeclaration* TLedger::FindDeclarationByYzpzxh(const std::string& owner, const std::string& yzpzxh) {
+    return const_cast<TDeclaration*>(
+        First(lookups_.declarationByVoucher, declarations, owner + '\x1f' + yzpzxh));
+}
+
+TAccountBalance* TLedger::FindBalance(const std::string& jkzh) {
+    return const_cast<TAccountBalance*>(First(lookups_.balanceByJkzh, balances, jkzh));
+}
+
+void TLedger::SetBalance(const std::string& jkzh, rtl::Currency balance) {
+    TAccountBalance* found = FindBalance(jkzh);
+    if (!found) {
+        balances.push_back({jkzh, balance});
+        found = &balances.back();
+    }
+    found->balance = balance;
+    Save(*found);
+}
+
+const TAgreement* TLedger::FindAgreement(std::string_view djxh, std::string_view sfxyh) const {
+    for (const auto& a : agreements)
+        if (a.djxh == djxh && a.sfxyh == sfxyh) return &a;
+    return nullptr;
 }
 
 std::vector<const TAgreement*> TLedger::AgreementsOf(std::string_view djxh) const {
@@ -113,9 +139,13 @@ bool TLedger::PayVoucherAtBank(const std::string& dzsphm, const std::string& day
         if (v.dzsphm != dzsphm || v.voided || v.paid) continue;
         TDeclaration* declaration = FindDeclaration(v.owner, v.sbxh);
         if (!declaration) return false;
+        // The voucher, the declaration and the payment are one commit: a host killed in
+        // between must not find a paid voucher whose tax is still owed.
+        BeginChanges();
         v.paid = true;
         Save(v);
         BookPayment(*declaration, "J140", dzsphm, dzsphm, day);
+        CommitChanges();
         return true;
     }
     return false;
@@ -186,6 +216,7 @@ template <class L, class F> void ForEachKind(L& ledger, F&& each) {
     each("certificates", ledger.certificates, [](const TCertificate& e) { return e.dzsphm; });
     each("cardOrders", ledger.cardOrders, [](const TCardOrder& e) { return e.orderNo; });
     each("bankAccounts", ledger.bankAccounts, [](const TBankAccount& e) { return e.djxh + '/' + e.yhzh; });
+    each("balances", ledger.balances, [](const TAccountBalance& e) { return e.jkzh; });
 }
 
 // The key of an entity as ForEachKind gives it.
@@ -235,6 +266,9 @@ void TLedger::Save(const TCardOrder& e) {
     SaveEntity(e);
 }
 void TLedger::Save(const TBankAccount& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TAccountBalance& e) {
     SaveEntity(e);
 }
 

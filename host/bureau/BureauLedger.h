@@ -29,8 +29,8 @@ class TStore;
 
 // Positions in a vector of the entities that have a key, kept up to date as the vector
 // grows at its end. An entity may have several keys (a payment names several declarations).
-// Changing a key in place, or removing entities, is noticed on the next lookup of that key or
-// of a shorter vector, and the index is built again.
+// A shorter vector, or a position that no longer has the key looked up, makes the index be
+// built again; a key changed in place to a new value is found only after Reset.
 template <class T> class TLookup {
 public:
     using TKeys = std::function<void(const T&, std::vector<std::string>&)>;
@@ -113,6 +113,9 @@ struct TDeclaration {
     std::string owner; // investor nsrdah or agent djxh
     std::string sbxh, wysbh, yzpzxh;
     std::vector<TLevyLine> lines;
+    // Withholding: the report type ("SB0701"...) and the income month ("2024-05").
+    std::string bblb = {};
+    std::string sdyf = {};
 
     rtl::Currency Owed() const; // ybtye + znj over the lines
 };
@@ -167,6 +170,12 @@ struct TBankAccount {
     std::string djxh, yhzh, yhyywdMc, yhzhmc;
 };
 
+// What the bank can still debit from an account (jkzh) for the file-exchange debit (6044).
+struct TAccountBalance {
+    std::string jkzh;
+    rtl::Currency balance;
+};
+
 struct TLedger {
     std::vector<TInvestor> investors;
     std::vector<TWithholdingAgent> agents;
@@ -185,24 +194,37 @@ struct TLedger {
     // the serial number first; any other payment gets defaultDebit.
     std::map<std::string, TDebitPlan> debitPlans;
     TDebitPlan defaultDebit;
+    // Accounts with a limit for the file-exchange debit; an account without an entry pays
+    // whatever is asked.
+    std::vector<TAccountBalance> balances;
 
     // Nil when absent.
     const TInvestor* FindInvestor(std::string_view nsrdah) const;
     const TInvestor* FindInvestorByDjxh(std::string_view djxh) const;
     const TWithholdingAgent* FindAgent(std::string_view djxh) const;
     TDeclaration* FindDeclaration(std::string_view owner, std::string_view sbxh);
+    // A withholding declaration by its levy voucher number, through an index that follows
+    // appends; nil when absent.
+    TDeclaration* FindDeclarationByYzpzxh(const std::string& owner, const std::string& yzpzxh);
+    const TAgreement* FindAgreement(std::string_view djxh, std::string_view sfxyh) const;
+    // Nil for an account without a limit.
+    TAccountBalance* FindBalance(const std::string& jkzh);
+    // Gives the account a limit (saved).
+    void SetBalance(const std::string& jkzh, rtl::Currency balance);
     std::vector<const TAgreement*> AgreementsOf(std::string_view djxh) const;
     // Nil when absent.
     TPayment* FindPayment(const std::string& code, const std::string& yblsh);
     // The payments that name the declaration, oldest first.
     std::vector<TPayment*> PaymentsOf(const std::string& sbxh);
-    // Kept for callers that edit payments in place; lookups notice such edits by themselves.
-    void ReindexPayments() { lookups_.Reset(); }
+    // After a key of an entity was changed in place (a test editing the ledger, say).
+    void Reindex() { lookups_.Reset(); }
+    void ReindexPayments() { Reindex(); }
     const TDebitPlan& DebitPlanFor(const std::string& yblsh, const std::vector<std::string>& sbxhs) const;
     // A new e-ticket number: "3370" and 16 digits counting on from the numbers in the ledger.
     std::string NewTicketNumber();
     // The payer paid the voucher at the bank counter: the declaration owes nothing and the
-    // payment is booked under the voucher's number. False when no open voucher has it.
+    // payment is booked under the voucher's number, in one commit (not from inside a
+    // handler, whose request is one commit already). False when no open voucher has it.
     bool PayVoucherAtBank(const std::string& dzsphm, const std::string& day);
     // Books what the owed lines of the declaration come to as paid (they owe nothing after).
     TPayment& BookPayment(TDeclaration& declaration, const std::string& code, const std::string& yblsh,
@@ -230,6 +252,7 @@ struct TLedger {
     void Save(const TCertificate& entity);
     void Save(const TCardOrder& entity);
     void Save(const TBankAccount& entity);
+    void Save(const TAccountBalance& entity);
     // The saves of one request are one commit (the bureau calls these around each handler).
     void BeginChanges();
     void CommitChanges();
@@ -245,6 +268,11 @@ private:
         TLookup<TDeclaration> declarationByOwner{
             [](const TDeclaration& d, auto& k) { k.push_back(d.owner + '\x1f' + d.sbxh); }};
         TLookup<TAgreement> agreementsByDjxh{[](const TAgreement& a, auto& k) { k.push_back(a.djxh); }};
+        TLookup<TDeclaration> declarationByVoucher{[](const TDeclaration& d, auto& k) {
+            if (!d.yzpzxh.empty()) k.push_back(d.owner + '\x1f' + d.yzpzxh);
+        }};
+        TLookup<TAccountBalance> balanceByJkzh{
+            [](const TAccountBalance& b, auto& k) { k.push_back(b.jkzh); }};
         TLookup<TPayment> paymentByCode{
             [](const TPayment& p, auto& k) { k.push_back(p.code + '/' + p.yblsh); }};
         TLookup<TPayment> paymentsBySbxh{
@@ -255,6 +283,8 @@ private:
             agentByDjxh.Reset();
             declarationByOwner.Reset();
             agreementsByDjxh.Reset();
+            declarationByVoucher.Reset();
+            balanceByJkzh.Reset();
             paymentByCode.Reset();
             paymentsBySbxh.Reset();
         }

@@ -10,6 +10,7 @@ void AddDefaultRoutes(TRouter& router) {
     AddJ100(router);
     AddJ101(router);
     AddJ120(router);
+    Add6044(router);
     AddJ128(router);
     AddJ140(router);
     AddJ141(router);

@@ -23,10 +23,10 @@ struct TFile {
     std::string bytes; // content as sent or received
 };
 
-// One entry of an uploaded file package.
+// One entry of an uploaded file package: its name and the zip archive of its files.
 struct TPackage {
     std::string name;
-    std::vector<TFile> files;
+    std::string archive;
 };
 
 struct TExchange {
@@ -43,6 +43,8 @@ struct TReply {
     TError error;       // the last error when the result is a failure
     std::string text;   // the answer text, readable whatever the result
     std::vector<TFile> files;
+    // A zip archive of further answer files, unpacked by the host after `files`.
+    std::string package;
     // Set by a script: the request service hands the request back under this identifier
     // (a service that changes its case, say).
     std::string requestId;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Bureau.h"
+#include "zip/Archive.h"
 
 using namespace bureau;
 
@@ -229,7 +230,7 @@ TEST(BureauRecording, EveryReceivedRequestIsKept) {
     file.channel = EChannel::File;
     file.code = "6043";
     file.wysbhList = "W1,W2";
-    file.packages = {{"CompressedFile_1.zip", {{"kkqq.xml", "<kkqq/>"}}}};
+    file.packages = {{"CompressedFile_1.zip", qorzip::Pack({{"kkqq.xml", "<kkqq/>"}})}};
     b.Exchange(first);
     b.Exchange(Req("J120", kJ120));
     b.Exchange(file);
@@ -240,7 +241,7 @@ TEST(BureauRecording, EveryReceivedRequestIsKept) {
     EXPECT_EQ(b.Received()[0].requestId, "R1");
     EXPECT_EQ(b.Received()[1].code, "J120");
     EXPECT_EQ(b.Received()[2].wysbhList, "W1,W2");
-    EXPECT_EQ(b.Received()[2].packages[0].files[0].bytes, "<kkqq/>");
+    EXPECT_EQ(b.Received()[2].packages[0].archive, file.packages[0].archive);
     EXPECT_EQ(b.Received("J120").size(), 1u);
     TReply direct = b.Answer(Req("J099", kJ099));
     EXPECT_EQ(direct.result, 0) << "the handlers alone know no script";

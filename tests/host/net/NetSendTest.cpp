@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "NetFixture.h"
+#include "zip/Archive.h"
 
 using namespace nettest;
 namespace fs = std::filesystem;
@@ -181,12 +182,37 @@ TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     EXPECT_EQ(got.wysbhList, "W1,W2");
     ASSERT_EQ(got.packages.size(), 1u);
     EXPECT_EQ(got.packages[0].name, "CompressedFile_1.zip");
-    ASSERT_EQ(got.packages[0].files.size(), 1u);
-    EXPECT_EQ(got.packages[0].files[0].name, "qor-net-test-kkqq.xml");
-    EXPECT_EQ(got.packages[0].files[0].bytes, "<kkqq/>");
+    std::vector<qorzip::TEntry> packed;
+    std::string error;
+    ASSERT_TRUE(qorzip::Unpack(got.packages[0].archive, packed, error)) << "a real zip archive: " << error;
+    ASSERT_EQ(packed.size(), 1u);
+    EXPECT_EQ(packed[0].name, "qor-net-test-kkqq.xml");
+    EXPECT_EQ(packed[0].bytes, "<kkqq/>");
 
     // The file is gone now: the send fails before anything reaches the bureau.
     EXPECT_EQ(f.file->Send(request.Get()), -1);
     EXPECT_EQ(NetFixture::LastError(f.file.Get()).text, "读取上传文件失败：" + upload.string());
     EXPECT_EQ(f.bureau->Received().size(), 1u);
+}
+
+TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOneFailsTheSend) {
+    NetFixture f;
+    bureau::TAction zipped{
+        false, [](bureau::TReply& r) {
+            r.files = {{"first.txt", "1"}};
+            r.package = qorzip::Pack({{"SB_HEAD.xml", "<head/>"}, {"kkfk.xml", "<taxML/>"}});
+        }};
+    f.bureau->Script("6044", zipped);
+    auto request = NetFixture::Request(f.file.Get(), "6044", "");
+    EXPECT_EQ(f.file->Send(request.Get()), 0);
+    auto files = ResponseFiles(request.Get());
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(fs::path(files[1].first).filename(), "SB_HEAD.xml");
+    EXPECT_EQ(files[2].second, "<taxML/>");
+
+    f.bureau->Script("6044", {false, [](bureau::TReply& r) { r.package = "not a zip"; }});
+    auto broken = NetFixture::Request(f.file.Get(), "6044", "");
+    EXPECT_EQ(f.file->Send(broken.Get()), -1);
+    EXPECT_NE(NetFixture::LastError(f.file.Get()).text.find("解压响应文件失败"), std::string::npos);
+    EXPECT_TRUE(ResponseFiles(broken.Get()).empty());
 }

@@ -1,0 +1,557 @@
+// The synchronous debit over the file exchange (business code 6044): the batches are claimed
+// and stored, "kkqq.xml" is packed and sent, and the bureau's debit feedback is read into the
+// batches and their levy items, stored again and written back to the declarations.
+#include <filesystem>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "f_BaseFuncsIntf.h"
+#include "f_BusinessIntf_Text.h"
+#include "f_CAManagerIntf.h"
+#include "f_GlobalAccessIntf.h"
+#include "f_SysConfigIntf.h"
+#include "f_TaxPayG3Impl.h"
+#include "f_TaxPayG3Impl_Items.h"
+#include "rtl/Format.h"
+#include "rtl/StrUtils.h"
+#include "winapi/MessagePump.h"
+
+using rtl::U8;
+using rtl::W;
+
+namespace {
+
+constexpr int32_t kNoDetailCode = 2006007;
+constexpr char kNoDetailText[] = "生成扣款请求文件失败！具体信息：不存在应征明细数据！";
+constexpr int32_t kBadFeedbackCode = 2006006;
+constexpr char kBadFeedbackText[] = "获取扣款反馈文件失败！";
+constexpr int32_t kIllegalFileCode = 2006005;
+constexpr char kIllegalFileText[] = "处理欠税明细信息出错！具体信息：欠税明细文件非法！";
+constexpr int32_t kUnknownVoucherCode = 2006012;
+constexpr char kUnknownVoucherText[] = "处理扣款反馈信息出错！具体信息：应征凭证序号不存在！";
+constexpr int32_t kNoBatchCode = 2006009;
+constexpr char kNoBatchText[] = "处理扣款反馈信息出错！具体信息：获取缴款明细信息失败！";
+constexpr int32_t kNotReceivedCode = 2006016;
+constexpr char kNotReceivedText[] = "税局未收到您的扣款请求，请重新尝试扣款操作。";
+constexpr char kNoAgreementText[] = "请选择缴款使用的三方协议！";
+// A batch whose stored state moved on since it was loaded is not sent again.
+constexpr char kLostClaimText[] =
+    "该报表税款正在其他地方缴款或已缴款，本次未发送扣款请求，请重新加载后再操作。";
+
+std::string EscapeXml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Value(const WideString& text) {
+    return EscapeXml(U8(text));
+}
+
+// The database transaction of a step: rolled back on every way out unless committed.
+class TTransaction {
+public:
+    TTransaction() {
+        GetDBMechanism(db_);
+        if (!db_->BeginTrans()) {
+            WideString text;
+            db_->GetLastError(text);
+            throw rtl::Exception("开启数据库事务失败：" + U8(text));
+        }
+        open_ = true;
+    }
+    ~TTransaction() {
+        if (open_) db_->Rollback();
+    }
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
+
+    // Commit on 0 and 1 (and 2), rollback on -1; answers the result unchanged unless the
+    // commit itself fails.
+    int32_t End(int32_t result) {
+        open_ = false;
+        if (result == -1) {
+            db_->Rollback();
+            return -1;
+        }
+        if (db_->Commit()) return result;
+        db_->Rollback();
+        throw rtl::Exception("提交数据库事务失败");
+    }
+
+private:
+    com::ComPtr<IDBMechanism> db_;
+    bool open_ = false;
+};
+
+// The progress view of the payment, closed on every way out.
+class TPayProgress {
+public:
+    explicit TPayProgress(IProgressView* view) : view_(view) {
+        if (!view_) view_ = new TDefaultProgressView();
+        view_->Show(u"正在发送缴款请求", 100, u"进度");
+        Step(0);
+    }
+    ~TPayProgress() { view_->Close(); }
+    TPayProgress(const TPayProgress&) = delete;
+    TPayProgress& operator=(const TPayProgress&) = delete;
+
+    void Caption(const WideString& text) { view_->SetCaption(text); }
+    void Step(int32_t position) {
+        view_->SetPosition(position);
+        winapi::ProcessMessages();
+    }
+    IProgressView* View() const { return view_.Get(); }
+
+private:
+    com::ComPtr<IProgressView> view_;
+};
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The debit code and status a batch goes back to when its payment is rolled back.
+struct TBatchState {
+    WideString kkfhdm;
+    int32_t jkzt = 0;
+    std::optional<WideString> stored;
+
+    static TBatchState Of(ITaxPayG3PCItem* batch) {
+        return {batch->GetKKFHDM(), batch->GetJKZT(), g3::StoredKKFHDM(batch)};
+    }
+    void RestoreTo(ITaxPayG3PCItem* batch) const {
+        batch->SetKKFHDM(kkfhdm);
+        batch->SetJKZT(jkzt);
+        g3::SetStoredKKFHDM(batch, stored);
+    }
+};
+
+// "[SDYF][BBLB]" of a batch.
+WideString BatchTag(ITaxPayG3PCItem* batch) {
+    return u"[" + batch->GetSDYF() + u"][" + batch->GetBBLB() + u"]";
+}
+
+enum class EClaim { Claimed, Lost, Failed };
+
+// Claims a batch for sending, to "sent, awaiting feedback": a compare and set on the stored
+// row from the state the batch was loaded with (exactly one row changed), or, for a batch that
+// no row holds yet, its insert under the table's key. A batch that was paid or sent meanwhile,
+// or whose feedback never came, is therefore never debited twice. Inside the payment's
+// transaction, so a failing send takes the claim back with everything else.
+EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh) {
+    const std::optional<WideString> from = g3::StoredKKFHDM(batch);
+    std::string sql;
+    if (from) {
+        if (*from == g3::kDebited || *from == g3::kSentAwaiting || *from == g3::kUndetermined)
+            return EClaim::Lost;
+        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
+                  {g3::kSentAwaiting, agent, batch->GetWYSBH(), *from}, sql);
+    } else {
+        FormatSQL("INSERT INTO JKZB(KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, KKFHDM, SFXYH) VALUES(%d, %q, %q, "
+                  "%q, %q, %q, "
+                  "%q) ON CONFLICT (WYSBH, KJYWRID) DO NOTHING",
+                  {agent, batch->GetWYSBH(), batch->GetYZPZXH(), batch->GetSDYF(), batch->GetBBLB(),
+                   g3::kSentAwaiting, sfxyh},
+                  sql);
+    }
+    com::ComPtr<IDBMechanism> db;
+    GetDBMechanism(db);
+    com::ComPtr<IDBCommand> command;
+    db->CreateCommand(nullptr, &command);
+    if (!command->ExecuteSQL(W(sql))) {
+        WideString text;
+        command->GetLastError(text);
+        LogDetail(sql, U8(text));
+        return EClaim::Failed;
+    }
+    if (command->RowsAffected() != 1) return EClaim::Lost;
+    batch->SetKKFHDM(g3::kSentAwaiting);
+    return EClaim::Claimed;
+}
+
+} // namespace
+
+// ---- Shared shapes of the file-exchange roads ----
+
+namespace g3 {
+
+TResponseFiles ChooseResponseFiles(INetRequest* request) {
+    TResponseFiles chosen;
+    com::ComPtr<INetFileItems> files;
+    request->GetResponseFiles(&files);
+    chosen.count = files ? files->Count() : 0;
+    for (int32_t i = 0; i < chosen.count; ++i) {
+        com::ComPtr<INetFileItem> file;
+        files->GetItem(i, &file);
+        if (!file) continue;
+        WideString path;
+        file->GetFileName(path);
+        const std::string local = U8(path);
+        if (rtl::SameText(BaseName(local), "SB_HEAD.xml"))
+            chosen.headFound = true;
+        else
+            chosen.dataFile = local;
+    }
+    return chosen;
+}
+
+rtl::Currency BureauAmount(const std::string& text) {
+    double value = 0;
+    try {
+        size_t used = 0;
+        std::string t = rtl::Trim(text);
+        value = t.empty() ? 0 : std::stod(t, &used);
+        if (used != t.size()) value = 0;
+    } catch (...) {
+        value = 0;
+    }
+    com::ComPtr<IBaseFuncs> funcs;
+    GetBaseFuncs(funcs);
+    return rtl::Currency::FromDouble(funcs->RoundTo(value, 2));
+}
+
+void MergeLevyLine(ITaxPayG3PCItem* batch, const xml::Node& detail) {
+    com::ComPtr<ITaxPayG3ZSPMItems> zspms;
+    batch->GetZSPMs(&zspms);
+    int32_t number = 0;
+    if (xml::Node n = detail.Child("yzpzmxxh")) number = rtl::StrToIntDef(n.Text(), -1);
+    com::ComPtr<ITaxPayG3ZSPMItem> item;
+    int32_t index = zspms->IndexOfYZPZMXXH(number);
+    if (index >= 0) {
+        zspms->GetItem(index, &item);
+    } else {
+        zspms->AddNew(&item);
+        item->SetWYSBH(batch->GetWYSBH());
+    }
+    item->SetYZPZMXXH(number);
+    auto text = [&](const char* name, void (STDCALL ITaxPayG3ZSPMItem::*set)(const WideString&)) {
+        if (xml::Node n = detail.Child(name)) (item.Get()->*set)(W(n.Text()));
+    };
+    auto date = [&](const char* name, void (STDCALL ITaxPayG3ZSPMItem::*set)(rtl::TDate)) {
+        if (xml::Node n = detail.Child(name)) (item.Get()->*set)(StrToDateDefEx(n.Text(), rtl::MinDateTime));
+    };
+    text("yzpzxh", &ITaxPayG3ZSPMItem::SetYZPZXH);
+    if (xml::Node n = detail.Child("ybtse")) {
+        item->SetYBTSE(BureauAmount(n.Text()));
+        item->SetSJSE(item->GetYBTSE());
+    }
+    text("skgkDm", &ITaxPayG3ZSPMItem::SetSKGKDM);
+    text("zsswjgDm", &ITaxPayG3ZSPMItem::SetZSSWJGDM);
+    text("zspmDm", &ITaxPayG3ZSPMItem::SetZSPMDM);
+    text("zspmMc", &ITaxPayG3ZSPMItem::SetZSPMMC);
+    if (xml::Node n = detail.Child("sl")) item->SetSL(BureauAmount(n.Text()));
+    date("skssqq", &ITaxPayG3ZSPMItem::SetSKSSQ_Q);
+    date("skssqz", &ITaxPayG3ZSPMItem::SetSKSSQ_Z);
+}
+
+void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const xml::Node& voucher) {
+    if (xml::Node n = voucher.Child("dzsphm")) batch->SetDZSPHM(W(n.Text()));
+    if (xml::Node n = voucher.Child("kkfhmc")) batch->SetKKFHMC(W(n.Text()));
+    const bool debited = voucher.Child("kkfhDm").Text() == "000";
+    batch->SetKKFHDM(batch->GetKKFHDM() + (debited ? u"1" : u"0"));
+    if (xml::Node n = voucher.Child("sjse"); n && debited)
+        batch->SetSJSE(batch->GetSJSE() + BureauAmount(n.Text()));
+    batch->SetKKFKTBBZ(1);
+    for (const xml::Node& detail : voucher.Child("szmxGrid").Children())
+        MergeLevyLine(batch, detail);
+}
+
+TDebitOutcome DebitOutcomeOf(const WideString& flags) {
+    if (flags.empty()) return {};
+    const bool some = flags.find(u'1') != WideString::npos;
+    const bool none = flags.find(u'0') != WideString::npos;
+    if (some && !none) return {kDebited, 0};
+    if (some) return {kPartlyDebited, 2};
+    return {kNotDebited, -1};
+}
+
+} // namespace g3
+
+// ---- The bracket ----
+
+int32_t STDCALL TTaxPayG3Manager::PayTax(ITaxPayG3XYItem* agreement, com::ComPtr<ITaxPayG3PCItems>& items,
+                                         IProgressView* view) {
+    return Guarded("PayTax", [&] { return DoPayTaxBracket(agreement, items, view); });
+}
+
+int32_t TTaxPayG3Manager::DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPtr<ITaxPayG3PCItems>& items,
+                                          IProgressView* view) {
+    ClearError();
+    if (!items) return -1;
+    if (!agreement) {
+        SetError(g3::kBusinessCode, kNoAgreementText);
+        return -1;
+    }
+    TPayProgress progress(view);
+    const int32_t agent = AgentId();
+    com::ComPtr<ITaxPayG3PCItems> claimed(new TTaxPayG3PCItems());
+    std::vector<TBatchState> states; // parallel to claimed
+    auto claimedBatch = [&](size_t i) {
+        com::ComPtr<ITaxPayG3PCItem> batch;
+        claimed->GetItem(static_cast<int32_t>(i), &batch);
+        return batch;
+    };
+    WideString lostLines;
+    std::string feedbackFile;
+    int32_t result = -1;
+    {
+        TTransaction transaction;
+        for (int32_t i = 0; i < items->Count(); ++i) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(i, &batch);
+            if (!batch) continue;
+            const TBatchState state = TBatchState::Of(batch.Get());
+            switch (ClaimBatch(agent, batch.Get(), agreement->GetSFXYH())) {
+            case EClaim::Claimed:
+                claimed->Add(batch.Get());
+                states.push_back(state);
+                break;
+            case EClaim::Lost:
+                lostLines += BatchTag(batch.Get()) + W(kLostClaimText) + u"\r\n";
+                break;
+            case EClaim::Failed:
+                SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
+                return transaction.End(-1);
+            }
+        }
+        if (claimed->Count() == 0 && !lostLines.empty()) {
+            SetError(g3::kBusinessCode, lostLines);
+            return transaction.End(-1);
+        }
+        result = UpdateJKZB(claimed.Get(), agreement);
+        if (result == 0) result = UpadteJKZT(claimed.Get());
+        if (result == 0) {
+            com::ComPtr<ICAManager> ca;
+            GetCAManager(ca);
+            ca->SetState(1);
+            result = DoPayTax(agreement, claimed.Get(), feedbackFile, progress.View());
+        }
+        // The batches sent stay stored, awaiting feedback, even when the feedback then fails;
+        // a rollback puts the batches in memory back as they were loaded.
+        result = transaction.End(result);
+        if (result == -1)
+            for (size_t i = 0; i < states.size(); ++i)
+                states[i].RestoreTo(claimedBatch(i).Get());
+    }
+    if (result == 0) {
+        progress.Caption(u"正在获取缴款反馈");
+        progress.Step(50);
+        result = DealKKFK(claimed.Get(), feedbackFile, progress.View());
+        if (result == 0) progress.Caption(u"缴款成功！");
+    }
+    progress.Step(100);
+    if (!lostLines.empty()) SetErrorText(lostLines + ErrorText());
+    return result;
+}
+
+// ---- The exchange ----
+
+int32_t TTaxPayG3Manager::DoPayTax(ITaxPayG3XYItem* agreement, ITaxPayG3PCItems* items,
+                                   std::string& feedbackFile, IProgressView* view) {
+    return Guarded("DoPayTax", [&] {
+        feedbackFile.clear();
+        com::ComPtr<INetManager> net;
+        GetFileNetManager(net);
+        com::ComPtr<INetRequest> request;
+        net->NewRequest(u"6044", &request);
+        std::string requestFile;
+        if (BuildKKQQFile(requestFile, agreement, items) != 0) return -1;
+
+        com::ComPtr<INetFileItems> files;
+        request->GetFiles(&files);
+        com::ComPtr<INetFileItem> package;
+        files->NewItem(&package);
+        com::ComPtr<IBaseFuncs> funcs;
+        GetBaseFuncs(funcs);
+        package->SetName(u"CompressedFile_" + funcs->NewID() + u".zip");
+        package->AddFile(W(requestFile));
+        files->Add(package.Get());
+
+        com::ComPtr<IGlobalAccess> access;
+        GetGlobalAccess(access);
+        access->WriteOperationLog(u"发起缴款请求。");
+
+        if (g3::IsFileSendFailure(net->Send(request.Get()))) {
+            com::ComPtr<IErrorInfo> error;
+            net->GetLastError(&error);
+            AssignError(error.Get());
+            return -1;
+        }
+        g3::TResponseFiles answer = g3::ChooseResponseFiles(request.Get());
+        if (answer.count == 0) {
+            WideString text;
+            for (int32_t i = 0; i < items->Count(); ++i) {
+                com::ComPtr<ITaxPayG3PCItem> batch;
+                items->GetItem(i, &batch);
+                if (batch) text += BatchTag(batch.Get()) + u"\n\r";
+            }
+            text += u"如上报表由于局端处理繁忙未获取到扣款成功反馈，下次登陆系统将自动获取！稍后您也可点击【"
+                    u"扣款反馈】进行获取！";
+            SetErrorText(text);
+            return 1;
+        }
+        feedbackFile = answer.dataFile;
+        if (answer.Usable()) return 0;
+        SetError(kBadFeedbackCode, kBadFeedbackText);
+        return 1;
+    });
+}
+
+int32_t TTaxPayG3Manager::BuildKKQQFile(std::string& fileName, ITaxPayG3XYItem* agreement,
+                                        ITaxPayG3PCItems* items) {
+    return Guarded("BuildKKQQFile", [&] {
+        if (!items || items->Count() == 0) {
+            SetError(kNoDetailCode, kNoDetailText);
+            return -1;
+        }
+        std::string rows;
+        for (int32_t i = 0; i < items->Count(); ++i) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(i, &batch);
+            rows += "<yzpzxhGridlb>  <yzpzxh>" + Value(batch->GetYZPZXH()) + "</yzpzxh></yzpzxhGridlb>";
+        }
+        com::ComPtr<ITaxPayG3XYItem> a(agreement);
+        // Every value is escaped: ordinary codes keep their bytes, and a stray "<" or "&" in
+        // a stored code cannot break the request.
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kkqq>  <djxh>" +
+                                 Value(a->GetDJXH()) + "</djxh>  <yzpzxhGrid>    " + rows +
+                                 "  </yzpzxhGrid>  <sfxyh>" + Value(a->GetSFXYH()) + "</sfxyh>  <zgswjgDm>" +
+                                 Value(a->GetSKSSSWJGDM()) + "</zgswjgDm>  <lrrDm>99999999999</lrrDm></kkqq>";
+        com::ComPtr<ISysConfig> config;
+        GetSysConfig(config);
+        fileName = U8(config->GetTempDir()) + GetKKQQFileName();
+        SaveStringToFile(text, fileName);
+        return 0;
+    });
+}
+
+// ---- The feedback ----
+
+int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName,
+                                   IProgressView* view) {
+    return Guarded("DealKKFK", [&] {
+        if (!items) return -1;
+        if (fileName.empty() || !std::filesystem::exists(fileName)) {
+            com::ComPtr<INetManager> net;
+            GetFileNetManager(net);
+            com::ComPtr<IErrorInfo> error;
+            net->GetLastError(&error);
+            WideString text;
+            if (error) error->GetMessage(text);
+            if (!text.empty())
+                AssignError(error.Get());
+            else
+                SetError(kNotReceivedCode, kNotReceivedText);
+            return -1;
+        }
+        xml::Document doc = xml::Document::LoadFromFile(fileName);
+        if (!doc.HasRoot()) {
+            SetError(kBadFeedbackCode, kBadFeedbackText);
+            return -1;
+        }
+        const xml::Node grid = doc.Root().Child("yzxxGrid");
+        if (!grid.Child("yzxxGridlb")) {
+            SetError(kIllegalFileCode, kIllegalFileText);
+            return -1;
+        }
+        // The flags of a batch start empty: a stored "002" must not make a full debit look
+        // partial. Batches the feedback does not name keep their codes.
+        std::vector<WideString> before(static_cast<size_t>(items->Count()));
+        for (int32_t i = 0; i < items->Count(); ++i) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(i, &batch);
+            if (!batch) continue;
+            before[static_cast<size_t>(i)] = batch->GetKKFHDM();
+            batch->SetKKFHDM(WideString());
+        }
+        std::unordered_map<WideString, int32_t> byYzpzxh;
+        for (int32_t i = items->Count() - 1; i >= 0; --i) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(i, &batch);
+            if (batch) byYzpzxh[batch->GetYZPZXH()] = i;
+        }
+        for (const xml::Node& voucher : grid.Children()) {
+            const xml::Node yzpzxh = voucher.Child("yzpzxh");
+            if (!voucher.Child("szmxGrid").Child("szmxGridlb") || !yzpzxh) {
+                SetError(kIllegalFileCode, kIllegalFileText);
+                return -1;
+            }
+            auto found = byYzpzxh.find(W(yzpzxh.Text()));
+            if (found == byYzpzxh.end()) {
+                SetError(kUnknownVoucherCode, kUnknownVoucherText);
+                return -1;
+            }
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(found->second, &batch);
+            if (!batch) {
+                SetError(kNoBatchCode, kNoBatchText);
+                return -1;
+            }
+            g3::ApplyVoucherFeedback(batch.Get(), voucher);
+        }
+        bool anyDebited = false, anyFailed = false, anyNamed = false;
+        for (int32_t i = 0; i < items->Count(); ++i) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(i, &batch);
+            if (!batch) continue;
+            g3::TDebitOutcome outcome = g3::DebitOutcomeOf(batch->GetKKFHDM());
+            if (outcome.code.empty()) {
+                batch->SetKKFHDM(before[static_cast<size_t>(i)]);
+                continue;
+            }
+            anyNamed = true;
+            batch->SetKKFHDM(outcome.code);
+            if (outcome.result != 0) anyFailed = true;
+            if (outcome.result != -1) anyDebited = true;
+        }
+        // The whole list decides: every batch debited 0, none -1, otherwise partly (2).
+        const int32_t result = !anyNamed || !anyFailed ? 0 : (!anyDebited ? -1 : 2);
+
+        std::vector<std::optional<WideString>> rows; // what the stored rows hold until the commit
+        for (int32_t i = 0; i < items->Count(); ++i) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(i, &batch);
+            rows.push_back(batch ? g3::StoredKKFHDM(batch.Get()) : std::nullopt);
+        }
+        TTransaction transaction;
+        int32_t stored = UpdateJKZB(items, nullptr);
+        if (stored == 0) stored = UpadteJKZT(items);
+        if (transaction.End(stored) != 0) {
+            for (int32_t i = 0; i < items->Count(); ++i) {
+                com::ComPtr<ITaxPayG3PCItem> batch;
+                items->GetItem(i, &batch);
+                if (batch) g3::SetStoredKKFHDM(batch.Get(), rows[static_cast<size_t>(i)]);
+            }
+            return stored;
+        }
+
+        com::ComPtr<IGlobalAccess> access;
+        GetGlobalAccess(access);
+        access->WriteOperationLog(u"获取扣款反馈成功。");
+        return result;
+    });
+}

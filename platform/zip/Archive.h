@@ -1,0 +1,21 @@
+// Zip archives in memory over libzip: the file exchange's packages are real zip files, packed
+// by the host and unpacked by the bureau (and the other way round for the answers).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qorzip {
+
+struct TEntry {
+    std::string name;  // the name inside the archive
+    std::string bytes; // the content
+};
+
+// The entries deflated into one archive, in order. Raises rtl::Exception when libzip refuses.
+std::string Pack(const std::vector<TEntry>& entries);
+// The entries of an archive, in archive order; false with the reason when the bytes are no
+// zip archive or an entry cannot be read. Folder entries are left out.
+bool Unpack(const std::string& archive, std::vector<TEntry>& entries, std::string& error);
+
+} // namespace qorzip
