@@ -140,7 +140,9 @@ int RunDesktop(const TDesktopOptions& options) {
         host::THostServices services = host::THostServices::Install(host, serviceOptions);
         services.Funcs().SetShareData(new host::THostShareData());
         host::THostGlobalAccess& access = host.GlobalAccess();
-        access.SetUIService(new host::THostDesktopUIService());
+        // Headless, no one can answer a box: the boxes are recorded and printed instead.
+        const bool headless = !options.screenshot.empty();
+        if (!headless) access.SetUIService(new host::THostDesktopUIService());
         access.SysParams().SetAutoFeedbackTicks(3);
         access.PeriodInfo().SetPeriodKey(rtl::W(rtl::FormatDateTime("yyyy-mm", rtl::Date())));
         access.PortalPlatform().SetProxyAddress(u"http://localhost", 8080);
@@ -162,6 +164,8 @@ int RunDesktop(const TDesktopOptions& options) {
         }
         if (result == 0 && !options.screenshot.empty()) {
             Settle(1500);
+            for (const auto& box : access.UIService().Calls())
+                std::fprintf(stderr, "qorhost: %s: %s\n", box.kind.c_str(), box.text.c_str());
             if (!SavePicture(*window, options.screenshot)) {
                 std::fprintf(stderr, "qorhost: cannot write %s\n", options.screenshot.c_str());
                 result = 1;

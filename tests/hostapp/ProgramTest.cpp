@@ -88,6 +88,15 @@ TEST_F(ProgramTest, HeadlessPictureOfAModuleOnItsOwnDatabase) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
     EXPECT_TRUE(fs::exists(db)) << "the database named on the command line";
     EXPECT_FALSE(fs::exists(folder_ / "data" / "qorhost" / "qorhost.db")) << "not the default one";
+
+    // Every module, also one whose load tells the user something: headless, no box waits.
+    for (const char* module : {"15-02-00-00", "15-03-00-00", "15-04-00-00"}) {
+        const fs::path other = folder_ / (std::string(module) + ".png");
+        TRun each =
+            Qorhost({"--db", db.string(), "--screenshot", other.string(), "--module", module}, folder_);
+        EXPECT_EQ(each.code, 0) << module << each.output;
+        EXPECT_TRUE(fs::exists(other)) << module;
+    }
 }
 
 TEST_F(ProgramTest, WrongArgumentsAndUnknownModules) {
