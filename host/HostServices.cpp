@@ -1,5 +1,6 @@
 #include "HostServices.h"
 
+#include "HostSettings.h"
 #include <stdexcept>
 
 #include "rtl/SysUtils.h"
@@ -43,7 +44,7 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.decFeed_ = new THostDecFeedManager();
     s.declarations_ = std::make_shared<THostDeclarations>(s.db_.Get(), s.agent_.Get());
     s.portal_ = new THostPortal(s.db_.Get());
-    s.settings_ = new THostSettings();
+    s.settings_ = new THostDbUserSettings(s.db_.Get());
     s.folders_ = new THostFolders();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
 

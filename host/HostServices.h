@@ -17,11 +17,12 @@
 #include "HostCodeDict.h"
 #include "HostDatabase.h"
 #include "HostDecFeed.h"
-#include "HostExcel.h"
 #include "HostDeclare.h"
+#include "HostExcel.h"
 #include "HostFuncs.h"
 #include "HostHDXX.h"
 #include "HostNetManager.h"
+#include "HostSettings.h"
 #include "HostTaxNsr.h"
 
 namespace host {
@@ -55,7 +56,8 @@ public:
     THostExcelService& Excel() { return *excel_.Get(); }
     THostDeclarations& Declarations() { return *declarations_; }
     THostPortal& Portal() { return *portal_.Get(); }
-    THostSettings& Settings() { return *settings_.Get(); }
+    // The settings store over the host database.
+    THostDbUserSettings& Settings() { return *settings_.Get(); }
     THostFolders& Folders() { return *folders_.Get(); }
 
     // Replaces the agent, investors and assessed records by those of the books, and adds
@@ -76,7 +78,7 @@ private:
     com::ComPtr<THostDecFeedManager> decFeed_;
     std::shared_ptr<THostDeclarations> declarations_;
     com::ComPtr<THostPortal> portal_;
-    com::ComPtr<THostSettings> settings_;
+    com::ComPtr<THostDbUserSettings> settings_;
     com::ComPtr<THostFolders> folders_;
 };
 
