@@ -1,6 +1,7 @@
-// Reading 10,000 rows through IDBQuery beside the floor: the same rows, in a database
-// with the same tables and indexes, read with the sqlite3 C API in the same program.
-// Goal: the query within 1.5x of the floor.
+// Reading 10,000 rows through IDBQuery beside the floor: the same rows, in a database file
+// with the same tables and indexes, read with the sqlite3 C API in the same program. Both
+// files lie in a temporary folder of their own.
+// Goals: the query within 1.2x of the floor with the fields held, 1.3x by name.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "HostDatabase.h"
@@ -26,8 +28,28 @@ const char* Zspmmc(int i) {
     return i % 2 ? "个人所得税" : "income tax";
 }
 
+// A folder of its own under the temporary folder, removed with everything in it.
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qor_db_bench_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string File(const char* name) const { return (path / name).string(); }
+};
+
+TempFolder& Folder() {
+    static TempFolder folder;
+    return folder;
+}
+
 com::ComPtr<host::THostDatabase> MakeDatabase() {
-    auto db = host::THostDatabase::Open(":memory:");
+    auto db = host::THostDatabase::Open(Folder().File("host.db"));
     com::ComPtr<IDBCommand> cmd;
     db->CreateCommand(nullptr, &cmd);
     db->BeginTrans();
@@ -52,8 +74,8 @@ struct Fixture {
     sqlite3_stmt* select = nullptr;
 
     Fixture() {
-        sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr);
+        sqlite3_open_v2(Folder().File("raw.db").c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(raw, host::HostDatabaseSchema().data(), nullptr, nullptr, nullptr);
         sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* ins = nullptr;
@@ -197,8 +219,9 @@ void PrintRatios() {
     std::printf("fastest of %d reads of %d rows: raw sqlite3 %.2f ms, IDBQuery fields held %.2f ms, by name "
                 "%.2f ms\n",
                 kRounds, kRows, fastest[0] * 1e3, fastest[1] * 1e3, fastest[2] * 1e3);
-    std::printf("IDBQuery / raw sqlite3 = %.2f with the fields held, %.2f by name (goal 1.50)\n",
-                fastest[1] / fastest[0], fastest[2] / fastest[0]);
+    std::printf("IDBQuery with the fields held / raw sqlite3 = %.2f (goal <= 1.20)\n",
+                fastest[1] / fastest[0]);
+    std::printf("IDBQuery by name / raw sqlite3 = %.2f (goal <= 1.30)\n", fastest[2] / fastest[0]);
 }
 
 } // namespace

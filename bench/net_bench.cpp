@@ -1,10 +1,13 @@
-// 1,000 requests through a batch of the request service, beside the bureau's handlers
-// called directly: the service's own cost (requests, text conversion, queueing, picking,
-// recording) should stay within twice the handlers' cost.
+// Batches of 1,000 and 20,000 requests through the request service, beside the bureau's
+// handlers called directly for the same bodies: the service's own cost (requests, text
+// conversion, queueing, picking, recording) on top of the handlers'. The two sides run in
+// turns within one run, so the machine's load falls on both alike.
+// Goal: a batch of 20,000 within 1.5x of the handlers alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,37 +18,32 @@
 
 namespace {
 
-constexpr int kRequests = 1000;
-
 struct Setup {
     std::shared_ptr<bureau::TBureau> bureau = std::make_shared<bureau::TBureau>();
+    com::ComPtr<host::THostNetManager> manager = host::NewNetManager(bureau);
     std::vector<std::string> bodies;
-    Setup() {
+    std::vector<rtl::WideString> wide;
+
+    explicit Setup(int requests) {
         const auto& ledger = bureau->Ledger();
         std::vector<const bureau::TDeclaration*> owned;
         for (const auto& d : ledger.declarations)
             if (ledger.FindInvestor(d.owner)) owned.push_back(&d);
-        for (int i = 0; i < kRequests; ++i) {
+        for (int i = 0; i < requests; ++i) {
             const auto* d = owned[i % owned.size()];
             bodies.push_back(R"({"nsrdah":")" + d->owner + R"(","sbxhs":[")" + d->sbxh + R"("]})");
+            wide.push_back(rtl::W(bodies.back()));
         }
     }
-};
 
-void BM_BatchOf1000(benchmark::State& state) {
-    Setup s;
-    auto manager = host::NewNetManager(s.bureau);
-    std::vector<rtl::WideString> wide;
-    for (const auto& b : s.bodies)
-        wide.push_back(rtl::W(b));
-    size_t answered = 0;
-    for (auto _ : state) {
-        s.bureau->ClearReceived();
+    size_t Batch() {
+        bureau->ClearReceived();
+        size_t answered = 0;
         TNetBatchGuard batch(manager.Get());
-        for (int i = 0; i < kRequests; ++i) {
+        for (const auto& body : wide) {
             com::ComPtr<INetRequest> request;
             manager->NewRequest(u"J099", &request);
-            request->SetRequestText(wide[i]);
+            request->SetRequestText(body);
             request->SetRequestId(u"R");
             manager->Enqueue(batch.Handle(), request.Get());
         }
@@ -58,53 +56,71 @@ void BM_BatchOf1000(benchmark::State& state) {
                 answered += !text.empty();
             }
         } while (more);
+        return answered;
     }
-    benchmark::DoNotOptimize(answered);
-}
 
-void BM_HandlersDirect1000(benchmark::State& state) {
-    Setup s;
-    size_t answered = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kRequests; ++i) {
+    size_t Direct() {
+        size_t answered = 0;
+        for (const auto& body : bodies) {
             bureau::TExchange e;
             e.code = "J099";
-            e.body = s.bodies[i];
-            answered += !s.bureau->Answer(e).text.empty();
+            e.body = body;
+            answered += !bureau->Answer(e).text.empty();
         }
+        return answered;
     }
-    benchmark::DoNotOptimize(answered);
+};
+
+void BM_Batch(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.Batch());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_BatchOf1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HandlersDirect1000)->Unit(benchmark::kMillisecond);
+void BM_HandlersDirect(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.Direct());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const {
-        auto it = times_.find(name);
-        return it == times_.end() ? 0 : it->second;
-    }
+BENCHMARK(BM_Batch)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandlersDirect)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-private:
-    std::map<std::string, double> times_;
-};
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// The fastest of several runs of each side, taken in turns: other work on the machine only
+// ever slows a run down, and taking turns spreads it over both.
+double Ratio(int requests, int rounds) {
+    Setup s(requests);
+    double batch = 1e9, direct = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        double start = ThreadSeconds();
+        benchmark::DoNotOptimize(s.Batch());
+        batch = std::min(batch, ThreadSeconds() - start);
+        start = ThreadSeconds();
+        benchmark::DoNotOptimize(s.Direct());
+        direct = std::min(direct, ThreadSeconds() - start);
+    }
+    std::printf("fastest of %d: batch of %d %.2f ms, handlers alone %.2f ms\n", rounds, requests, batch * 1e3,
+                direct * 1e3);
+    return batch / direct;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double batch = reporter.Time("BM_BatchOf1000");
-    double direct = reporter.Time("BM_HandlersDirect1000");
-    if (batch > 0 && direct > 0)
-        std::printf("batch / direct handlers = %.2f (goal: within 2.00)\n", batch / direct);
+    benchmark::RunSpecifiedBenchmarks();
+    double small = Ratio(1000, 30);
+    double large = Ratio(20000, 7);
+    std::printf("batch of 1000 / handlers alone = %.2f (goal <= 1.50)\n", small);
+    std::printf("batch of 20000 / handlers alone = %.2f (goal <= 1.50)\n", large);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,18 +1,22 @@
-// LoadTaxPayItems of 10,000 payment items, each with its investor's two agreements, the
-// last used agreement and the stored arrears, through the real Brisco plug-in loaded by the
-// host, beside the floor: the same rows read with the sqlite3 C API in the same program
-// (prepared statements, one pass of the payment table and the same per-row selects).
-// Goals: the load within 10x of the floor; under 4 KiB of heap per loaded item.
+// LoadTaxPayItems of 10,000 and 100,000 payment items, each with its investor's two
+// agreements, the last used agreement and the stored arrears, through the real Brisco plug-in
+// loaded by the host on a database file in a temporary folder, beside the floor: the rows
+// that the load needs read with the sqlite3 C API from a file with the same tables, each
+// column decoded once by its type, as a hand-written reader would.
+// Goals: 10,000 items within 3x of the floor and under 3 KiB of heap per loaded item;
+// 100,000 items within 11x of 10,000.
 // Build the plug-in first: ninja brisco scjy_load_bench.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,9 +26,9 @@
 
 namespace {
 
-constexpr int kInvestors = 2000;
 constexpr int kPeriodsEach = 5;
-constexpr int kItems = kInvestors * kPeriodsEach;
+constexpr int kItems = 10000;
+constexpr int kManyItems = 100000;
 
 std::string Nsrid(int i) {
     return "N" + std::to_string(100000 + i);
@@ -44,9 +48,9 @@ std::string Period(int p, bool end) {
 }
 
 // Every statement that fills the tables, the same for both databases.
-std::string FillScript() {
+std::string FillScript(int investors) {
     std::string sql;
-    for (int i = 0; i < kInvestors; ++i) {
+    for (int i = 0; i < investors; ++i) {
         for (int k = 0; k < 2; ++k)
             sql += "INSERT INTO QOR_SCJY_SFXY VALUES(1,'" + Nsrid(i) + "','" + Uuid(i, k) +
                    "','1013701020000" + std::to_string(100000 + i) + "','1370102000" + std::to_string(k) +
@@ -66,9 +70,9 @@ std::string FillScript() {
     return sql;
 }
 
-host::THostBooks Books() {
+host::THostBooks Books(int investors) {
     host::THostBooks books;
-    for (int i = 0; i < kInvestors; ++i) {
+    for (int i = 0; i < investors; ++i) {
         host::TTaxpayerRecord t;
         t.NSRID = Nsrid(i);
         t.XM = "投资人" + std::to_string(i);
@@ -85,21 +89,38 @@ host::THostBooks Books() {
     return books;
 }
 
+// A folder of its own under the temporary folder, removed with everything in it.
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qor_load_bench_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string File(const char* name) const { return (path / name).string(); }
+};
+
 // The host with the plug-in, its manager and the filled database.
 struct Plugin {
+    const int items;
     std::unique_ptr<host::THost> host = std::make_unique<host::THost>();
     std::unique_ptr<host::THostServices> services;
     com::ComPtr<ISCJYTaxPayManager> manager;
     com::ComPtr<ISCJYTaxPayCondition> condition;
 
-    Plugin() {
+    Plugin(const TempFolder& folder, int itemCount) : items(itemCount) {
         host::THostServiceOptions options;
-        options.books = Books();
+        options.databasePath = folder.File("host.db");
+        options.books = Books(items / kPeriodsEach);
         services = std::make_unique<host::THostServices>(host::THostServices::Install(*host, options));
         com::ComPtr<IDBCommand> fill;
         services->Database().CreateCommand(nullptr, &fill);
         // A command runs its statements all or none, in one transaction of its own.
-        if (!fill->ExecuteSQL(rtl::W(FillScript()))) std::abort();
+        if (!fill->ExecuteSQL(rtl::W(FillScript(items / kPeriodsEach)))) std::abort();
         host->Load(host::THost::ExecutableFolder() + "libbrisco.so");
         com::ComPtr<com::IInterface> made;
         if (!host->Factory().CreateSingleton(com::GUIDToWideString(ISCJYTaxPayManager::IID),
@@ -116,29 +137,31 @@ struct Plugin {
     }
 };
 
+// The floor reads what the load reads, with the statements it runs: the agent's items, and
+// the agent's agreements, last used agreements and stored arrears, one pass each.
 struct Raw {
     sqlite3* db = nullptr;
     sqlite3_stmt *items = nullptr, *agreements = nullptr, *lastUsed = nullptr, *arrears = nullptr;
 
-    Raw() {
-        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr);
+    Raw(const TempFolder& folder, int itemCount) {
+        sqlite3_open_v2(folder.File("raw.db").c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(db, host::HostDatabaseSchema().data(), nullptr, nullptr, nullptr);
-        if (sqlite3_exec(db, ("BEGIN;" + FillScript() + "COMMIT;").c_str(), nullptr, nullptr, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_exec(db, ("BEGIN;" + FillScript(itemCount / kPeriodsEach) + "COMMIT;").c_str(), nullptr,
+                         nullptr, nullptr) != SQLITE_OK)
             std::abort();
         sqlite3_prepare_v2(db,
                            "SELECT * FROM QOR_SCJY_JKZB WHERE KJYWRID = 1 AND JKLX IN (0,1,2) AND JKZT IN "
                            "(0,2,5,6) ORDER BY rowid DESC",
                            -1, &items, nullptr);
-        sqlite3_prepare_v2(db, "SELECT * FROM QOR_SCJY_SFXY WHERE KJYWRID = 1 AND NSRID = ?", -1, &agreements,
-                           nullptr);
-        sqlite3_prepare_v2(
-            db,
-            "SELECT SFXYDJUUID FROM QOR_SCJY_JKZB WHERE KJYWRID = 1 AND NSRID = ?1 AND SKSSQZ = "
-            "(SELECT max(SKSSQZ) FROM QOR_SCJY_JKZB WHERE KJYWRID = 1 AND NSRID = ?1)",
-            -1, &lastUsed, nullptr);
-        sqlite3_prepare_v2(db, "SELECT * FROM QOR_SCJY_QSXX WHERE KJYWRID = 1 AND SBXH = ?", -1, &arrears,
+        sqlite3_prepare_v2(db, "SELECT * FROM QOR_SCJY_SFXY WHERE KJYWRID = 1 ORDER BY NSRID, rowid", -1,
+                           &agreements, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT NSRID, SFXYDJUUID FROM QOR_SCJY_JKZB AS J WHERE KJYWRID = 1 AND SKSSQZ = "
+                           "(SELECT max(SKSSQZ) FROM QOR_SCJY_JKZB WHERE KJYWRID = J.KJYWRID AND NSRID = "
+                           "J.NSRID) ORDER BY rowid DESC",
+                           -1, &lastUsed, nullptr);
+        sqlite3_prepare_v2(db, "SELECT * FROM QOR_SCJY_QSXX WHERE KJYWRID = 1 ORDER BY rowid", -1, &arrears,
                            nullptr);
     }
     ~Raw() {
@@ -158,38 +181,41 @@ Raw& TheRaw() {
     return *g_raw;
 }
 
+// Every column once, by the type the engine holds it in.
 int64_t ReadAll(sqlite3_stmt* stmt) {
     int64_t sum = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-            sum += sqlite3_column_bytes(stmt, c) + sqlite3_column_int64(stmt, c);
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                sum += sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                sum += static_cast<int64_t>(sqlite3_column_double(stmt, c) * 10000);
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                sum += sqlite3_column_bytes(stmt, c);
+                break;
+            default:
+                break;
+            }
+        }
+    }
     sqlite3_reset(stmt);
     return sum;
 }
 
 int64_t RawRead() {
     Raw& r = TheRaw();
-    int64_t sum = 0;
-    while (sqlite3_step(r.items) == SQLITE_ROW) {
-        const unsigned char* nsrid = sqlite3_column_text(r.items, 1);
-        const unsigned char* sbxh = sqlite3_column_text(r.items, 6);
-        for (int c = 0; c < sqlite3_column_count(r.items); ++c)
-            sum += sqlite3_column_bytes(r.items, c) + sqlite3_column_int64(r.items, c);
-        sqlite3_bind_text(r.agreements, 1, reinterpret_cast<const char*>(nsrid), -1, SQLITE_TRANSIENT);
-        sum += ReadAll(r.agreements);
-        sqlite3_bind_text(r.lastUsed, 1, reinterpret_cast<const char*>(nsrid), -1, SQLITE_TRANSIENT);
-        sum += ReadAll(r.lastUsed);
-        sqlite3_bind_text(r.arrears, 1, reinterpret_cast<const char*>(sbxh), -1, SQLITE_TRANSIENT);
-        sum += ReadAll(r.arrears);
-    }
-    sqlite3_reset(r.items);
-    return sum;
+    return ReadAll(r.items) + ReadAll(r.agreements) + ReadAll(r.lastUsed) + ReadAll(r.arrears);
 }
 
 int64_t PluginLoad() {
     Plugin& p = ThePlugin();
     com::ComPtr<ISCJYTaxPayItems> items;
-    if (p.manager->LoadTaxPayItems(items, p.condition.Get(), nullptr) != 0 || items->Count() != kItems)
+    if (p.manager->LoadTaxPayItems(items, p.condition.Get(), nullptr) != 0 || items->Count() != p.items)
         std::abort();
     return items->Count();
 }
@@ -223,37 +249,65 @@ double HeapPerItem() {
     return static_cast<double>(after - before) / items->Count();
 }
 
-void PrintGoals() {
-    constexpr int kRounds = 10;
-    double fastestRaw = 1e9, fastestLoad = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
+struct TFigures {
+    double raw = 1e9, load = 1e9, heapPerItem = 0;
+};
+
+// The fastest of several rounds, the two sides in turns: other work on the machine only ever
+// slows a round down, and taking turns spreads it over both.
+TFigures Measure(int rounds) {
+    TFigures f;
+    for (int round = 0; round < rounds; ++round) {
         double start = ThreadSeconds();
         benchmark::DoNotOptimize(RawRead());
-        fastestRaw = std::min(fastestRaw, ThreadSeconds() - start);
+        f.raw = std::min(f.raw, ThreadSeconds() - start);
         start = ThreadSeconds();
         benchmark::DoNotOptimize(PluginLoad());
-        fastestLoad = std::min(fastestLoad, ThreadSeconds() - start);
+        f.load = std::min(f.load, ThreadSeconds() - start);
     }
-    double perItem = HeapPerItem();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("fastest of %d: raw sqlite3 read %.2f ms, LoadTaxPayItems %.2f ms of %d items\n", kRounds,
-                fastestRaw * 1e3, fastestLoad * 1e3, kItems);
-    std::printf("LoadTaxPayItems / raw sqlite3 = %.2f (goal 10.00)\n", fastestLoad / fastestRaw);
-    std::printf("heap per loaded item %.0f bytes (goal 4096); peak resident set %ld KiB\n", perItem,
-                usage.ru_maxrss);
+    f.heapPerItem = HeapPerItem();
+    std::printf("fastest of %d: raw sqlite3 read %.2f ms, LoadTaxPayItems %.2f ms of %d items, heap per item "
+                "%.0f bytes\n",
+                rounds, f.raw * 1e3, f.load * 1e3, ThePlugin().items, f.heapPerItem);
+    return f;
+}
+
+void Make(const TempFolder& folder, int items) {
+    g_plugin = new Plugin(folder, items);
+    g_raw = new Raw(folder, items);
+}
+void Free() {
+    delete g_raw;
+    delete g_plugin;
+    g_raw = nullptr;
+    g_plugin = nullptr;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    g_plugin = new Plugin();
-    g_raw = new Raw();
-    benchmark::RunSpecifiedBenchmarks();
-    PrintGoals();
+    TFigures small, large;
+    {
+        TempFolder folder;
+        Make(folder, kItems);
+        benchmark::RunSpecifiedBenchmarks();
+        small = Measure(10);
+        Free();
+    }
+    {
+        TempFolder folder;
+        Make(folder, kManyItems);
+        large = Measure(3);
+        Free();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident set %ld KiB\n", usage.ru_maxrss);
+    std::printf("LoadTaxPayItems of %d / raw read = %.2f (goal <= 3.00)\n", kItems, small.load / small.raw);
+    std::printf("heap per loaded item of %d = %.0f bytes (goal <= 3072)\n", kItems, small.heapPerItem);
+    std::printf("LoadTaxPayItems of %d / of %d = %.2f (goal <= 11.00)\n", kManyItems, kItems,
+                large.load / small.load);
     benchmark::Shutdown();
-    delete g_raw;
-    delete g_plugin;
     return 0;
 }

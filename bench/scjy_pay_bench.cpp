@@ -82,7 +82,7 @@ public:
     bool Admit(const bureau::TExchange& request, bureau::TError& error) override {
         return bureau_->Admit(request, error);
     }
-    bureau::TPick Pick(const std::vector<bureau::TPending>& pending, size_t finished) override {
+    bureau::TPick Pick(const bureau::TPendingList& pending, size_t finished) override {
         return bureau_->Pick(pending, finished);
     }
 

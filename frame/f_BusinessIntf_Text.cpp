@@ -1,5 +1,6 @@
 #include "f_BusinessIntf_Text.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -136,19 +137,33 @@ void FormatSQL(std::string_view fmt, std::initializer_list<rtl::FormatArg> argLi
         if (!n) InvalidFormat(fmt);
         return *n;
     };
-    // The upper-case forms keep every character's byte length, so positions agree.
-    const std::string folded = rtl::AnsiUpperCase(fmt);
-    const std::string foldedMarker = rtl::AnsiUpperCase(marker);
+    // No character beyond ASCII upper-cases into ASCII, so an ASCII marker (every caller's
+    // "%q") is found by folding ASCII letters in place. Other markers compare the upper-case
+    // forms, which keep every character's byte length, so positions agree.
+    const bool asciiMarker = std::all_of(marker.begin(), marker.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string folded = asciiMarker ? std::string() : rtl::AnsiUpperCase(fmt);
+    const std::string foldedMarker = asciiMarker ? std::string() : rtl::AnsiUpperCase(marker);
+    auto upperAscii = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto markerAt = [&](size_t at) {
+        if (marker.empty()) return false;
+        if (!asciiMarker) return folded.compare(at, foldedMarker.size(), foldedMarker) == 0;
+        if (fmt.size() - at < marker.size()) return false;
+        for (size_t k = 0; k < marker.size(); ++k)
+            if (upperAscii(fmt[at + k]) != upperAscii(marker[k])) return false;
+        return true;
+    };
 
     std::string out;
+    out.reserve(fmt.size() + 16 * argList.size());
     size_t i = 0;
     while (i < fmt.size()) {
-        if (!foldedMarker.empty() && folded.compare(i, foldedMarker.size(), foldedMarker) == 0) {
+        if (markerAt(i)) {
             std::string scratch;
             const std::string* text = TextOf(take(), scratch);
             if (!text) InvalidFormat(fmt);
             out += '\'' + rtl::StringReplace(*text, "'", "''", rtl::rfReplaceAll) + '\'';
-            i += foldedMarker.size();
+            i += asciiMarker ? marker.size() : foldedMarker.size();
             continue;
         }
         if (fmt[i] != '%') {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "HostDatabaseCommand.h"
@@ -196,14 +197,16 @@ THostDatabase::Lease::~Lease() {
     if (stmt_ && db_) db_->Return(*this);
 }
 
-bool THostDatabase::Prepare(std::string_view sql, Lease& lease, size_t& consumed, std::string& error) {
-    if (sql.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+bool THostDatabase::Prepare(const std::string& text, size_t from, Lease& lease, size_t& consumed,
+                            std::string& error, bool useCache) {
+    const std::string_view sql = std::string_view(text).substr(std::min(from, text.size()));
+    if (sql.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
         error = "The SQL text is too long.";
         return false;
     }
     // Long texts carry their values as literals (certificate images, say) and do not
     // come again; keeping them would only hold memory.
-    const bool cacheable = sql.size() <= kMaxCachedText;
+    const bool cacheable = useCache && sql.size() <= kMaxCachedText;
     std::string key(cacheable ? sql : std::string_view());
     if (auto it = cacheable ? cache_.find(key) : cache_.end(); it != cache_.end()) {
         lease.stmt_ = it->second.stmt;
@@ -213,13 +216,14 @@ bool THostDatabase::Prepare(std::string_view sql, Lease& lease, size_t& consumed
     } else {
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
-        int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+        // The length counts the terminating zero: the engine then reads the text in place.
+        int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size() + 1),
                                     cacheable ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
         if (rc != SQLITE_OK) {
             error = ErrorText();
             return false;
         }
-        consumed = tail ? static_cast<size_t>(tail - sql.data()) : sql.size();
+        consumed = tail ? std::min(static_cast<size_t>(tail - sql.data()), sql.size()) : sql.size();
         lease.stmt_ = stmt;
     }
     if (lease.stmt_) {
@@ -257,23 +261,20 @@ bool THostDatabase::RunPlain(const char* sql, std::string& error) {
     return false;
 }
 
-bool THostDatabase::ExecuteScript(std::string_view sql, const TDBParamList* params, std::string& error) {
+bool THostDatabase::ExecuteScript(const std::string& sql, const TDBParamList* params, std::string& error) {
     if (IsBlank(sql)) {
         error = "The SQL text is empty.";
         return false;
     }
-    bool several = false;
-    {
-        Lease first;
-        size_t consumed = 0;
-        if (!Prepare(sql, first, consumed, error)) return false;
-        several = !IsBlank(sql.substr(consumed));
-    }
-    if (!several) return RunStatements(sql, params, error);
+    Lease first;
+    size_t consumed = 0;
+    if (!Prepare(sql, 0, first, consumed, error)) return false;
+    if (IsBlank(std::string_view(sql).substr(consumed)))
+        return RunStatements(sql, first, consumed, params, error);
 
     // A failure half-way must not leave the first statements applied.
     if (!RunPlain("SAVEPOINT qor_command", error)) return false;
-    bool ok = RunStatements(sql, params, error);
+    bool ok = RunStatements(sql, first, consumed, params, error);
     std::string ignored;
     if (!ok) RunPlain("ROLLBACK TO qor_command", ignored);
     if (!RunPlain("RELEASE qor_command", ok ? error : ignored) && ok) {
@@ -284,25 +285,32 @@ bool THostDatabase::ExecuteScript(std::string_view sql, const TDBParamList* para
     return ok;
 }
 
-bool THostDatabase::RunStatements(std::string_view sql, const TDBParamList* params, std::string& error) {
-    while (!IsBlank(sql)) {
+bool THostDatabase::RunOne(sqlite3_stmt* stmt, const TDBParamList* params, std::string& error) {
+    static const TDBParamList kNoParams;
+    if (!(params ? *params : kNoParams).Bind(stmt, error)) return false;
+    if (!PassFaultHook(sqlite3_sql(stmt), true, error)) return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        error = ErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool THostDatabase::RunStatements(const std::string& sql, Lease& first, size_t from,
+                                  const TDBParamList* params, std::string& error) {
+    if (first.Get() && !RunOne(first.Get(), params, error)) return false;
+    // The later statements of a script stay out of the cache: they would only push out
+    // the statements that do come again.
+    while (!IsBlank(std::string_view(sql).substr(from))) {
         Lease lease;
         size_t consumed = 0;
-        if (!Prepare(sql, lease, consumed, error)) return false;
+        if (!Prepare(sql, from, lease, consumed, error, false)) return false;
         if (consumed == 0) break;
-        sql.remove_prefix(consumed);
-        sqlite3_stmt* stmt = lease.Get();
-        if (!stmt) continue; // a comment only
-        static const TDBParamList kNoParams;
-        if (!(params ? *params : kNoParams).Bind(stmt, error)) return false;
-        if (!PassFaultHook(sqlite3_sql(stmt), true, error)) return false;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
-            error = ErrorText();
-            return false;
-        }
+        from += consumed;
+        if (lease.Get() && !RunOne(lease.Get(), params, error)) return false; // none: a comment only
     }
     return true;
 }

@@ -71,15 +71,19 @@ public:
         bool cacheable_ = false;
     };
 
-    // Prepares the first statement of sql. consumed receives the length of the text it
-    // takes; an empty lease with no error means sql held no statement.
-    bool Prepare(std::string_view sql, Lease& lease, size_t& consumed, std::string& error);
+    // Prepares the first statement of the text from offset `from` on. consumed receives the
+    // length of the text it takes; an empty lease with no error means the rest held no
+    // statement. The text is a whole string so that the engine reads it in place, up to its
+    // terminating zero, instead of copying the rest for every statement of a script.
+    // Without the cache the statement is finalized when the lease goes.
+    bool Prepare(const std::string& text, size_t from, Lease& lease, size_t& consumed, std::string& error,
+                 bool useCache = true);
     // Counts a caller's statement and answers false (with the fault text) when the
     // fault hook fails it.
     bool PassFaultHook(std::string_view statementText, bool counted, std::string& error);
     // Runs every statement of sql with the named parameters; several statements are
     // applied all or none.
-    bool ExecuteScript(std::string_view sql, const TDBParamList* params, std::string& error);
+    bool ExecuteScript(const std::string& sql, const TDBParamList* params, std::string& error);
     std::string ErrorText() const;
     // Rows changed by the most recent insert, update or delete.
     int64_t Changes() const;
@@ -94,7 +98,10 @@ private:
 
     void Return(Lease& lease);
     bool RunPlain(const char* sql, std::string& error); // no cache, no fault hook
-    bool RunStatements(std::string_view sql, const TDBParamList* params, std::string& error);
+    // Runs the statement of the lease, then every further one of sql from `from` on.
+    bool RunStatements(const std::string& sql, Lease& first, size_t from, const TDBParamList* params,
+                       std::string& error);
+    bool RunOne(sqlite3_stmt* stmt, const TDBParamList* params, std::string& error);
     template <class Work> bool Guarded(Work&& work);
 
     struct CacheEntry {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -214,7 +215,21 @@ void TDBFields::GetField(int32_t index, IDBField** field) {
 }
 
 void TDBFields::FieldByName(const WideString& name, IDBField** field) {
-    if (field) *field = nullptr;
+    if (!field) return;
+    *field = nullptr;
+    // Loaders ask for the columns in the same order on every row: the column after the last
+    // one asked for is tried first, with nothing made and nothing but a count touched.
+    const auto& names = rows_->names;
+    if (size_t i = nextGuess_; i < names.size() && i < fields_.size() && fields_[i]) {
+        const WideString& guess = names[i];
+        if (guess.size() == name.size() &&
+            std::memcmp(guess.data(), name.data(), name.size() * sizeof(char16_t)) == 0) {
+            nextGuess_ = i + 1;
+            *field = fields_[i].Get();
+            fields_[i]->_AddRef();
+            return;
+        }
+    }
     try {
         const auto& names = rows_->names;
         const size_t count = names.size();
@@ -283,14 +298,13 @@ bool TDBQuery::Run(std::string& error) {
     }
     THostDatabase::Lease lease;
     size_t consumed = 0;
-    if (!db_->Prepare(sql_, lease, consumed, error)) return false;
+    if (!db_->Prepare(sql_, 0, lease, consumed, error)) return false;
     sqlite3_stmt* stmt = lease.Get();
-    std::string_view rest = std::string_view(sql_).substr(consumed);
-    if (!IsBlank(rest)) {
+    if (!IsBlank(std::string_view(sql_).substr(consumed))) {
         THostDatabase::Lease more;
         size_t ignored = 0;
         std::string moreError;
-        if (!db_->Prepare(rest, more, ignored, moreError) || more.Get()) {
+        if (!db_->Prepare(sql_, consumed, more, ignored, moreError, false) || more.Get()) {
             error = "A query runs one statement only.";
             return false;
         }

@@ -54,9 +54,23 @@ struct TResultSet {
     void ReuseSpareBuffers();
 };
 
-class TDBField : public com::Implements<IDBField> {
+// A field is handed out on every FieldByName of every row, and lives on the one thread that
+// uses the connection (it runs without a mutex), so its count is a plain one: a locked
+// increment and decrement per call would cost more than reading the value.
+class TDBField final : public IDBField {
 public:
     TDBField(std::shared_ptr<TResultSet> rows, size_t column) : rows_(std::move(rows)), column_(column) {}
+    TDBField(const TDBField&) = delete;
+    TDBField& operator=(const TDBField&) = delete;
+    com::HRESULT STDCALL QueryInterface(const com::TGUID& iid, void** obj) override {
+        return com::QueryInterfaces<IDBField>(this, iid, obj);
+    }
+    int32_t STDCALL _AddRef() override { return ++refCount_; }
+    int32_t STDCALL _Release() override {
+        int32_t n = --refCount_;
+        if (n == 0) delete this;
+        return n;
+    }
     rtl::Currency STDCALL AsCurrency() override;
     rtl::TDateTime STDCALL AsDateTime() override;
     double STDCALL AsFloat() override;
@@ -65,8 +79,11 @@ public:
     std::string STDCALL AsUtf8Text() override;
 
 private:
+    ~TDBField() = default;
+
     std::shared_ptr<TResultSet> rows_;
     size_t column_;
+    int32_t refCount_ = 0;
 };
 
 class TDBFields : public com::Implements<IDBFields> {

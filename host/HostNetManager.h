@@ -4,6 +4,7 @@
 // that goes with the manager.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,8 +51,8 @@ private:
         bureau::TExchange exchange;
     };
     struct TBatch {
-        std::vector<std::unique_ptr<TQueued>> queued; // parallel to pending
-        std::vector<bureau::TPending> pending;
+        std::deque<std::unique_ptr<TQueued>> queued; // parallel to pending
+        bureau::TPendingList pending;
         size_t nextSeq = 0;
         size_t finished = 0;
         bool failed = false;

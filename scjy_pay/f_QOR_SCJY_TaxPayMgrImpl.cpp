@@ -4,6 +4,8 @@
 #include "f_QOR_SCJY_TaxPayMgrImpl.h"
 
 #include <algorithm>
+#include <exception>
+#include <unordered_map>
 #include <utility>
 
 #include "f_GlobalAccessIntf.h"
@@ -45,6 +47,13 @@ public:
         if (columns_[column]) columns_[column]->AsString(text);
         return text;
     }
+    // The same text in a buffer of the reader, valid until the next call: for a value that is
+    // copied at once, it saves making a string per column and row.
+    const WideString& TextNow(size_t column) const {
+        scratch_.clear();
+        if (columns_[column]) columns_[column]->AsString(scratch_);
+        return scratch_;
+    }
     int32_t Integer(size_t column) const { return columns_[column] ? columns_[column]->AsInteger() : 0; }
     rtl::Currency Amount(size_t column) const {
         return columns_[column] ? columns_[column]->AsCurrency() : rtl::Currency();
@@ -53,6 +62,7 @@ public:
 private:
     com::ComPtr<IDBFields> fields_;
     std::vector<com::ComPtr<IDBField>> columns_;
+    mutable WideString scratch_;
 };
 
 // The agreement columns in the order of the item's fields (the table's order after KJYWRID).
@@ -62,24 +72,24 @@ constexpr std::initializer_list<const char16_t*> kSFXYColumns = {
     u"JKZHMC", u"SFXYZTDM",   u"SFXYYZXX", u"SFXYYZTGRQ", u"PKBZ",   u"SJTBSJ"};
 
 void FillAgreement(ISCJYSFXYItem* a, const TRowReader& row) {
-    a->SetNSRID(row.Text(0));
-    a->SetSFXYDJUUID(row.Text(1));
-    a->SetDJXH(row.Text(2));
-    a->SetSKSSSWJGDM(row.Text(3));
-    a->SetSFXYH(row.Text(4));
-    a->SetYHHBDM(row.Text(5));
-    a->SetYHHBMC(row.Text(6));
-    a->SetYHYYWDDM(row.Text(7));
-    a->SetXZQHSZDM(row.Text(8));
-    a->SetQSYHHH(row.Text(9));
-    a->SetKHYHHH(row.Text(10));
-    a->SetJKZH(row.Text(11));
-    a->SetJKZHMC(row.Text(12));
-    a->SetSFXYZTDM(row.Text(13));
-    a->SetSFXYYZXX(row.Text(14));
-    a->SetSFXYYZTGRQ(row.Text(15));
-    a->SetPKBZ(row.Text(16));
-    a->SetSJTBSJ(row.Text(17));
+    a->SetNSRID(row.TextNow(0));
+    a->SetSFXYDJUUID(row.TextNow(1));
+    a->SetDJXH(row.TextNow(2));
+    a->SetSKSSSWJGDM(row.TextNow(3));
+    a->SetSFXYH(row.TextNow(4));
+    a->SetYHHBDM(row.TextNow(5));
+    a->SetYHHBMC(row.TextNow(6));
+    a->SetYHYYWDDM(row.TextNow(7));
+    a->SetXZQHSZDM(row.TextNow(8));
+    a->SetQSYHHH(row.TextNow(9));
+    a->SetKHYHHH(row.TextNow(10));
+    a->SetJKZH(row.TextNow(11));
+    a->SetJKZHMC(row.TextNow(12));
+    a->SetSFXYZTDM(row.TextNow(13));
+    a->SetSFXYYZXX(row.TextNow(14));
+    a->SetSFXYYZTGRQ(row.TextNow(15));
+    a->SetPKBZ(row.TextNow(16));
+    a->SetSJTBSJ(row.TextNow(17));
 }
 
 constexpr std::initializer_list<const char16_t*> kJKZBColumns = {
@@ -87,20 +97,20 @@ constexpr std::initializer_list<const char16_t*> kJKZBColumns = {
     u"JKZT",  u"JKSJ",   u"JKFKXX", u"YBLSH", u"SFXYDJUUID", u"DYCS", u"YHDDZSPHM"};
 
 void FillPayItem(ISCJYTaxPayItem* item, const TRowReader& row) {
-    item->SetNSRID(row.Text(0));
-    item->SetSKSSQQ(row.Text(1));
-    item->SetSKSSQZ(row.Text(2));
+    item->SetNSRID(row.TextNow(0));
+    item->SetSKSSQQ(row.TextNow(1));
+    item->SetSKSSQZ(row.TextNow(2));
     item->SetBBLB(row.Integer(3));
     item->SetSBLX(row.Integer(4));
-    item->SetSBXH(row.Text(5));
+    item->SetSBXH(row.TextNow(5));
     item->SetJKLX(row.Integer(6));
     item->SetJKZT(row.Integer(7));
-    item->SetJKSJ(row.Text(8));
-    item->SetJKFKXX(row.Text(9));
-    item->SetYBLSH(row.Text(10));
-    item->SetSFXYDJUUID(row.Text(11));
+    item->SetJKSJ(row.TextNow(8));
+    item->SetJKFKXX(row.TextNow(9));
+    item->SetYBLSH(row.TextNow(10));
+    item->SetSFXYDJUUID(row.TextNow(11));
     item->SetDYCS(row.Integer(12));
-    item->SetYHDDZSPHM(row.Text(13));
+    item->SetYHDDZSPHM(row.TextNow(13));
     scjy::RememberStoredPayState(item);
 }
 
@@ -295,6 +305,56 @@ int32_t STDCALL TSCJYTaxPayManager::LoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems
         ErrorSink());
 }
 
+// The attachments of one load. Each kind is read with one query over the agent's rows the
+// first time an item needs it and handed to the items from memory, so a load runs a fixed
+// number of statements at any size and the texts repeat from load to load. Every item gets
+// what its own select would have given: the same rows in the same order, and a failed read
+// is reported for each item that needed it.
+struct TSCJYTaxPayManager::TLoadAttachments {
+    // How a read went: not yet run, failed with the database's text, or raised.
+    struct TRead {
+        bool done = false;
+        std::string error;
+        std::exception_ptr raised;
+        // Rethrows what the read raised, for the item's own loader to report; false when it failed.
+        bool Usable() const {
+            if (raised) std::rethrow_exception(raised);
+            return error.empty();
+        }
+    };
+    template <class Fill> static void Run(TRead& read, Fill&& fill) {
+        if (read.done) return;
+        read.done = true;
+        try {
+            fill(read.error);
+        } catch (...) {
+            read.raised = std::current_exception();
+        }
+    }
+
+    // The agreements are made once and shared by the lists of the investor's items: nothing
+    // changes an agreement after it is filled, and a list of its own per item suffices.
+    TRead agreementsRead;
+    std::vector<com::ComPtr<ISCJYSFXYItem>> agreementRows;                  // by NSRID, then rowid
+    std::unordered_map<WideString, std::pair<size_t, size_t>> agreementsOf; // NSRID: [first, end)
+
+    TRead lastUsedRead;
+    std::unordered_map<WideString, WideString> lastUsedOf; // NSRID: SFXYDJUUID
+
+    struct TVoucher {
+        rtl::Currency ybtse, znj;
+    };
+    TRead vouchersRead;
+    std::unordered_map<WideString, TVoucher> voucherOf; // YHDDZSPHM: the first row's amounts
+
+    struct TArrears {
+        WideString sbxh, ybtskxh, skssswjgdm, version;
+        rtl::Currency ybtye, znj;
+    };
+    TRead arrearsRead;
+    std::unordered_map<WideString, TArrears> arrearsOf; // SBXH
+};
+
 int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items,
                                               ISCJYTaxPayCondition* condition) {
     if (!items) items = new TSCJYTaxPayItems();
@@ -318,135 +378,158 @@ int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& ite
         LogError(OperationTag("LoadTaxPayItems") + error);
         return -1;
     }
+    TLoadAttachments loaded;
     TRowReader row(query.Get(), kJKZBColumns);
     for (query->First(); !query->Eof(); query->Next()) {
         com::ComPtr<ISCJYTaxPayItem> item;
         items->AddNew(&item);
         FillPayItem(item.Get(), row);
         if (Holds(channels, SCJYJKLX::Agreement)) {
-            LoadSFXYItemsOf(item.Get());
-            LoadLastUsedSFXYOf(item.Get());
+            LoadSFXYItemsOf(item.Get(), loaded);
+            LoadLastUsedSFXYOf(item.Get(), loaded);
         }
         if (Holds(channels, SCJYJKLX::BankVoucher) && !item->GetYHDDZSPHM().empty())
-            LoadYHDJKXXOf(item.Get());
+            LoadYHDJKXXOf(item.Get(), loaded);
         if (Holds(channels, SCJYJKLX::CardNetwork) && item->GetJKZT() == SCJYJKZT::NotPaid &&
             item->GetJKLX() != SCJYJKLX::None)
-            LoadQSXXOf(item.Get());
+            LoadQSXXOf(item.Get(), loaded);
         AttachInvestorRecord(item.Get());
     }
     return 0;
 }
 
-void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item) {
+void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
     const std::string tag = OperationTag("_LoadSFXYItems");
     RunLoader(
         tag,
         [&] {
-            std::string sql;
-            FormatSQL("select * from QOR_SCJY_SFXY where KJYWRID = %d and NSRID = %q",
-                      {AgentId(), item->GetNSRID()}, sql);
+            TLoadAttachments::Run(loaded.agreementsRead, [&](std::string& error) {
+                std::string sql;
+                // The order of the index that a select of one investor's rows walks.
+                FormatSQL("select * from QOR_SCJY_SFXY where KJYWRID = %d order by NSRID, rowid", {AgentId()},
+                          sql);
+                com::ComPtr<IDBQuery> query;
+                if (!OpenQuery(sql, query, error)) return;
+                TRowReader row(query.Get(), kSFXYColumns);
+                loaded.agreementRows.reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
+                for (query->First(); !query->Eof(); query->Next()) {
+                    com::ComPtr<ISCJYSFXYItem> agreement(new TSCJYSFXYItem());
+                    FillAgreement(agreement.Get(), row);
+                    loaded.agreementRows.push_back(agreement);
+                    auto [at, added] = loaded.agreementsOf.try_emplace(
+                        agreement->GetNSRID(), loaded.agreementRows.size() - 1, loaded.agreementRows.size());
+                    if (!added) at->second.second = loaded.agreementRows.size();
+                }
+            });
             com::ComPtr<ISCJYSFXYItems> agreements;
             item->GetSCJYSFXYItems(&agreements);
             if (!agreements) {
                 agreements = new TSCJYSFXYItems();
                 item->SetSCJYSFXYItems(agreements.Get());
             }
-            com::ComPtr<IDBQuery> query;
-            std::string error;
-            if (!OpenQuery(sql, query, error)) {
-                SetErrorText(error);
-                LogError(tag + error);
+            if (!loaded.agreementsRead.Usable()) {
+                SetErrorText(loaded.agreementsRead.error);
+                LogError(tag + loaded.agreementsRead.error);
                 return;
             }
-            TRowReader row(query.Get(), kSFXYColumns);
-            for (query->First(); !query->Eof(); query->Next()) {
-                com::ComPtr<ISCJYSFXYItem> agreement;
-                agreements->AddNew(&agreement);
-                FillAgreement(agreement.Get(), row);
-            }
+            auto found = loaded.agreementsOf.find(item->GetNSRID());
+            if (found == loaded.agreementsOf.end()) return;
+            for (size_t r = found->second.first; r < found->second.second; ++r)
+                agreements->Add(loaded.agreementRows[r].Get());
         },
         ErrorSink());
 }
 
-void TSCJYTaxPayManager::LoadLastUsedSFXYOf(ISCJYTaxPayItem* item) {
+void TSCJYTaxPayManager::LoadLastUsedSFXYOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
     RunLoader("[_LoadLastUsedSFXY]", [&] {
-        std::string sql;
-        WideString nsrid = item->GetNSRID();
-        int32_t agent = AgentId();
-        // Among several rows of the latest period the newest one counts.
-        FormatSQL(
-            "select SFXYDJUUID from QOR_SCJY_JKZB where KJYWRID = %d and NSRID = %q and SKSSQZ = "
-            "(select max(SKSSQZ) from QOR_SCJY_JKZB where KJYWRID = %d and NSRID = %q) order by rowid desc",
-            {agent, nsrid, agent, nsrid}, sql);
-        com::ComPtr<IDBQuery> query;
-        std::string error;
-        if (!OpenQuery(sql, query, error)) {
-            SetErrorText(error);
-            LogError(OperationTag("_LoadLastUsedSFXY") + error);
+        TLoadAttachments::Run(loaded.lastUsedRead, [&](std::string& error) {
+            std::string sql;
+            // Each investor's rows of the latest period, the newest first: the first one counts.
+            FormatSQL("select NSRID, SFXYDJUUID from QOR_SCJY_JKZB as J where KJYWRID = %d and SKSSQZ = "
+                      "(select max(SKSSQZ) from QOR_SCJY_JKZB where KJYWRID = J.KJYWRID and NSRID = J.NSRID) "
+                      "order by rowid desc",
+                      {AgentId()}, sql);
+            com::ComPtr<IDBQuery> query;
+            if (!OpenQuery(sql, query, error)) return;
+            TRowReader row(query.Get(), {u"NSRID", u"SFXYDJUUID"});
+            for (query->First(); !query->Eof(); query->Next())
+                loaded.lastUsedOf.try_emplace(row.Text(0), row.Text(1));
+        });
+        if (!loaded.lastUsedRead.Usable()) {
+            SetErrorText(loaded.lastUsedRead.error);
+            LogError(OperationTag("_LoadLastUsedSFXY") + loaded.lastUsedRead.error);
             return;
         }
         com::ComPtr<ISCJYSFXYItems> agreements;
         item->GetSCJYSFXYItems(&agreements);
-        if (query->RecordCount() <= 0 || !agreements || agreements->Count() <= 0) return;
-        query->First();
-        com::ComPtr<IDBFields> fields;
-        query->GetFields(&fields);
-        com::ComPtr<IDBField> field;
-        fields->GetField(0, &field);
-        WideString used;
-        field->AsString(used);
+        auto used = loaded.lastUsedOf.find(item->GetNSRID());
+        if (used == loaded.lastUsedOf.end() || !agreements || agreements->Count() <= 0) return;
         com::ComPtr<ISCJYSFXYItem> found;
-        agreements->FindBySFXYDJUUID(used, &found);
+        agreements->FindBySFXYDJUUID(used->second, &found);
         if (found) item->SetSFXYDJUUID(found->GetSFXYDJUUID());
     });
 }
 
-void TSCJYTaxPayManager::LoadYHDJKXXOf(ISCJYTaxPayItem* item) {
+void TSCJYTaxPayManager::LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
     RunLoader("[_LoadYHDJKXX]", [&] {
-        std::string sql;
-        FormatSQL("select YBTSE, ZNJ from QOR_SCJY_YHDJKPZXX where KJYWRID = %d and YHDDZSPHM = %q",
-                  {AgentId(), item->GetYHDDZSPHM()}, sql);
-        com::ComPtr<IDBQuery> query;
-        std::string error;
-        if (!OpenQuery(sql, query, error)) {
-            SetErrorText(error);
-            LogError(OperationTag("_LoadYHDJKXX") + error);
+        TLoadAttachments::Run(loaded.vouchersRead, [&](std::string& error) {
+            std::string sql;
+            FormatSQL(
+                "select YHDDZSPHM, YBTSE, ZNJ from QOR_SCJY_YHDJKPZXX where KJYWRID = %d order by rowid",
+                {AgentId()}, sql);
+            com::ComPtr<IDBQuery> query;
+            if (!OpenQuery(sql, query, error)) return;
+            TRowReader row(query.Get(), {u"YHDDZSPHM", u"YBTSE", u"ZNJ"});
+            for (query->First(); !query->Eof(); query->Next())
+                loaded.voucherOf.try_emplace(row.Text(0),
+                                             TLoadAttachments::TVoucher{row.Amount(1), row.Amount(2)});
+        });
+        if (!loaded.vouchersRead.Usable()) {
+            SetErrorText(loaded.vouchersRead.error);
+            LogError(OperationTag("_LoadYHDJKXX") + loaded.vouchersRead.error);
             return;
         }
-        query->First();
-        if (query->Eof()) return;
-        TRowReader row(query.Get(), {u"YBTSE", u"ZNJ"});
+        auto found = loaded.voucherOf.find(item->GetYHDDZSPHM());
+        if (found == loaded.voucherOf.end()) return;
         com::ComPtr<ISCJYQSXXItem> arrears;
         item->GetSCJYQSXXItem(&arrears);
-        arrears->SetYBTYE(row.Amount(0));
-        arrears->SetZNJ(row.Amount(1));
+        arrears->SetYBTYE(found->second.ybtse);
+        arrears->SetZNJ(found->second.znj);
     });
 }
 
-void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item) {
+void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
     const std::string tag = OperationTag("_LoadQSXX");
     RunLoader(tag, [&] {
-        std::string sql;
-        FormatSQL("select * from QOR_SCJY_QSXX where KJYWRID = %d and SBXH = %q",
-                  {AgentId(), item->GetSBXH()}, sql);
-        com::ComPtr<IDBQuery> query;
-        std::string error;
-        if (!OpenQuery(sql, query, error)) {
-            SetErrorText(error);
-            LogError(tag + error);
+        TLoadAttachments::Run(loaded.arrearsRead, [&](std::string& error) {
+            std::string sql;
+            FormatSQL("select * from QOR_SCJY_QSXX where KJYWRID = %d order by rowid", {AgentId()}, sql);
+            com::ComPtr<IDBQuery> query;
+            if (!OpenQuery(sql, query, error)) return;
+            TRowReader row(query.Get(), {u"SBXH", u"YBTSKXH", u"YBTYE", u"ZNJ", u"SKSSSWJGDM", u"VERSION"});
+            for (query->First(); !query->Eof(); query->Next()) {
+                WideString sbxh = row.Text(0);
+                loaded.arrearsOf.try_emplace(sbxh, TLoadAttachments::TArrears{sbxh, row.Text(1), row.Text(4),
+                                                                              row.Text(5), row.Amount(2),
+                                                                              row.Amount(3)});
+            }
+        });
+        if (!loaded.arrearsRead.Usable()) {
+            SetErrorText(loaded.arrearsRead.error);
+            LogError(tag + loaded.arrearsRead.error);
             return;
         }
-        query->First();
-        if (query->Eof()) return;
-        TRowReader row(query.Get(), {u"SBXH", u"YBTSKXH", u"YBTYE", u"ZNJ", u"SKSSSWJGDM", u"VERSION"});
+        auto found = loaded.arrearsOf.find(item->GetSBXH());
+        if (found == loaded.arrearsOf.end()) return;
+        const auto& a = found->second;
         com::ComPtr<ISCJYQSXXItem> arrears;
         item->GetSCJYQSXXItem(&arrears);
-        arrears->SetSBXH(row.Text(0));
-        arrears->SetYBTSKXH(row.Text(1));
-        arrears->SetYBTYE(row.Amount(2));
-        arrears->SetZNJ(row.Amount(3));
-        arrears->SetSKSSSWJGDM(row.Text(4));
-        arrears->SetVERSION(row.Text(5));
+        arrears->SetSBXH(a.sbxh);
+        arrears->SetYBTSKXH(a.ybtskxh);
+        arrears->SetYBTYE(a.ybtye);
+        arrears->SetZNJ(a.znj);
+        arrears->SetSKSSSWJGDM(a.skssswjgdm);
+        arrears->SetVERSION(a.version);
         arrears->SetFetchState(0);
     });
 }

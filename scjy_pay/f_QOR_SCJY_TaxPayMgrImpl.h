@@ -179,12 +179,14 @@ protected:
     ~TSCJYTaxPayManager() override = default;
 
 private:
+    // What one load attaches, each kind read once for all of the agent's rows (in the source).
+    struct TLoadAttachments;
     // The nested loaders of LoadTaxPayItems; their log tags keep the names
     // "_LoadSFXYItems", "_LoadLastUsedSFXY", "_LoadYHDJKXX" and "_LoadQSXX".
-    void LoadSFXYItemsOf(ISCJYTaxPayItem* item);
-    void LoadLastUsedSFXYOf(ISCJYTaxPayItem* item);
-    void LoadYHDJKXXOf(ISCJYTaxPayItem* item);
-    void LoadQSXXOf(ISCJYTaxPayItem* item);
+    void LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
+    void LoadLastUsedSFXYOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
+    void LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
+    void LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
     void AttachInvestorRecord(ISCJYTaxPayItem* item);
     int32_t DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items, ISCJYTaxPayCondition* condition);
     int32_t NotAvailable(std::string_view operation);

@@ -97,7 +97,7 @@ bool TBureau::Admit(const TExchange&, TError& error) {
     return false;
 }
 
-TPick TBureau::Pick(const std::vector<TPending>& pending, size_t finished) {
+TPick TBureau::Pick(const TPendingList& pending, size_t finished) {
     TPick pick;
     if (batchFailure_ && finished >= batchFailure_->count) {
         pick.failed = true;

@@ -45,7 +45,7 @@ public:
 
     TReply Exchange(const TExchange& request) override;
     bool Admit(const TExchange& request, TError& error) override;
-    TPick Pick(const std::vector<TPending>& pending, size_t finished) override;
+    TPick Pick(const TPendingList& pending, size_t finished) override;
 
 private:
     struct TRule {

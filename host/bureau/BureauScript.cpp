@@ -94,15 +94,15 @@ TAction ReplyFiles(std::vector<TFile> files) {
 namespace order {
 
 TOrder Fifo() {
-    return [](const std::vector<TPending>&) { return size_t{0}; };
+    return [](const TPendingList&) { return size_t{0}; };
 }
 
 TOrder Lifo() {
-    return [](const std::vector<TPending>& pending) { return pending.size() - 1; };
+    return [](const TPendingList& pending) { return pending.size() - 1; };
 }
 
 TOrder Sequence(std::vector<size_t> seqs) {
-    return [seqs = std::move(seqs)](const std::vector<TPending>& pending) {
+    return [seqs = std::move(seqs)](const TPendingList& pending) {
         for (size_t seq : seqs)
             for (size_t i = 0; i < pending.size(); ++i)
                 if (pending[i].seq == seq) return i;

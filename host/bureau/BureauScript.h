@@ -40,7 +40,7 @@ TAction ReplyFiles(std::vector<TFile> files); // file exchange: answered with th
 } // namespace script
 
 // Chooses the pending request (an index into the list) that finishes next.
-using TOrder = std::function<size_t(const std::vector<TPending>& pending)>;
+using TOrder = std::function<size_t(const TPendingList& pending)>;
 
 namespace order {
 TOrder Fifo();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct TPending {
     const TExchange* exchange = nullptr;
 };
 
+// The pending requests of a batch in queueing order. A deque: the request that finishes
+// next is mostly the first or the last, and taking either out costs the same at any size.
+using TPendingList = std::deque<TPending>;
+
 // Which pending request of a batch finishes next.
 struct TPick {
     bool failed = false; // the batch fails: no request is handed back, `error` says why
@@ -67,7 +72,7 @@ public:
     // Whether a request may join a batch; a refusal fills `error`.
     virtual bool Admit(const TExchange& request, TError& error) = 0;
     // Chooses the next request of a batch to finish; `finished` counts those handed back so far.
-    virtual TPick Pick(const std::vector<TPending>& pending, size_t finished) = 0;
+    virtual TPick Pick(const TPendingList& pending, size_t finished) = 0;
 };
 
 } // namespace bureau

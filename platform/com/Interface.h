@@ -61,11 +61,8 @@ public:
     RefCounted& operator=(const RefCounted&) = delete;
 
     int32_t AddRefImpl() { return refCount_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    int32_t ReleaseImpl() {
-        int32_t n = refCount_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (n == 0) delete this;
-        return n;
-    }
+    // The count after the release; the caller deletes the object at zero.
+    int32_t ReleaseImpl() { return refCount_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
     int32_t RefCount() const { return refCount_.load(std::memory_order_relaxed); }
 
 protected:
@@ -99,7 +96,13 @@ public:
         return QueryInterfaces<Interface, Others...>(this, iid, obj);
     }
     int32_t STDCALL _AddRef() override { return AddRefImpl(); }
-    int32_t STDCALL _Release() override { return ReleaseImpl(); }
+    // Deleted as the class that starts the object, not through the RefCounted base that lies
+    // inside it: the compiler cannot see that base's virtual destructor find the start.
+    int32_t STDCALL _Release() override {
+        int32_t n = ReleaseImpl();
+        if (n == 0) delete this;
+        return n;
+    }
 };
 
 } // namespace com

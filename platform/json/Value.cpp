@@ -6,6 +6,7 @@
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "rtl/SysUtils.h"
 #include "json/Writer.h"
@@ -27,15 +28,7 @@ public:
         return v;
     }
     static void Append(Value& array, Value item) { array.items_.push_back(std::move(item)); }
-    static void Put(Value& object, std::string name, Value item) {
-        for (Member& m : object.members_) {
-            if (m.name == name) {
-                m.value = std::move(item);
-                return;
-            }
-        }
-        object.members_.push_back(Member{std::move(name), std::move(item)});
-    }
+    static std::vector<Member>& MembersOf(Value& object) { return object.members_; }
 };
 
 namespace {
@@ -131,15 +124,48 @@ private:
         if (parent.IsArray()) {
             ValueBuilder::Append(parent, std::move(v));
         } else {
-            ValueBuilder::Put(parent, std::move(keys_.back()), std::move(v));
+            Put(ValueBuilder::MembersOf(parent), index_.back(), std::move(keys_.back()), std::move(v));
         }
         return true;
+    }
+
+    // Members by the hash of their names, made once an object grows past a few members:
+    // the check for a name written twice then costs the same for every member.
+    using TMemberIndex = std::unordered_multimap<size_t, size_t>;
+    static constexpr size_t kIndexFrom = 16;
+
+    static void Put(std::vector<Member>& members, TMemberIndex& index, std::string name, Value item) {
+        const std::hash<std::string_view> hash;
+        if (members.size() < kIndexFrom) {
+            for (Member& m : members) {
+                if (m.name == name) {
+                    m.value = std::move(item);
+                    return;
+                }
+            }
+        } else {
+            if (index.empty()) {
+                index.reserve(members.size() * 2);
+                for (size_t i = 0; i < members.size(); ++i)
+                    index.emplace(hash(members[i].name), i);
+            }
+            auto [first, last] = index.equal_range(hash(name));
+            for (auto it = first; it != last; ++it) {
+                if (members[it->second].name == name) {
+                    members[it->second].value = std::move(item);
+                    return;
+                }
+            }
+            index.emplace(hash(name), members.size());
+        }
+        members.push_back(Member{std::move(name), std::move(item)});
     }
 
     bool Open(Value::Kind kind) {
         if (open_.size() >= kMaxDepth) return Fail("JSON nested too deep");
         open_.push_back(ValueBuilder::Container(kind));
         keys_.emplace_back();
+        index_.emplace_back();
         return true;
     }
 
@@ -147,6 +173,7 @@ private:
         Value v = std::move(open_.back());
         open_.pop_back();
         keys_.pop_back();
+        index_.pop_back();
         return Add(std::move(v));
     }
 
@@ -154,6 +181,7 @@ private:
     size_t next_ = 0;
     std::vector<Value> open_;
     std::vector<std::string> keys_;
+    std::vector<TMemberIndex> index_; // parallel to open_
     Value result_;
     bool done_ = false;
     std::string error_;

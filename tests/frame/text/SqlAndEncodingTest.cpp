@@ -48,6 +48,8 @@ TEST(FormatSQL, QuotedArgumentsCannotEndTheirText) {
     std::string out;
     FormatSQL("A=#q", {"x'y"}, out, "#Q");
     EXPECT_EQ(out, "A='x''y'") << "another marker, letters in either case";
+    FormatSQL("A=ä and B=Ä", {"x", "y'"}, out, "Ä");
+    EXPECT_EQ(out, "A='x' and B='y'''") << "a marker beyond ASCII, letters in either case";
 }
 
 TEST(FormatSQL, ArgumentsThatDoNotFitRaise) {

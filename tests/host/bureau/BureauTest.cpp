@@ -197,7 +197,7 @@ TEST(BureauScript, RulesCountMatchAndClear) {
 TEST(BureauScript, BatchOrderFailureAndRefusal) {
     TBureau b(SmallLedger());
     TExchange e;
-    std::vector<TPending> pending = {{0, &e}, {1, &e}, {2, &e}};
+    TPendingList pending = {{0, &e}, {1, &e}, {2, &e}};
     EXPECT_EQ(b.Pick(pending, 0).index, 0u);
     b.SetOrder(order::Lifo());
     EXPECT_EQ(b.Pick(pending, 0).index, 2u);

@@ -150,3 +150,25 @@ TEST(JsonReader, CompactTextOfAnAnswer) {
     ASSERT_EQ(v->Members().size(), 2u);
     EXPECT_EQ(v->Members()[0].name, "data");
 }
+
+TEST(JsonReader, ANameWrittenTwiceKeepsItsPlaceAndTheLastValueInObjectsOfAnySize) {
+    // Objects of a few members and of many, with the name repeated early and late.
+    struct Case {
+        int members;
+        int repeated; // index of the member written again at the end
+    } cases[] = {{3, 0}, {3, 2}, {40, 0}, {40, 15}, {40, 16}, {40, 39}, {1000, 700}};
+    for (const auto& c : cases) {
+        std::string text = "{";
+        for (int i = 0; i < c.members; ++i)
+            text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        text += "\"m" + std::to_string(c.repeated) + "\":\"again\",\"last\":1}";
+        auto v = json::Parse(text);
+        ASSERT_TRUE(v) << text;
+        const auto& members = v->Members();
+        ASSERT_EQ(members.size(), static_cast<size_t>(c.members + 1)) << c.members << " " << c.repeated;
+        EXPECT_EQ(members[c.repeated].name, "m" + std::to_string(c.repeated));
+        EXPECT_EQ(members[c.repeated].value.AsText(), "again") << c.members << " " << c.repeated;
+        EXPECT_EQ(members.back().name, "last");
+        EXPECT_EQ((*v)["m1"].AsText(), c.repeated == 1 ? "again" : "1");
+    }
+}

@@ -88,28 +88,24 @@ TEST_F(ScjyLoad, TheConditionFiltersAndNewestRowsComeFirst) {
     Exec("insert into QOR_SCJY_JKZB (KJYWRID, NSRID, SBXH) values (2, '1001', 'S8')");
 
     using V = std::vector<std::string>;
-    struct Case {
-        const char* what;
-        Cond cond;
-        V want;
-    } cases[] = {
-        {"default: unsettled only", {}, V{"S6", "S4", "S2", "S1"}},
-        {"every status", {.includeSettled = true}, V{"S7", "S6", "S5", "S4", "S3", "S2", "S1"}},
-        {"only the start set: no period filter", {.skssqq = u"2024-04-01"}, V{"S6", "S4", "S2", "S1"}},
-        {"only the end set: no period filter", {.skssqz = u"2023-12-31"}, V{"S6", "S4", "S2", "S1"}},
-        {"both bounds", {.skssqq = u"2024-01-01", .skssqz = u"2024-06-30"}, V{"S6", "S2", "S1"}},
-        {"report type", {.bblb = 2, .includeSettled = true}, V{"S5", "S3"}},
-        {"channels 0 and 1", {.channels = {0, 1}}, V{"S6", "S2", "S1"}},
-        {"card network only", {.channels = {2}}, V{"S4"}},
-        {"all together",
-         {.skssqq = u"2024-04-01", .skssqz = u"2024-12-31", .channels = {0, 1}, .includeSettled = true},
-         V{"S7", "S6", "S5", "S2"}},
-        {"a quote in the condition stays text",
-         {.skssqq = u"9999' or '1'='1", .skssqz = u"2099-12-31", .includeSettled = true},
-         V{}},
+    // One call per case: g++ 12 at -O3 misreads the destruction of an array of conditions
+    // that hold vectors and warns of uninitialised ones.
+    auto expect = [&](const char* what, const Cond& cond, const V& want) {
+        EXPECT_EQ(Keys(Load(cond).Get()), want) << what;
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Keys(Load(c.cond).Get()), c.want) << c.what;
+    expect("default: unsettled only", {}, V{"S6", "S4", "S2", "S1"});
+    expect("every status", {.includeSettled = true}, V{"S7", "S6", "S5", "S4", "S3", "S2", "S1"});
+    expect("only the start set: no period filter", {.skssqq = u"2024-04-01"}, V{"S6", "S4", "S2", "S1"});
+    expect("only the end set: no period filter", {.skssqz = u"2023-12-31"}, V{"S6", "S4", "S2", "S1"});
+    expect("both bounds", {.skssqq = u"2024-01-01", .skssqz = u"2024-06-30"}, V{"S6", "S2", "S1"});
+    expect("report type", {.bblb = 2, .includeSettled = true}, V{"S5", "S3"});
+    expect("channels 0 and 1", {.channels = {0, 1}}, V{"S6", "S2", "S1"});
+    expect("card network only", {.channels = {2}}, V{"S4"});
+    expect("all together",
+           {.skssqq = u"2024-04-01", .skssqz = u"2024-12-31", .channels = {0, 1}, .includeSettled = true},
+           V{"S7", "S6", "S5", "S2"});
+    expect("a quote in the condition stays text",
+           {.skssqq = u"9999' or '1'='1", .skssqz = u"2099-12-31", .includeSettled = true}, V{});
 }
 
 TEST_F(ScjyLoad, TheChannelListChoosesTheAttachments) {
@@ -269,6 +265,103 @@ TEST_F(ScjyLoad, AFailingNestedLoaderNeverStopsTheLoad) {
         EXPECT_EQ(ErrorText(), "injected") << c.pattern;
         EXPECT_TRUE(Logged(c.logged)) << c.pattern;
     }
+    Db().ClearFaults();
+}
+
+TEST_F(ScjyLoad, EachItemGetsItsOwnInvestorsRowsAndTheStatementsDoNotGrowWithTheItems) {
+    auto statementsOfALoad = [&] {
+        int64_t before = Db().StatementCount();
+        auto items = Load({.channels = {0, 1, 2, 3}});
+        return std::make_pair(Db().StatementCount() - before, items);
+    };
+    auto row = [&](const std::string& sbxh, const char* nsrid, int jklx, const char* voucher = "") {
+        PayRow r;
+        r.sbxh = sbxh, r.nsrid = nsrid, r.skssqq = "2024-0" + sbxh.substr(1, 1) + "-01";
+        r.jklx = jklx, r.yhddzsphm = voucher;
+        InsertPayRow(r);
+    };
+    row("S1", "1001", 1);
+    row("S2", "1002", 3, "D1");
+    row("S3", "1002", 2);
+    InsertAgreement(AgentId(), "1002", "V1", "A");
+    InsertAgreement(AgentId(), "1001", "U1", "A");
+    InsertAgreement(AgentId(), "1002", "V2", "B");
+    // Two rows of one voucher: the first one counts, as the select of one voucher gives it first.
+    Exec("insert into QOR_SCJY_YHDJKPZXX (KJYWRID, YHDDZSPHM, YBTSE, ZNJ) values (1, 'D1', 7, 0.5), "
+         "(1, 'D1', 8, 0), (1, 'D2', 9, 0)");
+    Exec("insert into QOR_SCJY_QSXX (KJYWRID, SBXH, YBTSKXH, ZNJ, YBTYE) values (1, 'S3', 'K3', 0, 3)");
+    auto [few, items] = statementsOfALoad();
+
+    auto uuids = [&](const char16_t* sbxh) {
+        com::ComPtr<ISCJYSFXYItems> agreements;
+        Find(items.Get(), sbxh)->GetSCJYSFXYItems(&agreements);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < agreements->Count(); ++i) {
+            com::ComPtr<ISCJYSFXYItem> a;
+            agreements->GetItem(i, &a);
+            out.push_back(rtl::U8(a->GetSFXYDJUUID()));
+        }
+        return out;
+    };
+    EXPECT_EQ(uuids(u"S1"), std::vector<std::string>{"U1"});
+    EXPECT_EQ(uuids(u"S2"), (std::vector<std::string>{"V1", "V2"})) << "in the order they were stored";
+    EXPECT_EQ(uuids(u"S3"), (std::vector<std::string>{"V1", "V2"}));
+    com::ComPtr<ISCJYSFXYItems> s2, s3;
+    Find(items.Get(), u"S2")->GetSCJYSFXYItems(&s2);
+    Find(items.Get(), u"S3")->GetSCJYSFXYItems(&s3);
+    EXPECT_NE(s2.Get(), s3.Get()) << "every item has agreements of its own";
+    com::ComPtr<ISCJYQSXXItem> voucher, arrears;
+    Find(items.Get(), u"S2")->GetSCJYQSXXItem(&voucher);
+    Find(items.Get(), u"S3")->GetSCJYQSXXItem(&arrears);
+    EXPECT_EQ(voucher->GetYBTYE().Raw(), 70000);
+    EXPECT_EQ(voucher->GetZNJ().Raw(), 5000);
+    EXPECT_EQ(arrears->GetYBTSKXH(), u"K3");
+    EXPECT_EQ(arrears->GetYBTYE().Raw(), 30000);
+
+    for (int i = 4; i < 10; ++i) {
+        row("S" + std::to_string(i), i % 2 ? "1001" : "1002", 1 + i % 3, "D2");
+        row("T" + std::to_string(i), "1003", 2);
+    }
+    auto [more, bigger] = statementsOfALoad();
+    EXPECT_EQ(bigger->Count(), 15);
+    EXPECT_EQ(more, few) << "each kind of attachment is read once per load";
+}
+
+TEST_F(ScjyLoad, AFailedReadOfVouchersOrArrearsIsReportedForEveryItemThatNeededIt) {
+    PayRow a, b;
+    a.sbxh = "S1", a.jklx = 3, a.yhddzsphm = "D1";
+    b.sbxh = "S2", b.skssqq = "2024-04-01", b.jklx = 2;
+    InsertPayRow(a);
+    InsertPayRow(b);
+    struct Case {
+        const char* pattern;
+        std::vector<int32_t> channels;
+        std::string logged;
+    } cases[] = {
+        {"from QOR_SCJY_YHDJKPZXX", {3}, "[TSCJYTaxPayManager._LoadYHDJKXX]injected"},
+        {"from QOR_SCJY_QSXX", {2}, "[TSCJYTaxPayManager._LoadQSXX]injected"},
+    };
+    for (const auto& c : cases) {
+        Host().Debugger().Clear();
+        Db().ClearFaults();
+        Db().FailStatementsMatching(c.pattern, "injected");
+        auto items = Load({.channels = c.channels});
+        EXPECT_EQ(Keys(items.Get()).size(), 1u) << c.pattern;
+        EXPECT_EQ(ErrorText(), "injected") << c.pattern;
+        EXPECT_TRUE(Logged(c.logged)) << c.pattern;
+    }
+    // Two items that need the agreements: the failure is logged for each of them.
+    Db().ClearFaults();
+    Host().Debugger().Clear();
+    Exec("update QOR_SCJY_JKZB set JKLX = 1");
+    Db().FailStatementsMatching("from QOR_SCJY_SFXY", "injected");
+    auto items = Load({.channels = {1}});
+    auto errors = Host().Debugger().Messages("ErrorW");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "[TSCJYTaxPayManager._LoadSFXYItems]injected"), 2);
+    com::ComPtr<ISCJYSFXYItems> agreements;
+    Find(items.Get(), u"S1")->GetSCJYSFXYItems(&agreements);
+    ASSERT_TRUE(agreements) << "an empty list, as before a failed select";
+    EXPECT_EQ(agreements->Count(), 0);
     Db().ClearFaults();
 }
 
