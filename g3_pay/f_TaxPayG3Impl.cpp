@@ -153,6 +153,19 @@ int32_t JKZTOfStoredCode(const WideString& kkfhdm) {
     return G3JKZT::Failed;
 }
 
+std::optional<WideString> StoredKKFHDM(ITaxPayG3PCItem* batch) {
+    auto* own = dynamic_cast<TTaxPayG3PCItem*>(batch);
+    return own ? own->StoredKKFHDM : std::nullopt;
+}
+
+void RememberStoredKKFHDM(ITaxPayG3PCItem* batch) {
+    if (auto* own = dynamic_cast<TTaxPayG3PCItem*>(batch)) own->StoredKKFHDM = batch->GetKKFHDM();
+}
+
+void SetStoredKKFHDM(ITaxPayG3PCItem* batch, const std::optional<WideString>& stored) {
+    if (auto* own = dynamic_cast<TTaxPayG3PCItem*>(batch)) own->StoredKKFHDM = stored;
+}
+
 bool IsFileSendFailure(int32_t result) {
     return result == -1 || result == 8001 || result == 9001 || result == 9002 || result == 9999;
 }
@@ -354,6 +367,7 @@ int32_t STDCALL TTaxPayG3Manager::LoadObjects(ITaxPayG3PCQueryCondition* cond,
             items->NewItem(&batch);
             FillBatch(batch.Get(), row, true);
             batch->SetJKZT(g3::JKZTOfStoredCode(batch->GetKKFHDM()));
+            g3::RememberStoredKKFHDM(batch.Get());
             if (int32_t r = GetZSPMs(batch.Get()); r != 0) return r;
             items->Add(batch.Get());
             query->Next();
@@ -457,6 +471,7 @@ void TTaxPayG3Manager::LoadYHDObjects(ITaxPayG3PCQueryCondition* cond, ITaxPayG3
         com::ComPtr<ITaxPayG3PCItem> batch;
         items->NewItem(&batch);
         FillBatch(batch.Get(), row, false);
+        g3::RememberStoredKKFHDM(batch.Get());
         GetZSPMs(batch.Get());
         items->Add(batch.Get());
     }
@@ -553,6 +568,7 @@ int32_t TTaxPayG3Manager::UpdateJKZB(ITaxPayG3PCItems* items, ITaxPayG3XYItem* a
                     sql);
             }
             if (!ExecuteCommand(sql, error)) return fail(sql);
+            g3::RememberStoredKKFHDM(b.Get());
             com::ComPtr<ITaxPayG3ZSPMItems> zspms;
             b->GetZSPMs(&zspms);
             if (UpdateZSPM(b.Get(), zspms.Get()) != 0) return -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,11 @@ TDebitOutcome DebitOutcomeOf(const WideString& flags);
 
 // An amount of a bureau file: a decimal number brought to two decimals (0 when it is none).
 rtl::Currency BureauAmount(const std::string& text);
+
+// The stored debit code that a batch of this plug-in remembers (none for another object).
+std::optional<WideString> StoredKKFHDM(ITaxPayG3PCItem* batch);
+void RememberStoredKKFHDM(ITaxPayG3PCItem* batch);
+void SetStoredKKFHDM(ITaxPayG3PCItem* batch, const std::optional<WideString>& stored);
 
 // Starts the manager's unit: adds the start and stop procedures (first call only).
 void InitializeTaxPayG3Unit();

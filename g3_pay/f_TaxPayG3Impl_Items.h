@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "com/ComPtr.h"
 #include "f_BusinessIntf.h"
@@ -218,6 +219,9 @@ public:
     WideString SBXH;
     // Created with the batch and never replaced.
     const com::ComPtr<ITaxPayG3ZSPMItems> ZSPMs;
+    // The debit code of the batch's stored row when it was last read or written; none for a
+    // batch that no row holds. A payment claims the row from this state.
+    std::optional<WideString> StoredKKFHDM;
 
 protected:
     ~TTaxPayG3PCItem() override = default;

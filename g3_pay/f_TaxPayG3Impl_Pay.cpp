@@ -2,6 +2,7 @@
 // and stored, "kkqq.xml" is packed and sent, and the bureau's debit feedback is read into the
 // batches and their levy items, stored again and written back to the declarations.
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -35,7 +36,8 @@ constexpr int32_t kNotReceivedCode = 2006016;
 constexpr char kNotReceivedText[] = "税局未收到您的扣款请求，请重新尝试扣款操作。";
 constexpr char kNoAgreementText[] = "请选择缴款使用的三方协议！";
 // A batch whose stored state moved on since it was loaded is not sent again.
-constexpr char kLostClaimText[] = "缴款状态已变化，本次未发送扣款请求，请刷新后查看。";
+constexpr char kLostClaimText[] =
+    "该报表税款正在其他地方缴款或已缴款，本次未发送扣款请求，请重新加载后再操作。";
 
 std::string EscapeXml(const std::string& text) {
     std::string out;
@@ -136,11 +138,15 @@ std::string BaseName(const std::string& path) {
 struct TBatchState {
     WideString kkfhdm;
     int32_t jkzt = 0;
+    std::optional<WideString> stored;
 
-    static TBatchState Of(ITaxPayG3PCItem* batch) { return {batch->GetKKFHDM(), batch->GetJKZT()}; }
+    static TBatchState Of(ITaxPayG3PCItem* batch) {
+        return {batch->GetKKFHDM(), batch->GetJKZT(), g3::StoredKKFHDM(batch)};
+    }
     void RestoreTo(ITaxPayG3PCItem* batch) const {
         batch->SetKKFHDM(kkfhdm);
         batch->SetJKZT(jkzt);
+        g3::SetStoredKKFHDM(batch, stored);
     }
 };
 
@@ -149,42 +155,42 @@ WideString BatchTag(ITaxPayG3PCItem* batch) {
     return u"[" + batch->GetSDYF() + u"][" + batch->GetBBLB() + u"]";
 }
 
-int32_t RowsChanged(TTaxPayG3Manager& manager) {
-    com::ComPtr<IDBQuery> query;
-    std::string error;
-    if (!manager.OpenQuery("SELECT changes()", query, error)) throw rtl::Exception(error);
-    query->First();
-    com::ComPtr<IDBFields> fields;
-    query->GetFields(&fields);
-    com::ComPtr<IDBField> field;
-    fields->GetField(0, &field);
-    return field ? field->AsInteger() : 0;
-}
+enum class EClaim { Claimed, Lost, Failed };
 
-bool RowExists(TTaxPayG3Manager& manager, int32_t agent, const WideString& wysbh) {
-    std::string sql, error;
-    FormatSQL("SELECT 1 FROM JKZB WHERE KJYWRID=%d AND WYSBH=%q", {agent, wysbh}, sql);
-    com::ComPtr<IDBQuery> query;
-    if (!manager.OpenQuery(sql, query, error)) throw rtl::Exception(error);
-    query->First();
-    return !query->Eof();
-}
-
-// Claims a batch for sending: compare and set on the stored state the batch was loaded with
-// (exactly one row changed), to "sent, awaiting feedback", so that a batch that was paid or
-// sent meanwhile, or whose feedback never came, is not debited twice. A batch not yet stored
-// is claimed by its insert, whose key keeps it unique. Inside the payment's transaction.
-bool ClaimBatch(TTaxPayG3Manager& manager, int32_t agent, ITaxPayG3PCItem* batch) {
-    const WideString loaded = batch->GetKKFHDM();
-    if (loaded == g3::kDebited || loaded == g3::kSentAwaiting || loaded == g3::kUndetermined) return false;
-    std::string sql, error;
-    FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
-              {g3::kSentAwaiting, agent, batch->GetWYSBH(), loaded}, sql);
-    if (!manager.ExecuteCommand(sql, error)) throw rtl::Exception(error);
-    const int32_t changed = RowsChanged(manager);
-    if (changed != 1 && (changed != 0 || RowExists(manager, agent, batch->GetWYSBH()))) return false;
+// Claims a batch for sending, to "sent, awaiting feedback": a compare and set on the stored
+// row from the state the batch was loaded with (exactly one row changed), or, for a batch that
+// no row holds yet, its insert under the table's key. A batch that was paid or sent meanwhile,
+// or whose feedback never came, is therefore never debited twice. Inside the payment's
+// transaction, so a failing send takes the claim back with everything else.
+EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh) {
+    const std::optional<WideString> from = g3::StoredKKFHDM(batch);
+    std::string sql;
+    if (from) {
+        if (*from == g3::kDebited || *from == g3::kSentAwaiting || *from == g3::kUndetermined)
+            return EClaim::Lost;
+        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
+                  {g3::kSentAwaiting, agent, batch->GetWYSBH(), *from}, sql);
+    } else {
+        FormatSQL("INSERT INTO JKZB(KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, KKFHDM, SFXYH) VALUES(%d, %q, %q, "
+                  "%q, %q, %q, "
+                  "%q) ON CONFLICT (WYSBH, KJYWRID) DO NOTHING",
+                  {agent, batch->GetWYSBH(), batch->GetYZPZXH(), batch->GetSDYF(), batch->GetBBLB(),
+                   g3::kSentAwaiting, sfxyh},
+                  sql);
+    }
+    com::ComPtr<IDBMechanism> db;
+    GetDBMechanism(db);
+    com::ComPtr<IDBCommand> command;
+    db->CreateCommand(nullptr, &command);
+    if (!command->ExecuteSQL(W(sql))) {
+        WideString text;
+        command->GetLastError(text);
+        LogDetail(sql, U8(text));
+        return EClaim::Failed;
+    }
+    if (command->RowsAffected() != 1) return EClaim::Lost;
     batch->SetKKFHDM(g3::kSentAwaiting);
-    return true;
+    return EClaim::Claimed;
 }
 
 } // namespace
@@ -319,11 +325,18 @@ int32_t TTaxPayG3Manager::DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPt
             items->GetItem(i, &batch);
             if (!batch) continue;
             const TBatchState state = TBatchState::Of(batch.Get());
-            if (ClaimBatch(*this, agent, batch.Get())) {
+            switch (ClaimBatch(agent, batch.Get(), agreement->GetSFXYH())) {
+            case EClaim::Claimed:
                 claimed->Add(batch.Get());
                 states.push_back(state);
-            } else
+                break;
+            case EClaim::Lost:
                 lostLines += BatchTag(batch.Get()) + W(kLostClaimText) + u"\r\n";
+                break;
+            case EClaim::Failed:
+                SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
+                return transaction.End(-1);
+            }
         }
         if (claimed->Count() == 0 && !lostLines.empty()) {
             SetError(g3::kBusinessCode, lostLines);
@@ -518,10 +531,23 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
         // The whole list decides: every batch debited 0, none -1, otherwise partly (2).
         const int32_t result = !anyNamed || !anyFailed ? 0 : (!anyDebited ? -1 : 2);
 
+        std::vector<std::optional<WideString>> rows; // what the stored rows hold until the commit
+        for (int32_t i = 0; i < items->Count(); ++i) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(i, &batch);
+            rows.push_back(batch ? g3::StoredKKFHDM(batch.Get()) : std::nullopt);
+        }
         TTransaction transaction;
         int32_t stored = UpdateJKZB(items, nullptr);
         if (stored == 0) stored = UpadteJKZT(items);
-        if (transaction.End(stored) != 0) return stored;
+        if (transaction.End(stored) != 0) {
+            for (int32_t i = 0; i < items->Count(); ++i) {
+                com::ComPtr<ITaxPayG3PCItem> batch;
+                items->GetItem(i, &batch);
+                if (batch) g3::SetStoredKKFHDM(batch.Get(), rows[static_cast<size_t>(i)]);
+            }
+            return stored;
+        }
 
         com::ComPtr<IGlobalAccess> access;
         GetGlobalAccess(access);
