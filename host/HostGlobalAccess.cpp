@@ -1,6 +1,34 @@
 #include "HostGlobalAccess.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
 namespace host {
+
+void THostFileViewer::ShowFile(const WideString& fileName, const WideString& buttonCaption,
+                               const WideString& caption) {
+    TShown shown{rtl::U8(fileName), rtl::U8(buttonCaption), rtl::U8(caption), false, {}};
+    std::ifstream in(std::filesystem::path(shown.FileName), std::ios::binary);
+    if (in) {
+        shown.Existed = true;
+        shown.Text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    shown_.push_back(std::move(shown));
+}
+
+void THostUIService::ShowMessage(const WideString& text, int32_t) {
+    messages_.push_back(rtl::U8(text));
+}
+
+WideString THostSysConfig::GetTempDir() {
+    if (!tempDir_.empty()) return tempDir_;
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    return rtl::Utf8ToWide((base / "qorhost").string());
+}
 
 bool THostUIService::SelectFolder(WideString& folder, const WideString&, int32_t) {
     folder.clear();

@@ -13,15 +13,31 @@
 
 namespace host {
 
+// The result-file viewer of a host without windows: it records what it was asked to show,
+// with the file's text as it was while shown (the caller deletes the file afterwards).
 class THostFileViewer : public com::Implements<IFileViewer> {
 public:
-    void STDCALL ShowFile(const WideString&, const WideString&, const WideString&) override {}
+    struct TShown {
+        std::string FileName;
+        std::string ButtonCaption;
+        std::string Caption;
+        bool Existed = false;
+        std::string Text;
+    };
+    void STDCALL ShowFile(const WideString& fileName, const WideString& buttonCaption,
+                          const WideString& caption) override;
+    const std::vector<TShown>& Shown() const { return shown_; }
+
+private:
+    std::vector<TShown> shown_;
 };
 
 class THostUIService : public com::Implements<IUIService> {
 public:
-    THostUIService() : progressView_(new THostProgressView()), fileViewer_(new THostFileViewer()) {}
-    void STDCALL ShowMessage(const WideString&, int32_t) override {}
+    THostUIService() : progressView_(new THostProgressView()), recordingViewer_(new THostFileViewer()) {
+        fileViewer_ = recordingViewer_.Get();
+    }
+    void STDCALL ShowMessage(const WideString& text, int32_t) override;
     bool STDCALL Confirm(const WideString&, int32_t) override { return false; }
     bool STDCALL SelectFolder(WideString& folder, const WideString&, int32_t) override;
     int32_t STDCALL MessageBoxEx(const char*, const WideString&, const WideString&) override { return 0; }
@@ -30,10 +46,20 @@ public:
 
     // The host's one progress window.
     THostProgressView& ProgressView() { return *progressView_.Get(); }
+    // The texts of the message boxes shown, UTF-8.
+    const std::vector<std::string>& Messages() const { return messages_; }
+    // The viewer that records (the one in use until SetFileViewer puts a window in its place).
+    THostFileViewer& RecordingViewer() { return *recordingViewer_.Get(); }
+    // nullptr puts the recording viewer back.
+    void SetFileViewer(IFileViewer* viewer) {
+        fileViewer_ = viewer ? viewer : static_cast<IFileViewer*>(recordingViewer_.Get());
+    }
 
 private:
     com::ComPtr<THostProgressView> progressView_;
-    com::ComPtr<THostFileViewer> fileViewer_;
+    com::ComPtr<THostFileViewer> recordingViewer_;
+    com::ComPtr<IFileViewer> fileViewer_;
+    std::vector<std::string> messages_;
 };
 
 class THostBaseFuncs : public com::Implements<IBaseFuncs> {
@@ -86,7 +112,12 @@ public:
     void STDCALL GetAppKey(WideString& key) override { key.clear(); }
     WideString STDCALL GetExcelTemplateDir() override { return {}; }
     WideString STDCALL GetReportDir() override { return {}; }
-    WideString STDCALL GetTempDir() override { return {}; }
+    // The host's temporary folder: <system temporary folder>/qorhost unless set.
+    WideString STDCALL GetTempDir() override;
+    void SetTempDir(const WideString& folder) { tempDir_ = folder; }
+
+private:
+    WideString tempDir_;
 };
 
 class THostSysParams : public com::Implements<ISysParams> {
@@ -150,6 +181,7 @@ public:
     THostUIService& UIService() { return *ui_.Get(); }
     THostBaseFuncs& BaseFuncs() { return *baseFuncs_.Get(); }
     THostPortalPlatform& PortalPlatform() { return *portal_.Get(); }
+    THostSysConfig& SysConfig() { return *sysConfig_.Get(); }
     // The lines of the user-operation log, UTF-8.
     const std::vector<std::string>& OperationLog() const { return operationLog_; }
 

@@ -1,8 +1,10 @@
-// What the grid viewer's units share: the frame's own window messages and the house look
-// that every view gives its grid (TVstUtils).
+// What the grid viewer's units share: the frame's own window messages, the house look
+// that every view gives its grid (TVstUtils), and the display of an operation's result.
 #pragma once
 
 #include <cstdint>
+
+#include "f_CommonIntf.h"
 
 #include "vtree/VirtualStringTree.h"
 #include "winapi/Messages.h"
@@ -21,3 +23,8 @@ public:
     static void AdvancedHeaderDraw(vtree::TVTHeader* sender, vtree::THeaderPaintInfo& info,
                                    vtree::THeaderPaintElements elements);
 };
+
+// What a long operation left in its error information, shown to the user: code 2 names a
+// result file, opened in the host's viewer and then deleted; any other code a message box.
+// Host failures pass to the caller.
+void ShowOperationResult(const WideString& Caption, IErrorInfo* AResult, const WideString& CloseCaption);

@@ -1437,15 +1437,20 @@ TCustomControl::TCustomControl(TComponent* owner)
 
 TCustomControl::~TCustomControl() = default;
 
-void TCustomControl::PaintWindow(TCanvas*) {
+void TCustomControl::PaintWindow(TCanvas* canvas) {
+    // Paint keeps to the part being painted: the windowless children outside it are not
+    // painted again, so a full fill would wipe them.
+    if (canvas) canvas_->IntersectClipRect(canvas->ClipRect());
     canvas_->Lock();
     try {
         Paint();
     } catch (...) {
         canvas_->Unlock();
+        canvas_->ResetClip();
         throw;
     }
     canvas_->Unlock();
+    canvas_->ResetClip();
 }
 
 } // namespace vcl
