@@ -25,6 +25,8 @@ public:
     WideString STDCALL FormatFloatStr(double value, int32_t decimals) override;
     // "yyyymmddhhnnsszzz" of now.
     WideString STDCALL GetTimeStamp() override;
+    // The amount in Chinese capital numerals, rounded to fen: "壹仟零壹元伍角", "零元整".
+    WideString STDCALL MoneyToChinese(rtl::Currency amount) override;
     // 32 upper-case hexadecimal digits.
     WideString STDCALL NewID() override;
     // Half away from zero on the decimal value (2.675 gives 2.68); negative decimals round

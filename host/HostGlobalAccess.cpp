@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "HostMemDataSet.h"
+
 namespace host {
 
 void THostFileViewer::ShowFile(const WideString& fileName, const WideString& buttonCaption,
@@ -36,23 +38,16 @@ bool THostUIService::SelectFolder(WideString& folder, const WideString&, int32_t
 }
 
 void THostBaseFuncs::CreateMemDataSet(IMemDataSet** dataSet) {
-    if (dataSet) *dataSet = nullptr;
+    com::SetOut(dataSet, com::ComPtr<IMemDataSet>(new THostMemDataSet()));
 }
 
 bool THostPortalPlatform::GetProxyAddress(WideString& host, WideString& second, int32_t& port,
                                           int32_t& fourth, const WideString&) {
-    host.clear();
+    host = u"127.0.0.1";
     second.clear();
-    port = 0;
+    port = 8443;
     fourth = 0;
-    return false;
-}
-
-bool THostPortalPlatform::PrintReport(const WideString&, const WideString&, const WideString&, int32_t,
-                                      int32_t, intptr_t, IMemDataSet*, IStringList*, WideString& errorText,
-                                      IStringList*) {
-    errorText.clear();
-    return false;
+    return true;
 }
 
 void THostUserSettings::ReadString(const WideString&, const WideString&, const WideString& defaultValue,

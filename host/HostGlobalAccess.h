@@ -85,15 +85,38 @@ private:
     com::ComPtr<IShareDataInf> shareData_;
 };
 
+// What one PrintReport was given, kept as a JSON record beside a PDF drawn from it
+// (HostReport.cpp). Template files are not read.
+struct TPrintRecord {
+    std::string json;     // the record's text
+    std::string jsonPath; // where it was written
+    std::string pdfPath;
+};
+
 class THostPortalPlatform : public com::Implements<IPortalPlatform> {
 public:
+    // The simulated bureau's payment address.
     bool STDCALL GetProxyAddress(WideString& host, WideString& second, int32_t& port, int32_t& fourth,
                                  const WideString& key) override;
     void STDCALL UpdateTableField(const WideString&, const WideString&, const WideString&, const WideString&,
                                   const WideString&, int32_t) override {}
-    bool STDCALL PrintReport(const WideString&, const WideString&, const WideString&, int32_t, int32_t,
-                             intptr_t, IMemDataSet*, IStringList*, WideString& errorText,
-                             IStringList*) override;
+    bool STDCALL PrintReport(const WideString& reportFile, const WideString& dataFile,
+                             const WideString& printerSettings, int32_t option1, int32_t option2,
+                             intptr_t appHandle, IMemDataSet* dataSet, IStringList* params,
+                             WideString& errorText, IStringList* pictureParams) override;
+
+    // The folder of the print records and PDFs (made when missing); the system temporary
+    // folder's "qorhost-reports" until set.
+    void SetOutputFolder(const std::string& folder) { outputFolder_ = folder; }
+    const std::string& OutputFolder() const;
+    const std::vector<TPrintRecord>& Prints() const { return prints_; }
+    // The next print is refused with this text (a printer that is off).
+    void RefuseNextPrint(const std::string& text) { refusal_ = text; }
+
+private:
+    mutable std::string outputFolder_;
+    std::vector<TPrintRecord> prints_;
+    std::string refusal_;
 };
 
 class THostKjywrInfo : public com::Implements<IKjywrInfo> {
@@ -110,14 +133,20 @@ public:
 class THostSysConfig : public com::Implements<ISysConfig> {
 public:
     void STDCALL GetAppKey(WideString& key) override { key.clear(); }
-    WideString STDCALL GetExcelTemplateDir() override { return {}; }
-    WideString STDCALL GetReportDir() override { return {}; }
+    WideString STDCALL GetExcelTemplateDir() override { return excelTemplateDir_; }
+    WideString STDCALL GetReportDir() override { return reportDir_; }
     // The host's temporary folder: <system temporary folder>/qorhost unless set.
     WideString STDCALL GetTempDir() override;
     void SetTempDir(const WideString& folder) { tempDir_ = folder; }
+    // Each of these folders ends with a path separator (added when missing); empty until set.
+    void SetExcelTemplateDir(const std::string& folder) { excelTemplateDir_ = Folder(folder); }
+    void SetReportDir(const std::string& folder) { reportDir_ = Folder(folder); }
 
 private:
-    WideString tempDir_;
+    static WideString Folder(const std::string& folder) {
+        return rtl::W(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+    }
+    WideString excelTemplateDir_, reportDir_, tempDir_;
 };
 
 class THostSysParams : public com::Implements<ISysParams> {

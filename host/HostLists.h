@@ -37,6 +37,9 @@ public:
     int32_t STDCALL GetCount() override { return static_cast<int32_t>(items_.size()); }
     void STDCALL GetValue(const char* name, WideString& value) override;
 
+    // Name and value pairs in the order first set, code page 936 as given.
+    const std::vector<std::pair<std::string, std::string>>& Items() const { return items_; }
+
 private:
     std::vector<std::pair<std::string, std::string>> items_; // code page 936, as given
 };

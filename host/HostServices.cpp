@@ -43,6 +43,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.portal_ = new THostPortal(s.db_.Get());
     s.settings_ = new THostSettings();
     s.folders_ = new THostFolders();
+    s.excel_ = new THostExcelService();
+    s.decFeed_ = new THostDecFeedManager();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
 
     THostGlobalAccess& access = host.GlobalAccess();
@@ -72,6 +74,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
                             SingletonOf<IQOR_FJM_CategoryManager>(s.declarations_->FJM));
     factory.RegisterCreator(IQOR_XSGZR_DeclareManager::IID,
                             SingletonOf<IQOR_XSGZR_DeclareManager>(s.declarations_->XSGZR));
+    factory.RegisterCreator(IExcelService::IID, SingletonOf<IExcelService>(s.excel_));
+    factory.RegisterCreator(ISCJYDecFeedManager::IID, SingletonOf<ISCJYDecFeedManager>(s.decFeed_));
     return s;
 }
 

@@ -17,6 +17,8 @@
 #include "HostCodeDict.h"
 #include "HostDatabase.h"
 #include "HostDeclare.h"
+#include "HostDecFeed.h"
+#include "HostExcel.h"
 #include "HostFuncs.h"
 #include "HostHDXX.h"
 #include "HostNetManager.h"
@@ -54,6 +56,7 @@ public:
     THostPortal& Portal() { return *portal_.Get(); }
     THostSettings& Settings() { return *settings_.Get(); }
     THostFolders& Folders() { return *folders_.Get(); }
+    THostExcelService& Excel() { return *excel_.Get(); }
 
     // Replaces the agent, investors and assessed records by those of the books, and adds
     // the books' declarations that the declaration table does not hold yet.
@@ -73,6 +76,8 @@ private:
     com::ComPtr<THostPortal> portal_;
     com::ComPtr<THostSettings> settings_;
     com::ComPtr<THostFolders> folders_;
+    com::ComPtr<THostExcelService> excel_;
+    com::ComPtr<THostDecFeedManager> decFeed_;
 };
 
 } // namespace host

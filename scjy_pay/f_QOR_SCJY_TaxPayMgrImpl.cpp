@@ -256,17 +256,6 @@ com::ComPtr<ITaxNsrItem> TSCJYTaxPayManager::FindInvestor(const WideString& nsri
     return investor;
 }
 
-int32_t TSCJYTaxPayManager::NotAvailable(std::string_view operation) {
-    return GuardedOperation(
-        OperationName(operation), -1,
-        [&] {
-            ClearError();
-            SetError(scjy::kBusinessCode, scjy::kNotAvailableText);
-            return -1;
-        },
-        ErrorSink());
-}
-
 // ---- Simple operations ----
 
 void STDCALL TSCJYTaxPayManager::GetErrorInfo(IErrorInfo** info) {
@@ -637,39 +626,4 @@ int32_t STDCALL TSCJYTaxPayManager::CheckCanPayTax(ISCJYTaxPayItem* item) {
         return refuse(u"\n\r" + item->GetXM() +
                       (none ? u" 没有三方协议信息！" : u" 请先在三方协议账户所在列选择需要缴款的三方协议！"));
     });
-}
-
-// ---- Slots of later work ----
-
-int32_t STDCALL TSCJYTaxPayManager::PayTax_YL(ISCJYTaxPayItem* item, WideString& content,
-                                              IProgressView* view) {
-    content.clear();
-    return NotAvailable("PayTax_YL");
-}
-int32_t STDCALL TSCJYTaxPayManager::PrintYHDJKPZ(ISCJYTaxPayItems* items, IProgressView* view) {
-    return NotAvailable("PrintYHDJKPZ");
-}
-int32_t STDCALL TSCJYTaxPayManager::CancelYHJKPZ(ISCJYTaxPayItems* items, IProgressView* view) {
-    return NotAvailable("CancelYHJKPZ");
-}
-int32_t STDCALL TSCJYTaxPayManager::GetTaxPaymentResult(ISCJYTaxPayItem* item, IProgressView* view) {
-    return NotAvailable("GetTaxPaymentResult");
-}
-int32_t STDCALL TSCJYTaxPayManager::GetTaxPaymentResultsWithThread(ISCJYTaxPayItems* items,
-                                                                   IProgressView* view) {
-    return NotAvailable("GetTaxPaymentResultsWithThread");
-}
-int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXItems>& records,
-                                                        ISCJYTaxPayCondition* condition,
-                                                        IProgressView* view) {
-    return NotAvailable("DownLoadJKJLCXItems");
-}
-int32_t STDCALL TSCJYTaxPayManager::ExportObjects(IExportJob* job, IProgressView* view) {
-    return NotAvailable("ExportObjects");
-}
-int32_t STDCALL TSCJYTaxPayManager::WSZMOpening(ISCJYJKJLCXItems* records, IProgressView* view) {
-    return NotAvailable("WSZMOpening");
-}
-int32_t STDCALL TSCJYTaxPayManager::ExportWSZM(IExportJob* job, IProgressView* view) {
-    return NotAvailable("ExportWSZM");
 }

@@ -1,7 +1,10 @@
 // The business-income payment manager TSCJYTaxPayManager and the payment condition. The
-// class is defined across three sources: the payment table and the load
-// (f_QOR_SCJY_TaxPayMgrImpl.cpp), the arrears and agreement download (_Download.cpp) and the
-// agreement payment with its feedback (_Pay.cpp). The helpers below are shared by all three.
+// class is defined across several sources: the payment table and the load
+// (f_QOR_SCJY_TaxPayMgrImpl.cpp), the arrears and agreement download (_Download.cpp), the
+// agreement payment with its feedback (_Pay.cpp), the payment results (_Result.cpp), the
+// bank-side vouchers (_Voucher.cpp), the card-network payment (_YL.cpp), the payment records
+// and certificates (_Record.cpp) and the record export (_Export.cpp). The helpers below are
+// shared by all of them.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +31,6 @@ inline constexpr int32_t kBusinessCode = 1;
 inline constexpr int32_t kUnexpectedCode = 1000001;
 inline constexpr int32_t kDatabaseCode = 1000002;
 inline constexpr char kDatabaseFailText[] = "执行数据库操作失败，请联系主管税务机关。";
-// What the slots of later work answer until they are built (code 1).
-inline constexpr char kNotAvailableText[] = "该功能暂不可用。";
 // Message lines of this subsystem end with CR LF unless an operation says otherwise.
 inline constexpr char kLineEnd[] = "\r\n";
 
@@ -189,7 +190,6 @@ private:
     void LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
     void AttachInvestorRecord(ISCJYTaxPayItem* item);
     int32_t DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items, ISCJYTaxPayCondition* condition);
-    int32_t NotAvailable(std::string_view operation);
 
     com::ComPtr<IErrorInfo> FErrorInfo;
 };

@@ -3,6 +3,8 @@
 // other through Brisco's payment manager, every message the manager leaves printed.
 #include "ScjyRoad.h"
 
+#include "ScjyRoadRest.h"
+
 #include <cstdio>
 #include <string>
 
@@ -213,6 +215,7 @@ void RunScjyRoad(TRoadContext& context) {
     if (context.reset || !HasAgentRows(services.Database(), agent)) SeedDeclarations(*manager);
     PrintPaymentTable(services.Database(), agent, "payment table before");
     PayByAgreement(*manager);
+    RunScjyRoadRest(context);
     PrintPaymentTable(services.Database(), agent, "payment table after");
 }
 

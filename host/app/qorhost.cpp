@@ -2,7 +2,10 @@
 // the host's services and the simulated tax bureau, loads the three plug-ins from its own
 // folder, and walks the road of one agreement payment through Brisco's payment manager:
 // load, arrears, agreements, the check, payment and feedback, printing the payment table
-// before and after and every message the manager leaves.
+// before and after and every message the manager leaves. Then the rest of the road: the
+// payment results, a bank-side voucher printed (PDF), printed again and voided, a
+// card-network order, the payment records, their certificates as PNG files and the record
+// export as .xlsx, written under "output" beside the database.
 //
 //   qorhost [--reset] [database-file]
 //

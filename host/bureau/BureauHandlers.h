@@ -11,6 +11,17 @@ void AddJ100(TRouter& router); // payment by tripartite agreement
 void AddJ101(TRouter& router); // feedback of an agreement payment
 void AddJ120(TRouter& router); // agreements of an investor
 void Add6044(TRouter& router); // withholding debit by tripartite agreement (file exchange)
+void AddJ128(TRouter& router); // card-network payment order
+void AddJ140(TRouter& router); // bank-side payment voucher issued
+void AddJ141(TRouter& router); // bank-side payment voucher voided
+void AddJ147(TRouter& router); // settlement state of a business-income declaration
+void AddJ148(TRouter& router); // tax-payment certificate of a paid e-ticket
+void AddJ160(TRouter& router); // paid details of business-income declarations
+
+// The day of today as "yyyy-mm-dd" (the bureau's payment dates).
+std::string BureauToday();
+// The owed line of a declaration named by a kpSkDTOs element; nil when none.
+TLevyLine* FindLine(TDeclaration* declaration, const std::string& ybtskxh);
 
 // Every handler the bureau knows.
 void AddDefaultRoutes(TRouter& router);

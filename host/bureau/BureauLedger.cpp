@@ -28,15 +28,17 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLevyLine, ybtskxh, ybtye, znj, 
                                                 jkqx, znts, version)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, bblb, sdyf, lines)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TPayment, yblsh, code, owner, sbxhs, state, message, dzsphm,
-                                                sfxyh, amount, pendingAsks)
+                                                sfxyh, amount, pendingAsks, znj, jkrq)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDebitPlan, state, message, pendingAsks)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, wysbh, amount, spXjqx, voided)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, wysbh, amount, spXjqx, voided,
+                                                paid, ybtskxh, znj)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCardOrder, orderNo, owner, sbxh, amount, znj, state)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TCertificate, dzsphm, imgBase64List)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TBankAccount, djxh, yhzh, yhyywdMc, yhzhmc)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TAccountBalance, jkzh, balance)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLedger, investors, agents, agreements, declarations,
                                                 payments, vouchers, certificates, bankAccounts, debitPlans,
-                                                defaultDebit, balances)
+                                                defaultDebit, balances, cardOrders, cardLocked, settleCardOnResult)
 
 rtl::Currency TDeclaration::Owed() const {
     rtl::Currency sum;
@@ -131,6 +133,41 @@ std::string TLedger::NewTicketNumber() {
     return "3370" + std::string(16 - std::min<size_t>(16, n.size()), '0') + n;
 }
 
+bool TLedger::PayVoucherAtBank(const std::string& dzsphm, const std::string& day) {
+    for (auto& v : vouchers) {
+        if (v.dzsphm != dzsphm || v.voided || v.paid) continue;
+        TDeclaration* declaration = FindDeclaration(v.owner, v.sbxh);
+        if (!declaration) return false;
+        v.paid = true;
+        Save(v);
+        BookPayment(*declaration, "J140", dzsphm, dzsphm, day);
+        return true;
+    }
+    return false;
+}
+
+TPayment& TLedger::BookPayment(TDeclaration& declaration, const std::string& code, const std::string& yblsh,
+                               const std::string& dzsphm, const std::string& day) {
+    TPayment payment;
+    payment.code = code;
+    payment.yblsh = yblsh;
+    payment.owner = declaration.owner;
+    payment.sbxhs = {declaration.sbxh};
+    payment.state = "paid";
+    payment.message = "缴款成功";
+    payment.dzsphm = dzsphm;
+    payment.jkrq = day;
+    for (auto& line : declaration.lines) {
+        payment.amount += line.ybtye + line.znj;
+        payment.znj += line.znj;
+        line.ybtye = line.znj = rtl::Currency();
+    }
+    payments.push_back(std::move(payment));
+    Save(declaration);
+    Save(payments.back());
+    return payments.back();
+}
+
 TLedger TLedger::FromJsonText(std::string_view text) {
     auto json = ParseJson(text);
     if (!json || !json->is_object()) throw std::runtime_error("ledger file is not a JSON object");
@@ -170,6 +207,7 @@ template <class L, class F> void ForEachKind(L& ledger, F&& each) {
     each("payments", ledger.payments, [](const TPayment& e) { return e.code + '/' + e.yblsh; });
     each("vouchers", ledger.vouchers, [](const TVoucher& e) { return e.dzsphm; });
     each("certificates", ledger.certificates, [](const TCertificate& e) { return e.dzsphm; });
+    each("cardOrders", ledger.cardOrders, [](const TCardOrder& e) { return e.orderNo; });
     each("bankAccounts", ledger.bankAccounts, [](const TBankAccount& e) { return e.djxh + '/' + e.yhzh; });
     each("balances", ledger.balances, [](const TAccountBalance& e) { return e.jkzh; });
 }
@@ -215,6 +253,9 @@ void TLedger::Save(const TVoucher& e) {
     SaveEntity(e);
 }
 void TLedger::Save(const TCertificate& e) {
+    SaveEntity(e);
+}
+void TLedger::Save(const TCardOrder& e) {
     SaveEntity(e);
 }
 void TLedger::Save(const TBankAccount& e) {

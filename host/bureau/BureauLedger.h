@@ -128,6 +128,8 @@ struct TPayment {
     std::string message, dzsphm;
     std::string sfxyh;    // the agreement debited (J100)
     rtl::Currency amount; // tax and late fee debited
+    rtl::Currency znj;    // the late fee within amount
+    std::string jkrq;     // the day it was paid, "yyyy-mm-dd"
     int pendingAsks = 0;  // feedback asks still answered "processing" although the state is known
 };
 
@@ -146,6 +148,17 @@ struct TVoucher {
     rtl::Currency amount;
     std::string spXjqx;
     bool voided = false;
+    bool paid = false; // paid at the bank counter
+    std::string ybtskxh;
+    rtl::Currency znj;
+};
+
+// A card-network payment order (J128) of one declaration; a later result query (J147)
+// settles it as the payment page would have.
+struct TCardOrder {
+    std::string orderNo, owner, sbxh;
+    rtl::Currency amount, znj;
+    std::string state = "open"; // open, paid
 };
 
 struct TCertificate {
@@ -172,6 +185,11 @@ struct TLedger {
     std::vector<TVoucher> vouchers;
     std::vector<TCertificate> certificates;
     std::vector<TBankAccount> bankAccounts;
+    std::vector<TCardOrder> cardOrders;
+    // Declarations whose card-network page is locked after an unfinished payment.
+    std::vector<std::string> cardLocked;
+    // Whether a result query settles an open card order (the payer finished the page).
+    bool settleCardOnResult = true;
     // Debit outcomes of agreement payments by serial number (yblsh) or by declaration (sbxh),
     // the serial number first; any other payment gets defaultDebit.
     std::map<std::string, TDebitPlan> debitPlans;
@@ -203,6 +221,12 @@ struct TLedger {
     const TDebitPlan& DebitPlanFor(const std::string& yblsh, const std::vector<std::string>& sbxhs) const;
     // A new e-ticket number: "3370" and 16 digits counting on from the numbers in the ledger.
     std::string NewTicketNumber();
+    // The payer paid the voucher at the bank counter: the declaration owes nothing and the
+    // payment is booked under the voucher's number. False when no open voucher has it.
+    bool PayVoucherAtBank(const std::string& dzsphm, const std::string& day);
+    // Books what the owed lines of the declaration come to as paid (they owe nothing after).
+    TPayment& BookPayment(TDeclaration& declaration, const std::string& code, const std::string& yblsh,
+                          const std::string& dzsphm, const std::string& day);
 
     // Reads a ledger file; throws std::runtime_error with the reason when it is not one.
     static TLedger FromJsonText(std::string_view text);
@@ -224,6 +248,7 @@ struct TLedger {
     void Save(const TPayment& entity);
     void Save(const TVoucher& entity);
     void Save(const TCertificate& entity);
+    void Save(const TCardOrder& entity);
     void Save(const TBankAccount& entity);
     void Save(const TAccountBalance& entity);
     // The saves of one request are one commit (the bureau calls these around each handler).

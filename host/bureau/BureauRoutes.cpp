@@ -1,5 +1,8 @@
 #include "BureauHandlers.h"
 
+#include "rtl/DateFormat.h"
+#include "rtl/DateUtils.h"
+
 namespace bureau {
 
 void AddDefaultRoutes(TRouter& router) {
@@ -8,6 +11,23 @@ void AddDefaultRoutes(TRouter& router) {
     AddJ101(router);
     AddJ120(router);
     Add6044(router);
+    AddJ128(router);
+    AddJ140(router);
+    AddJ141(router);
+    AddJ147(router);
+    AddJ148(router);
+    AddJ160(router);
+}
+
+std::string BureauToday() {
+    return rtl::FormatDateTime("yyyy-mm-dd", rtl::Date());
+}
+
+TLevyLine* FindLine(TDeclaration* declaration, const std::string& ybtskxh) {
+    if (!declaration) return nullptr;
+    for (auto& line : declaration->lines)
+        if (line.ybtskxh == ybtskxh) return &line;
+    return nullptr;
 }
 
 } // namespace bureau

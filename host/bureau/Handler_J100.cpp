@@ -81,6 +81,7 @@ TReply PayByAgreement(const TExchange& request, TLedger& ledger) {
         lines.push_back(line);
         payment.sbxhs.push_back(line.declaration->sbxh);
         payment.amount += line.line->ybtye + line.line->znj;
+        payment.znj += line.line->znj;
     }
 
     const TDebitPlan& plan = ledger.DebitPlanFor(yblsh, payment.sbxhs);
@@ -93,6 +94,7 @@ TReply PayByAgreement(const TExchange& request, TLedger& ledger) {
     payment.pendingAsks = plan.pendingAsks;
     if (payment.state == "paid") {
         payment.dzsphm = ledger.NewTicketNumber();
+        payment.jkrq = BureauToday();
         for (auto& line : lines)
             line.line->ybtye = line.line->znj = rtl::Currency();
     }

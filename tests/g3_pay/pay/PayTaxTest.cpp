@@ -96,6 +96,7 @@ TEST_F(PayTaxTest, DebitOutcomesReachBatchesDeclarationsAndTheUser) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        agreement_ = nullptr; // a reference into the plug-in must go before it unloads
         Stop();
         SetUp();
         if (c.balance) SetBalance(*c.balance);
@@ -209,6 +210,7 @@ TEST_F(PayTaxTest, AnswersWithoutUsableFeedbackLeaveTheBatchesAwaitingIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        agreement_ = nullptr;
         Stop();
         SetUp();
         Bureau().Script("6044", bureau::script::ReplyFiles(c.files));

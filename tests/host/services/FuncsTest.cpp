@@ -86,3 +86,29 @@ TEST(HostFuncs, MonthsAndDaysWrittenWithAFormat) {
     rtl::SetClock(nullptr);
     EXPECT_EQ(stamp, u"20240601090807065");
 }
+
+TEST(HostFuncs, MoneyToChineseWithZerosInsideWholeYuanJiaoAndFen) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "零元整"},
+        {10000, "壹元整"},
+        {100000, "壹拾元整"},
+        {1000500, "壹佰元零伍分"},
+        {10010000, "壹仟零壹元整"},
+        {100100000, "壹万零壹拾元整"},
+        {1000000000, "壹拾万元整"},
+        {10000010000, "壹佰万零壹元整"},
+        {12345000, "壹仟贰佰叁拾肆元伍角"},
+        {5000, "伍角"},
+        {500, "伍分"},
+        {1000000000000, "壹亿元整"},
+        {1000100000000, "壹亿零壹万元整"},
+        {10101000, "壹仟零壹拾元壹角"},
+        {123400, "壹拾贰元叁角肆分"},
+        {-50000, "负伍元整"},
+        {12345, "壹元贰角叁分"}, // 1.2345 rounds to 1.23
+        {99995, "壹拾元整"},     // 9.9995 rounds up to 10.00
+    };
+    auto f = Funcs();
+    for (const auto& [raw, text] : cases)
+        EXPECT_EQ(rtl::U8(f->MoneyToChinese(rtl::Currency::FromRaw(raw))), text) << raw;
+}

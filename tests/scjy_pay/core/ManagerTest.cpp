@@ -241,32 +241,4 @@ TEST_F(ScjyManager, SaveAndDeleteAreGuarded) {
     EXPECT_TRUE(Rows("select NSRID from QOR_SCJY_JKZB").empty());
 }
 
-TEST_F(ScjyManager, SlotsOfLaterWorkAnswerNotAvailable) {
-    auto item = NewItem();
-    com::ComPtr<ISCJYTaxPayItems> items;
-    Manager().CreateTaxPayItems(&items);
-    com::ComPtr<ISCJYJKJLCXItems> records;
-    WideString content = u"old";
-    std::function<int32_t()> calls[] = {
-        [&] { return Manager().PayTax_YL(item.Get(), content, nullptr); },
-        [&] { return Manager().PrintYHDJKPZ(items.Get(), nullptr); },
-        [&] { return Manager().CancelYHJKPZ(items.Get(), nullptr); },
-        [&] { return Manager().GetTaxPaymentResult(item.Get(), nullptr); },
-        [&] { return Manager().GetTaxPaymentResultsWithThread(items.Get(), nullptr); },
-        [&] { return Manager().DownLoadJKJLCXItems(records, nullptr, nullptr); },
-        [&] { return Manager().ExportObjects(nullptr, nullptr); },
-        [&] { return Manager().WSZMOpening(records.Get(), nullptr); },
-        [&] { return Manager().ExportWSZM(nullptr, nullptr); },
-    };
-    int slot = 0;
-    for (auto& call : calls) {
-        SetErrorFirst();
-        EXPECT_EQ(call(), -1) << slot;
-        EXPECT_EQ(ErrorCode(), 1) << slot;
-        EXPECT_EQ(ErrorText(), "该功能暂不可用。") << slot;
-        ++slot;
-    }
-    EXPECT_EQ(content, u"");
-}
-
 } // namespace

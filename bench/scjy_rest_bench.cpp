@@ -1,0 +1,265 @@
+// The later roads of Brisco's payment manager through the real plug-in, on a database file:
+//   1. GetTaxPaymentResultsWithThread of 100 and 1,000 items (one J147 batch): at most 12x.
+//   2. DownLoadJKJLCXItems of 2,500 items (100 J160 requests of 25): within 2x of the time
+//      the bureau's handlers take alone.
+//   3. ExportObjects of 10,000 records: within 3x of libxlsxwriter writing the same cells
+//      directly (both stream rows, constant memory), under 2 KiB of memory per record.
+// Each goal is measured at its size and at 10x; times are thread CPU, the fastest of a few
+// rounds. Build the plug-in first: ninja brisco scjy_rest_bench.
+#include <xlsxwriter.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../scjy_pay/f_QOR_SCJY_TaxPayMgrIntf.h"
+#include "HostExcel.h"
+#include "HostNetManager.h"
+#include "HostServices.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kOffice[] = "13701020000";
+
+std::string Numbered(const char* prefix, int i) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%016d", prefix, i);
+    return text;
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+long StatusKiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long value = 0;
+    while (status >> name) {
+        if (name == std::string(key) + ":") {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// n investors with one declaration each; every other one paid (a payment with a ticket).
+bureau::TLedger Ledger(int n) {
+    bureau::TLedger ledger = bureau::TLedger::Seed();
+    ledger.investors.clear();
+    ledger.declarations.clear();
+    ledger.payments.clear();
+    for (int i = 0; i < n; ++i) {
+        bureau::TInvestor investor{Numbered("37", i),     Numbered("1021", i),          "201",
+                                   Numbered("370102", i), "投资人" + std::to_string(i), "156"};
+        bureau::TLevyLine line;
+        line.ybtskxh = Numbered("2001", i);
+        line.ybtye = rtl::Currency::FromInt(i % 2 ? 0 : 100);
+        line.skssswjgDm = kOffice;
+        line.version = "1";
+        ledger.declarations.push_back({investor.nsrdah, Numbered("1001", i), "", "", {line}});
+        bureau::TPayment paid;
+        paid.code = "J100";
+        paid.yblsh = Numbered("Y", i);
+        paid.owner = investor.nsrdah;
+        paid.sbxhs = {Numbered("1001", i)};
+        paid.state = "paid";
+        paid.dzsphm = Numbered("3370", i);
+        paid.amount = rtl::Currency::FromRaw(1234500);
+        paid.jkrq = "2024-04-10";
+        ledger.payments.push_back(paid);
+        ledger.investors.push_back(investor);
+    }
+    return ledger;
+}
+
+class TTimedBureau : public bureau::ITransport {
+public:
+    explicit TTimedBureau(std::shared_ptr<bureau::TBureau> bureau) : bureau_(std::move(bureau)) {}
+    bureau::TReply Exchange(const bureau::TExchange& request) override {
+        auto start = std::chrono::steady_clock::now();
+        bureau::TReply reply = bureau_->Exchange(request);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return reply;
+    }
+    bool Admit(const bureau::TExchange& request, bureau::TError& error) override {
+        return bureau_->Admit(request, error);
+    }
+    bureau::TPick Pick(const bureau::TPendingList& pending, size_t finished) override {
+        return bureau_->Pick(pending, finished);
+    }
+    double seconds = 0;
+
+private:
+    std::shared_ptr<bureau::TBureau> bureau_;
+};
+
+// A fresh host on a new database file with the plug-in and n payment rows.
+struct Road {
+    std::string dbPath;
+    std::unique_ptr<host::THost> host = std::make_unique<host::THost>();
+    std::unique_ptr<host::THostServices> services;
+    com::ComPtr<ISCJYTaxPayManager> manager;
+    std::shared_ptr<TTimedBureau> timed;
+    com::ComPtr<host::THostNetManager> net;
+
+    explicit Road(int n) {
+        dbPath = (fs::temp_directory_path() / ("scjy_rest_bench_" + std::to_string(::getpid()) + ".db")).string();
+        fs::remove(dbPath);
+        host::THostServiceOptions options;
+        options.databasePath = dbPath;
+        options.ledger = Ledger(n);
+        services = std::make_unique<host::THostServices>(host::THostServices::Install(*host, options));
+        timed = std::make_shared<TTimedBureau>(services->BureauPtr());
+        net = host::NewNetManager(timed);
+        host->GlobalAccess().SetNetManager(net.Get());
+        std::string fill;
+        for (int i = 0; i < n; ++i)
+            fill += "INSERT INTO QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH) VALUES(1,'" +
+                    std::to_string(1001 + i) + "','2024-01-01','2024-03-31',1,1,'" + Numbered("1001", i) + "');";
+        com::ComPtr<IDBCommand> command;
+        services->Database().CreateCommand(nullptr, &command);
+        if (!services->Database().BeginTrans() || !command->ExecuteSQL(rtl::W(fill)) ||
+            !services->Database().Commit())
+            std::abort();
+        host->Load(host::THost::ExecutableFolder() + "libbrisco.so");
+        com::ComPtr<com::IInterface> made;
+        if (!host->Factory().CreateSingleton(com::GUIDToWideString(ISCJYTaxPayManager::IID),
+                                             ISCJYTaxPayManager::IID, &made))
+            std::abort();
+        manager = made.As<ISCJYTaxPayManager>();
+    }
+    ~Road() {
+        manager = nullptr;
+        host->UnloadAll();
+        services.reset();
+        host.reset();
+        fs::remove(dbPath);
+        fs::remove(dbPath + "-wal");
+        fs::remove(dbPath + "-shm");
+    }
+    com::ComPtr<ISCJYTaxPayItems> Items() {
+        com::ComPtr<ISCJYTaxPayItems> items;
+        if (manager->LoadTaxPayItems(items, nullptr, nullptr) != 0) std::abort();
+        return items;
+    }
+    com::ComPtr<ISCJYJKJLCXItems> Records() {
+        com::ComPtr<ISCJYJKJLCXItems> records;
+        if (manager->DownLoadJKJLCXItems(records, nullptr, nullptr) != 0) std::abort();
+        return records;
+    }
+};
+
+double Results(int n) {
+    double fastest = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        Road road(n);
+        auto items = road.Items();
+        double start = ThreadSeconds();
+        if (road.manager->GetTaxPaymentResultsWithThread(items.Get(), nullptr) != 1) std::abort();
+        fastest = std::min(fastest, ThreadSeconds() - start);
+    }
+    return fastest;
+}
+
+struct TDownload {
+    double total = 1e9, bureau = 0;
+};
+
+TDownload Download(int n) {
+    TDownload best;
+    for (int round = 0; round < 3; ++round) {
+        Road road(n);
+        road.timed->seconds = 0;
+        double start = ThreadSeconds();
+        auto records = road.Records();
+        double total = ThreadSeconds() - start;
+        if (records->Count() != n) std::abort();
+        if (total < best.total) best = {total, road.timed->seconds};
+    }
+    return best;
+}
+
+// The same cells written by libxlsxwriter alone, rows streamed.
+double Direct(const std::vector<std::vector<std::string>>& rows, const std::string& file) {
+    double start = ThreadSeconds();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    std::string tmp = fs::temp_directory_path().string();
+    options.tmpdir = tmp.data();
+    lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].empty())
+                worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                       rows[r][c].c_str(), nullptr);
+    if (workbook_close(book) != LXW_NO_ERROR) std::abort();
+    return ThreadSeconds() - start;
+}
+
+struct TExport {
+    double plugin = 1e9, direct = 1e9;
+    double bytesPerRecord = 0;
+};
+
+TExport Export(int n) {
+    TExport best;
+    const std::string file = (fs::temp_directory_path() / "scjy_rest_bench.xlsx").string();
+    for (int round = 0; round < 3; ++round) {
+        Road road(n);
+        auto records = road.Records();
+        com::ComPtr<host::THostExportJob> job(new host::THostExportJob());
+        job->SetDataSet(records.Get());
+        job->SetFileName(rtl::W(file));
+        ResetPeak();
+        long before = StatusKiB("VmRSS");
+        double start = ThreadSeconds();
+        if (road.manager->ExportObjects(job.Get(), nullptr) != 0) std::abort();
+        best.plugin = std::min(best.plugin, ThreadSeconds() - start);
+        best.bytesPerRecord = std::max(best.bytesPerRecord, (StatusKiB("VmHWM") - before) * 1024.0 / n);
+        std::vector<std::vector<std::string>> rows = road.services->Excel().Workbook().sheets.at(0).rows;
+        best.direct = std::min(best.direct, Direct(rows, file + ".direct.xlsx"));
+    }
+    fs::remove(file);
+    fs::remove(file + ".direct.xlsx");
+    return best;
+}
+
+} // namespace
+
+int main() {
+    const double r100 = Results(100), r1000 = Results(1000), r10000 = Results(10000);
+    std::printf("GetTaxPaymentResultsWithThread: 100 items %.2f ms, 1,000 %.2f ms, 10,000 %.2f ms\n", r100 * 1e3,
+                r1000 * 1e3, r10000 * 1e3);
+    std::printf("  1,000 / 100 = %.2f (goal: at most 12.00); 10,000 / 1,000 = %.2f\n", r1000 / r100,
+                r10000 / r1000);
+    for (int n : {2500, 25000}) {
+        TDownload d = Download(n);
+        std::printf("DownLoadJKJLCXItems %d items: %.2f ms, the bureau's handlers %.2f ms, ratio %.2f (goal: at most "
+                    "2.00)\n",
+                    n, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau);
+    }
+    for (int n : {10000, 100000}) {
+        TExport e = Export(n);
+        std::printf("ExportObjects %d records: %.2f ms, libxlsxwriter alone %.2f ms, ratio %.2f (goal: at most 3.00); "
+                    "%.0f bytes per record (goal: under 2048)\n",
+                    n, e.plugin * 1e3, e.direct * 1e3, e.plugin / e.direct, e.bytesPerRecord);
+    }
+    return 0;
+}

@@ -1,0 +1,435 @@
+// Payment records and tax-payment certificates: the paid details of the agent's payment
+// items (J160, groups of 25 on one batch), certificates taken from QOR_SCJY_WSZMXX or issued
+// by the bureau (J148) and stored, and the certificate images written as PNG files.
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "f_Base64.h"
+#include "f_BusinessIntf_Text.h"
+#include "f_CodeDictIntf.h"
+#include "f_ExportJobIntf.h"
+#include "f_GlobalAccessIntf.h"
+#include "f_KjywrInfoIntf.h"
+#include "f_QOR_SCJY_TaxPayItemImpl.h"
+#include "f_QOR_SCJY_TaxPayMgrImpl_Rest.h"
+#include "rtl/Format.h"
+#include "winapi/MessagePump.h"
+#include "json/Writer.h"
+
+using rtl::U8;
+using rtl::W;
+
+namespace {
+
+constexpr char kDownLoadJKJLCXItems[] = "TSCJYTaxPayManager.DownLoadJKJLCXItems";
+constexpr char kSendJKJLCXRequest[] = "TSCJYTaxPayManager.SendJKJLCXRequest";
+constexpr char kDealWithJKJLCXResponse[] = "TSCJYTaxPayManager.DealWithJKJLCXResponse";
+constexpr char kWSZMOpening[] = "TSCJYTaxPayManager.WSZMOpening";
+constexpr char kDoDownLoadWSZM[] = "TSCJYTaxPayManager.DoDownLoadWSZM";
+constexpr char kDoSaveWSZMXX[] = "TSCJYTaxPayManager.DoSaveWSZMXX";
+constexpr char kDoLoadWSZMXX[] = "TSCJYTaxPayManager.DoLoadWSZMXX";
+constexpr char kExportWSZM[] = "TSCJYTaxPayManager.ExportWSZM";
+constexpr int32_t kGroupSize = 25;
+constexpr char kNoCertificate[] = "没有返回开具完税证明结果。";
+
+using scjy::kLineEnd;
+using scjy::LogTag;
+
+void Pump(IProgressView* view, int32_t position) {
+    view->SetPosition(position);
+    winapi::ProcessMessages();
+}
+
+com::ComPtr<ITaxNsrItem> FindNsr(const WideString& nsrid) {
+    com::ComPtr<ITaxNsrManager> manager;
+    GetTaxNsrManager(manager);
+    com::ComPtr<ITaxNsrItem> investor;
+    if (manager) manager->FindNsrItem(nsrid, investor.ClearAndGetAddressOf());
+    return investor;
+}
+
+WideString IdTypeName(const WideString& zjlxdm) {
+    com::ComPtr<IZZLXCodeDict> idTypes;
+    GetZZLXCodeDict(idTypes);
+    return idTypes ? idTypes->GetMCByDM(zjlxdm) : WideString();
+}
+
+// GetJKJLCXNsrInfoStr.
+WideString RecordDescription(ISCJYJKJLCXItem* record) {
+    const scjy::TRecordPerson who = scjy::PersonOf(record);
+    return rtl::FormatW(u"%s[%s：%s]", {who.xm, IdTypeName(who.zjlxdm), who.zjhm});
+}
+
+// Local items by declaration number, the first of a number winning as FindBySBXH would.
+using TItemIndex = std::unordered_map<WideString, com::ComPtr<ISCJYTaxPayItem>>;
+
+TItemIndex IndexBySBXH(ISCJYTaxPayItems* items) {
+    TItemIndex index;
+    for (int32_t i = 0; i < items->Count(); ++i) {
+        com::ComPtr<ISCJYTaxPayItem> item;
+        items->GetItem(i, item.ClearAndGetAddressOf());
+        if (item) index.emplace(item->GetSBXH(), item);
+    }
+    return index;
+}
+
+// One J160 request of a group queued; false when refused.
+bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
+               const std::vector<com::ComPtr<ISCJYTaxPayItem>>& group, int32_t& queued) {
+    return GuardedOperation(kSendJKJLCXRequest, false, [&] {
+        json::Writer body;
+        body.BeginArray();
+        for (const auto& item : group) {
+            com::ComPtr<ITaxNsrItem> investor = FindNsr(item->GetNSRID());
+            if (!investor) continue;
+            body.BeginObject()
+                .Member("nsrdah", investor->GetNSRDAH())
+                .Member("sbxh", item->GetSBXH())
+                .EndObject();
+        }
+        body.EndArray();
+        com::ComPtr<INetRequest> request;
+        net->NewRequest(u"J160", request.ClearAndGetAddressOf());
+        request->SetRequestText(W(body.Text()));
+        if (net->Enqueue(batch, request.Get()) == -1) {
+            const std::string text =
+                rtl::Format("下载缴款记录失败，失败原因为[%s]。", {scjy::NetErrorText(net)});
+            manager.SetError(scjy::kBusinessCode, text);
+            LogError(LogTag(kSendJKJLCXRequest) + text);
+            return false;
+        }
+        ++queued;
+        return true;
+    });
+}
+
+void FillRecord(ISCJYJKJLCXItem* record, ISCJYTaxPayItem* item, const json::Value& entry) {
+    record->SetNSRID(item->GetNSRID());
+    record->SetSKSSQQ(item->GetSKSSQQ());
+    record->SetSKSSQZ(item->GetSKSSQZ());
+    record->SetBBLB(item->GetBBLB());
+    record->SetSBXH(item->GetSBXH());
+    com::ComPtr<IHDXXTZZItem> tzz;
+    item->GetTZZItem(tzz.ClearAndGetAddressOf());
+    record->SetTZZItem(tzz.Get());
+    record->SetDZSPHM(entry["dzsphm"].AsWide());
+    record->SetZFZTDM(entry["zfztDm"].AsWide());
+    record->SetZFZTMC(entry["zfztmc"].AsWide());
+    record->SetJKFSDM(entry["jkfsDm"].AsWide());
+    record->SetJKFSMC(entry["jkfsMc"].AsWide());
+    record->SetZFJE(entry["zfje"].AsCurrency());
+    record->SetZSJE(entry["zsje"].AsCurrency());
+    record->SetZNJ(entry["znj"].AsCurrency());
+    record->SetPAYTIME(entry["payTime"].AsWide());
+    record->SetWSZMZTDM(entry["wszmztDm"].AsWide());
+}
+
+bool DealWithResponse(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records, INetRequest* request,
+                      const TItemIndex& local) {
+    return GuardedOperation(kDealWithJKJLCXResponse, false, [&] {
+        WideString text;
+        request->GetResponseText(text);
+        std::optional<json::Value> answer = scjy::AnswerObject(text);
+        const json::Value none;
+        const json::Value& data = answer ? (*answer)["data"] : none;
+        if (!data.IsArray() || data.Count() == 0) {
+            manager.SetError(scjy::kBusinessCode, "没有返回缴款记录。");
+            LogError(LogTag(kDealWithJKJLCXResponse) + "没有返回缴款记录。");
+            return false;
+        }
+        for (const json::Value& element : data.Items()) {
+            auto found = local.find(element["sbxh"].AsWide());
+            for (const json::Value& entry : element["mxList"].Items()) {
+                if (found == local.end()) break;
+                if (entry["zfztDm"].AsText() != "02") continue;
+                com::ComPtr<ISCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
+                FillRecord(record.Get(), found->second.Get(), entry);
+                records->Add(record.Get());
+            }
+        }
+        return true;
+    });
+}
+
+int32_t LoadCertificate(TSCJYTaxPayManager& manager, ISCJYJKJLCXItem* record) {
+    return GuardedOperation(kDoLoadWSZMXX, -1, [&] {
+        std::string sql, error;
+        FormatSQL(" SELECT * FROM QOR_SCJY_WSZMXX WHERE KJYWRID = %d AND DZSPHM = %q ",
+                  {manager.AgentId(), record->GetDZSPHM()}, sql);
+        com::ComPtr<IDBQuery> query;
+        if (!manager.OpenQuery(sql, query, error)) {
+            manager.SetError(scjy::kBusinessCode, "加载完税证明信息失败。");
+            LogError(LogTag(kDoLoadWSZMXX) + sql);
+            LogDetail(sql, error);
+            return -1;
+        }
+        WideString stored;
+        query->First();
+        if (!query->Eof()) {
+            com::ComPtr<IDBFields> fields;
+            query->GetFields(fields.ClearAndGetAddressOf());
+            com::ComPtr<IDBField> field;
+            fields->FieldByName(u"WSZMXX", field.ClearAndGetAddressOf());
+            if (field) stored = W(field->AsUtf8Text());
+        }
+        record->SetWSZMXX(stored);
+        return 0;
+    });
+}
+
+int32_t SaveCertificate(TSCJYTaxPayManager& manager, ISCJYJKJLCXItem* record) {
+    return GuardedOperation(kDoSaveWSZMXX, -1, [&] {
+        std::string sql, error;
+        FormatSQL(" REPLACE INTO QOR_SCJY_WSZMXX(KJYWRID, DZSPHM, SBXH, WSZMXX) VALUES(%d, %q, %q, %q) ",
+                  {manager.AgentId(), record->GetDZSPHM(), record->GetSBXH(), record->GetWSZMXX()}, sql);
+        if (manager.ExecuteCommand(sql, error)) return 0;
+        manager.SetError(scjy::kBusinessCode, "保存完税证明信息失败。");
+        LogError(LogTag(kDoSaveWSZMXX) + sql);
+        LogDetail(sql, error);
+        return -1;
+    });
+}
+
+std::string FailureLine(const WideString& who, const std::string& reason) {
+    return rtl::Format("%s 获取完税证明失败，失败原因为[%s]。", {who, reason}) + kLineEnd;
+}
+
+// DoDownLoadWSZM.
+int32_t IssueCertificates(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records, int32_t& issued) {
+    return GuardedOperation(kDoDownLoadWSZM, -1, [&] {
+        manager.ClearError();
+        issued = 0;
+        if (!records || records->Count() == 0) return -1;
+        std::string text;
+        com::ComPtr<INetManager> net;
+        GetNetManager(net);
+        com::ComPtr<IKjywrInfo> agent;
+        GetKjywrInfo(agent);
+        TNetBatchGuard batch(net.Get());
+        for (int32_t i = 0; i < records->Count(); ++i) {
+            com::ComPtr<ISCJYJKJLCXItem> record;
+            records->GetItem(i, record.ClearAndGetAddressOf());
+            com::ComPtr<ITaxNsrItem> investor = FindNsr(record->GetNSRID());
+            if (!investor) continue;
+            json::Writer body;
+            body.BeginObject()
+                .Member("nsrdah", investor->GetNSRDAH())
+                .Member("dzsphm", record->GetDZSPHM())
+                .Member("jyqdDm", "13")
+                .Member("nsrlx", "0")
+                .Member("djxh", agent->GetDJXH())
+                .Member("suffix", "png")
+                .EndObject();
+            com::ComPtr<INetRequest> request;
+            net->NewRequest(u"J148", request.ClearAndGetAddressOf());
+            request->SetRequestText(W(body.Text()));
+            if (net->Enqueue(batch.Handle(), request.Get()) == -1) {
+                text += FailureLine(RecordDescription(record.Get()), U8(scjy::NetErrorText(net.Get())));
+                manager.SetError(scjy::kBusinessCode, text);
+                return -1;
+            }
+        }
+        for (bool more = true; more;) {
+            com::ComPtr<INetRequest> done;
+            const int32_t verdict = net->GetFinished(batch.Handle(), done.ClearAndGetAddressOf(), more);
+            if (!done) continue;
+            WideString requestText, answerText;
+            done->GetRequestText(requestText);
+            done->GetResponseText(answerText);
+            std::optional<json::Value> sent = scjy::AnswerObject(requestText);
+            if (!sent) continue;
+            com::ComPtr<ISCJYJKJLCXItem> record;
+            records->FindByDZSPHM((*sent)["dzsphm"].AsWide(), record.ClearAndGetAddressOf());
+            if (!record) continue;
+            const WideString who = RecordDescription(record.Get());
+            std::optional<json::Value> answer = scjy::AnswerObject(answerText);
+            const json::Value none;
+            const json::Value& data = answer ? (*answer)["data"] : none;
+            if (verdict != 0 || !scjy::Usable(data)) {
+                std::string reason = answer ? (*answer)["errorMessage"].AsText() : std::string();
+                if (reason.empty()) reason = kNoCertificate;
+                text += FailureLine(who, reason);
+                LogError(LogTag(kDoDownLoadWSZM) + " " + U8(scjy::NetErrorText(net.Get())));
+                continue;
+            }
+            record->SetWSZMXX(W(data["mxList"].ToJson()));
+            if (SaveCertificate(manager, record.Get()) != 0) return -1;
+            ++issued;
+            text += kLineEnd + rtl::Format("%s 开具成功。", {who});
+        }
+        manager.SetError(scjy::kBusinessCode, text);
+        return 0;
+    });
+}
+
+// A file-name component from investor or period data: nothing in it can leave the folder or
+// be refused by the file system.
+std::string SafeComponent(const WideString& text) {
+    std::string out;
+    for (char16_t c : text) {
+        if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u'<' || c == u'>' || c == u':' ||
+            c == u'"' || c == u'|' || c == u'?' || c == u'*')
+            out += '_';
+        else
+            out += U8(std::u16string_view(&c, 1));
+    }
+    for (size_t at; (at = out.find("..")) != std::string::npos;)
+        out.replace(at, 2, "_");
+    return out;
+}
+
+// The certificate file base name of a record.
+std::string CertificateName(ISCJYJKJLCXItem* record) {
+    const scjy::TRecordPerson who = scjy::PersonOf(record);
+    return rtl::Format("【%s~%s】_【%s】_【%s】的完税证明",
+                       {SafeComponent(record->GetSKSSQQ()), SafeComponent(record->GetSKSSQZ()),
+                        SafeComponent(who.xm), SafeComponent(who.zjhm)});
+}
+
+bool Inside(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    const auto base = std::filesystem::weakly_canonical(folder);
+    const auto target = std::filesystem::weakly_canonical(file).parent_path();
+    return target == base;
+}
+
+} // namespace
+
+int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXItems>& records,
+                                                        ISCJYTaxPayCondition* condition,
+                                                        IProgressView* view) {
+    return GuardedOperation(kDownLoadJKJLCXItems, -1, [&] {
+        ClearError();
+        if (!records) records = new TSCJYJKJLCXItems();
+        com::ComPtr<IProgressView> progress = EnsureProgressView(view);
+        progress->Show(u"正在下载缴款记录", 100, u"进度");
+        scjy::TProgressFinish finish(progress.Get());
+        Pump(progress.Get(), 20);
+        com::ComPtr<ISCJYTaxPayItems> local(new TSCJYTaxPayItems());
+        if (LoadTaxPayItems(local, condition, nullptr) == -1) return -1;
+        if (local->Count() == 0) {
+            SetError(scjy::kBusinessCode, "未查询到缴款记录。");
+            LogError(LogTag(kDownLoadJKJLCXItems) + "  未查询到缴款记录。LSCJYTaxPayItems.Count = 0");
+            return -1;
+        }
+        Pump(progress.Get(), 40);
+        com::ComPtr<INetManager> net;
+        GetNetManager(net);
+        TNetBatchGuard batch(net.Get());
+        int32_t queued = 0;
+        std::vector<com::ComPtr<ISCJYTaxPayItem>> group;
+        for (int32_t i = 0; i < local->Count(); ++i) {
+            com::ComPtr<ISCJYTaxPayItem> item;
+            local->GetItem(i, item.ClearAndGetAddressOf());
+            group.push_back(item);
+            if (group.size() % kGroupSize != 0) continue;
+            if (!SendGroup(*this, net.Get(), batch.Handle(), group, queued)) return -1;
+            group.clear();
+        }
+        if (!group.empty() && !SendGroup(*this, net.Get(), batch.Handle(), group, queued)) return -1;
+
+        Pump(progress.Get(), 80);
+        records->Clear();
+        const TItemIndex index = IndexBySBXH(local.Get());
+        for (bool more = queued > 0; more;) {
+            com::ComPtr<INetRequest> done;
+            const int32_t verdict = net->GetFinished(batch.Handle(), done.ClearAndGetAddressOf(), more);
+            if (verdict != 0 || (!done && queued > 0)) {
+                const std::string text =
+                    rtl::Format("下载缴款记录失败，失败原因为[%s]。", {scjy::NetErrorText(net.Get())});
+                SetError(scjy::kBusinessCode, text);
+                LogError(LogTag(kDownLoadJKJLCXItems) + text);
+                return -1;
+            }
+            if (!done) continue;
+            --queued;
+            if (!DealWithResponse(*this, records.Get(), done.Get(), index)) return -1;
+        }
+        return 0;
+    });
+}
+
+int32_t STDCALL TSCJYTaxPayManager::WSZMOpening(ISCJYJKJLCXItems* records, IProgressView* view) {
+    return GuardedOperation(kWSZMOpening, -1, [&] {
+        ClearError();
+        if (!records || records->Count() == 0) return -1;
+        com::ComPtr<IProgressView> progress = EnsureProgressView(view);
+        progress->Show(u"正在开具完税证明", 100, u"进度");
+        scjy::TProgressFinish finish(progress.Get());
+        const int32_t n = records->Count();
+        int32_t stored = 0;
+        std::string text;
+        com::ComPtr<ISCJYJKJLCXItems> pending(new TSCJYJKJLCXItems());
+        for (int32_t i = 0; i < n; ++i) {
+            Pump(progress.Get(), i * 100 / n);
+            com::ComPtr<ISCJYJKJLCXItem> record;
+            records->GetItem(i, record.ClearAndGetAddressOf());
+            if (LoadCertificate(*this, record.Get()) != 0) return -1;
+            if (record->GetWSZMXX().empty()) {
+                pending->Add(record.Get());
+                continue;
+            }
+            ++stored;
+            text += kLineEnd + rtl::Format("%s开具成功。", {RecordDescription(record.Get())});
+        }
+        int32_t issued = 0;
+        if (pending->Count() > 0 && IssueCertificates(*this, pending.Get(), issued) == -1) return -1;
+        text += kLineEnd + (pending->Count() > 0 ? U8(ErrorText()) : std::string());
+        issued += stored;
+        SetError(
+            scjy::kBusinessCode,
+            rtl::Format("本次共开具%d条申报记录的完税证明，其中开具成功%d条，开具失败%d条。具体记录如下：%s",
+                        {n, issued, n - issued, text}));
+        return issued > 0 ? 0 : -1;
+    });
+}
+
+int32_t STDCALL TSCJYTaxPayManager::ExportWSZM(IExportJob* job, IProgressView* view) {
+    return GuardedOperation(kExportWSZM, -1, [&] {
+        ClearError();
+        com::ComPtr<com::IInterface> dataSet;
+        if (job) job->GetDataSet(dataSet.ClearAndGetAddressOf());
+        com::ComPtr<ISCJYJKJLCXItems> records = dataSet.As<ISCJYJKJLCXItems>();
+        if (!records) {
+            SetError(scjy::kBusinessCode, "数据集对象不正确。");
+            LogError(LogTag(kExportWSZM) + "数据集对象不正确。");
+            return -1;
+        }
+        const int32_t n = records->Count();
+        if (n == 0) return -1;
+        // The chosen folder: a name is always put inside it.
+        std::string folder = U8(job->GetFileName());
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        std::unordered_map<std::string, int32_t> used;
+        used.reserve(256);
+        com::ComPtr<IProgressView> progress = EnsureProgressView(view);
+        progress->Show(u"正在导出", n, u"导出进度");
+        scjy::TProgressFinish finish(progress.Get());
+        for (int32_t i = 0; i < n; ++i) {
+            Pump(progress.Get(), i);
+            com::ComPtr<ISCJYJKJLCXItem> record;
+            records->GetItem(i, record.ClearAndGetAddressOf());
+            const WideString data = record->GetWSZMXX();
+            if (data.empty()) continue;
+            std::optional<json::Value> parsed = json::Parse(std::u16string_view(data));
+            if (!parsed) continue;
+            for (const json::Value& element : parsed->Items()) {
+                for (const json::Value& image : element["imgBase64List"].Items()) {
+                    std::string bytes;
+                    Base64DecodeString(image.AsText(), bytes);
+                    std::string name = CertificateName(record.Get());
+                    auto [at, added] = used.emplace(name, 0);
+                    if (!added) name += std::to_string(++at->second);
+                    const std::string file = folder + name + ".png";
+                    if (!Inside(folder, file)) {
+                        LogError(LogTag(kExportWSZM) + "文件不在所选文件夹内：" + file);
+                        continue;
+                    }
+                    SaveStringToFile(bytes, file);
+                }
+            }
+        }
+        return 0;
+    });
+}
