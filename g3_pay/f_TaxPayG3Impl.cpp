@@ -646,9 +646,6 @@ int32_t STDCALL TTaxPayG3Manager::DownLoadMX(com::ComPtr<ITaxPayG3PCItems>& item
                                              ITaxPayG3PCQueryCondition* cond, IProgressView* view) {
     return NotAvailable("DownLoadMX");
 }
-int32_t STDCALL TTaxPayG3Manager::FeedBack(ITaxPayG3PCQueryCondition* cond, IProgressView* view) {
-    return NotAvailable("FeedBack");
-}
 int32_t STDCALL TTaxPayG3Manager::ExprotObjects(IQOR_ExportInfo* info, IProgressView* view) {
     return NotAvailable("ExprotObjects");
 }
@@ -663,25 +660,12 @@ int32_t STDCALL TTaxPayG3Manager::LoadTaxPayYHDJKPZObject(ITaxPayG3PCQueryCondit
 int32_t STDCALL TTaxPayG3Manager::CompareYkjseWithHisDeclareInfo() {
     return 0;
 }
-int32_t STDCALL TTaxPayG3Manager::AutoFeedBack(ITaxPayG3PCQueryCondition* cond, bool& needPay,
-                                               IProgressView* view) {
-    needPay = false;
-    return NotAvailable("AutoFeedBack");
-}
 int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ(ITaxPayYHDJKPZItems* vouchers, const WideString& fileName,
                                                IProgressView* view) {
     return NotAvailable("ExportYHJKPZ");
 }
 int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
     return NotAvailable("CancelYHJKPZ");
-}
-int32_t STDCALL TTaxPayG3Manager::PayTax_YB(ITaxPayG3XYItem* agreement, com::ComPtr<ITaxPayG3PCItems>& items,
-                                            IProgressView* view) {
-    return NotAvailable("PayTax_YB");
-}
-int32_t STDCALL TTaxPayG3Manager::FeedBack_YB(ITaxPayG3PCQueryCondition* cond, ITaxPayG3PCItems* items,
-                                              IProgressView* view) {
-    return NotAvailable("FeedBack_YB");
 }
 int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
                                                     IProgressView* view) {

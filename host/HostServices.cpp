@@ -38,10 +38,10 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.codeDict_ = new THostCodeDictManager();
     s.funcs_ = new THostFuncs();
     s.funcs_->SetIdSeed(options.idSeed);
-    s.certificates_ = new THostCertificates();
     s.declarations_ = std::make_shared<THostDeclarations>(s.db_.Get(), s.agent_.Get());
     s.portal_ = new THostPortal(s.db_.Get());
     s.settings_ = new THostSettings();
+    s.certificates_ = new THostCertificates(s.settings_.Get());
     s.folders_ = new THostFolders();
     s.excel_ = new THostExcelService();
     s.decFeed_ = new THostDecFeedManager();

@@ -11,6 +11,11 @@ void AddDefaultRoutes(TRouter& router) {
     AddJ101(router);
     AddJ120(router);
     Add6044(router);
+    AddJ026(router);
+    AddJ053(router);
+    AddJ144(router);
+    AddJ023(router);
+    AddJ145(router);
     AddJ128(router);
     AddJ140(router);
     AddJ141(router);
