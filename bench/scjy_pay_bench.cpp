@@ -1,26 +1,36 @@
-// PayTax_SFXY followed by FeedBack_SFXY of 100 and of 1,000 payment items through the real
-// Brisco plug-in loaded by the host, against the in-process simulated bureau: every item is
-// saved, sent in one batch (J100), asked for feedback in another (J101) and saved again.
-// Goal: the road is linear in the number of items (1,000 items cost at most 12x of 100).
-// Each run starts from a fresh host whose items are loaded with arrears and agreements;
-// only the payment and its feedback are timed, in thread CPU time. The time spent inside
-// the simulated bureau's handlers is measured apart, so the ratio is also given without it.
-// Build the plug-in first: ninja brisco scjy_pay_bench.
-#include <benchmark/benchmark.h>
+// PayTax_SFXY followed by FeedBack_SFXY of 100, 1,000 and 10,000 payment items through the
+// real Brisco plug-in loaded by the host, against the in-process simulated bureau: each item
+// is claimed, sent in one batch (J100), asked for feedback in another (J101) and its verdict
+// saved. Runs on a database file in a temporary folder (WAL, synchronous=FULL, the bureau's
+// ledger in its own file beside it, as the host program has them) and, beside it, in memory.
+// Goals: 10,000 items cost at most 11x of 1,000, and 1,000 at most 11x of 100; at most one
+// durable commit of the host database per item and step (the claim, the verdict).
+// Each run starts from a fresh host whose items are loaded with agreements and arrears; only
+// the payment and its feedback are timed. Everything is measured on one clock (steady, wall
+// time: a commit on a file waits for the disk), the bureau's handlers included, so that its
+// share can be taken off the same figure. Medians of the rounds; the sizes take turns, so a
+// busy machine slows them alike. Build the plug-in first: ninja brisco scjy_pay_bench.
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../scjy_pay/f_QOR_SCJY_TaxPayMgrIntf.h"
+#include "BureauStore.h"
 #include "HostNetManager.h"
 #include "HostServices.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 constexpr char kOffice[] = "13701020000";
 
@@ -28,6 +38,10 @@ std::string Numbered(const char* prefix, int i) {
     char text[40];
     std::snprintf(text, sizeof text, "%s%016d", prefix, i);
     return text;
+}
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
 }
 
 // n investors, each with one agreement and one declaration owing 100.00 at the same office.
@@ -61,22 +75,14 @@ bureau::TLedger Ledger(int n) {
     return ledger;
 }
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
-// The bureau behind the request service, with the time its handlers take.
+// The bureau behind the request service, with the time its handlers take on the bench's clock.
 class TTimedBureau : public bureau::ITransport {
 public:
     explicit TTimedBureau(std::shared_ptr<bureau::TBureau> bureau) : bureau_(std::move(bureau)) {}
-    // On the monotonic clock: it is read without a system call, which the thread's CPU
-    // clock is not, and the exchange does not wait.
     bureau::TReply Exchange(const bureau::TExchange& request) override {
-        auto start = std::chrono::steady_clock::now();
+        auto start = Clock::now();
         bureau::TReply reply = bureau_->Exchange(request);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        spent += Clock::now() - start;
         return reply;
     }
     bool Admit(const bureau::TExchange& request, bureau::TError& error) override {
@@ -86,18 +92,23 @@ public:
         return bureau_->Pick(pending, finished);
     }
 
-    double seconds = 0;
+    Clock::duration spent{};
 
 private:
     std::shared_ptr<bureau::TBureau> bureau_;
 };
 
 struct TCost {
-    double total = 0, bureau = 0;
+    double total = 0, bureau = 0;           // seconds
+    double pay = 0;                         // of the total, the payment step
+    double payCommits = 0, feedCommits = 0; // host database, per item
+    double bureauCommits = 0;               // the bureau's ledger file, per item over both steps
+    double Own() const { return total - bureau; }
 };
 
-// A fresh host with the plug-in and n items ready to pay.
+// A fresh host with the plug-in and n items ready to pay, on a file or in memory.
 struct Road {
+    fs::path folder;
     std::unique_ptr<host::THost> host = std::make_unique<host::THost>();
     std::unique_ptr<host::THostServices> services;
     com::ComPtr<ISCJYTaxPayManager> manager;
@@ -106,134 +117,147 @@ struct Road {
     com::ComPtr<host::THostNetManager> net;
     int count;
 
-    explicit Road(int n) : count(n) {
+    Road(int n, bool onFile) : count(n) {
+        static int made = 0;
+        folder = fs::temp_directory_path() /
+                 ("qor-pay-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+        fs::create_directories(folder);
         host::THostServiceOptions options;
         options.ledger = Ledger(n);
+        if (onFile) {
+            options.databasePath = (folder / "host.db").string();
+            options.ledgerPath = options.databasePath + "-bureau";
+        }
         services = std::make_unique<host::THostServices>(host::THostServices::Install(*host, options));
         timed = std::make_shared<TTimedBureau>(services->BureauPtr());
         net = host::NewNetManager(timed);
         host->GlobalAccess().SetNetManager(net.Get());
-        // The books number the investors "1001", "1002"... in ledger order.
-        std::string fill;
-        for (int i = 0; i < n; ++i)
-            fill +=
-                "INSERT INTO QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH) VALUES(1,'" +
-                std::to_string(1001 + i) + "','2024-01-01','2024-03-31',1,1,'" + Numbered("1001", i) + "');";
-        com::ComPtr<IDBCommand> command;
-        services->Database().CreateCommand(nullptr, &command);
-        if (!command->ExecuteSQL(rtl::W(fill))) std::abort();
+        Fill(n);
 
         host->Load(host::THost::ExecutableFolder() + "libbrisco.so");
-        com::ComPtr<com::IInterface> made;
+        com::ComPtr<com::IInterface> made_;
         if (!host->Factory().CreateSingleton(com::GUIDToWideString(ISCJYTaxPayManager::IID),
-                                             ISCJYTaxPayManager::IID, &made))
+                                             ISCJYTaxPayManager::IID, &made_))
             std::abort();
-        manager = made.As<ISCJYTaxPayManager>();
+        manager = made_.As<ISCJYTaxPayManager>();
         com::ComPtr<ISCJYTaxPayCondition> condition;
         manager->CreateCondition(&condition);
         condition->SetJKLXList({0, 1});
         if (manager->LoadTaxPayItems(items, condition.Get(), nullptr) != 0 || items->Count() != n)
             std::abort();
-        if (manager->DownLoadQSXX(items, nullptr) != 0 || manager->DownloadSFXY(items, nullptr) != 0)
-            std::abort();
+        if (manager->DownLoadQSXX(items, nullptr) != 0) std::abort();
     }
     ~Road() {
         items = nullptr;
         manager = nullptr;
         host->UnloadAll();
+        services.reset();
+        host.reset();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // The payment rows and the stored agreements, in one command (the books number the
+    // investors "1001", "1002"... in ledger order).
+    void Fill(int n) {
+        std::string fill;
+        for (int i = 0; i < n; ++i) {
+            const std::string nsrid = std::to_string(1001 + i), uuid = Numbered("A000000000000000", i);
+            fill +=
+                "INSERT INTO QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH, SFXYDJUUID) "
+                "VALUES(1,'" +
+                nsrid + "','2024-01-01','2024-03-31',1,1,'" + Numbered("1001", i) + "','" + uuid + "');" +
+                "INSERT INTO QOR_SCJY_SFXY (KJYWRID, NSRID, SFXYDJUUID, DJXH, SKSSSWJGDM, SFXYH, YHHBDM, "
+                "JKZH, SFXYZTDM) VALUES(1,'" +
+                nsrid + "','" + uuid + "','" + Numbered("1021", i) + "','" + kOffice + "','" +
+                Numbered("3701", i) + "','102','" + Numbered("6222", i) + "','02');";
+        }
+        com::ComPtr<IDBCommand> command;
+        services->Database().CreateCommand(nullptr, &command);
+        if (!command->ExecuteSQL(rtl::W(fill))) std::abort();
+    }
+
+    int64_t BureauCommits() {
+        bureau::TStore* store = services->Bureau().Ledger().Store();
+        return store ? store->Commits() : 0;
     }
 
     // Every item is sent and reported paid; anything else is a broken run.
     TCost PayAndFetch() {
-        timed->seconds = 0;
-        double start = ThreadSeconds();
+        host::THostDatabase& db = services->Database();
+        timed->spent = {};
+        const int64_t bureau0 = BureauCommits(), commits0 = db.Commits();
+        const auto start = Clock::now();
         if (manager->PayTax_SFXY(items.Get(), nullptr) != -1) std::abort();
+        const int64_t commits1 = db.Commits();
+        const auto sent = Clock::now();
         if (manager->FeedBack_SFXY(items.Get(), nullptr) != 0) std::abort();
-        TCost cost{ThreadSeconds() - start, timed->seconds};
+        const auto end = Clock::now();
+        TCost cost;
+        cost.total = Seconds(end - start);
+        cost.pay = Seconds(sent - start);
+        cost.bureau = Seconds(timed->spent);
+        cost.payCommits = double(commits1 - commits0) / count;
+        cost.feedCommits = double(db.Commits() - commits1) / count;
+        cost.bureauCommits = double(BureauCommits() - bureau0) / count;
         if (services->Bureau().Received("J101").size() != static_cast<size_t>(count)) std::abort();
+        com::ComPtr<IDBQuery> paid;
+        db.CreateQuery(0, &paid);
+        if (!paid->OpenSQL(u"select 1 from QOR_SCJY_JKZB where JKZT = 1") || paid->RecordCount() != count)
+            std::abort();
         return cost;
     }
 };
 
-// Resident set in KiB from /proc/self/status ("VmRSS", "VmHWM").
-long StatusKiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    long value = 0;
-    while (status >> name) {
-        if (name == std::string(key) + ":") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-// Starts a new peak: the kernel resets VmHWM to the current resident set.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void BM_PayAndFeedback(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    long peakGrowth = 0;
-    double bureau = 0;
-    for (auto _ : state) {
-        Road road(n);
-        ResetPeak();
-        long before = StatusKiB("VmRSS");
-        TCost cost = road.PayAndFetch();
-        peakGrowth = std::max(peakGrowth, StatusKiB("VmHWM") - before);
-        state.SetIterationTime(cost.total);
-        bureau += cost.bureau;
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["bureau_ms"] = bureau * 1e3 / static_cast<double>(state.iterations());
-    state.counters["peak_growth_KiB"] = static_cast<double>(peakGrowth);
-    state.counters["peak_rss_KiB"] = static_cast<double>(StatusKiB("VmHWM"));
-}
-
-BENCHMARK(BM_PayAndFeedback)
-    ->Name("PayTax_SFXY+FeedBack_SFXY")
-    ->Arg(100)
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PayAndFeedback)
-    ->Name("PayTax_SFXY+FeedBack_SFXY")
-    ->Arg(1000)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-// The goal from interleaved rounds, so that a busy machine slows both sizes alike.
-void PrintGoal() {
-    constexpr int kRounds = 7;
-    TCost fastest100{1e9, 0}, fastest1000{1e9, 0};
-    for (int round = 0; round < kRounds; ++round) {
-        for (int n : {100, 1000}) {
-            Road road(n);
-            TCost cost = road.PayAndFetch();
-            TCost& fastest = n == 100 ? fastest100 : fastest1000;
-            if (cost.total < fastest.total) fastest = cost;
-        }
-    }
-    std::printf(
-        "fastest of %d (thread CPU): 100 items %.2f ms (bureau %.2f), 1,000 items %.2f ms (bureau %.2f)\n",
-        kRounds, fastest100.total * 1e3, fastest100.bureau * 1e3, fastest1000.total * 1e3,
-        fastest1000.bureau * 1e3);
-    std::printf("1,000 / 100 items = %.2f (goal: at most 12.00); without the bureau's handlers %.2f\n",
-                fastest1000.total / fastest100.total,
-                (fastest1000.total - fastest1000.bureau) / (fastest100.total - fastest100.bureau));
+TCost Median(std::vector<TCost> costs) {
+    std::sort(costs.begin(), costs.end(), [](const TCost& a, const TCost& b) { return a.total < b.total; });
+    return costs[costs.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintGoal();
-    benchmark::Shutdown();
+    // scjy_pay_bench [rounds] [one size] [file|memory]
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::vector<int> sizes = {100, 1000, 10000};
+    if (argc > 2) sizes = {std::max(1, std::atoi(argv[2]))};
+    std::vector<bool> storages = {true, false};
+    if (argc > 3) storages = {std::string(argv[3]) == "file"};
+    std::map<std::pair<bool, int>, std::vector<TCost>> runs;
+    for (int round = 0; round < rounds; ++round)
+        for (bool onFile : storages)
+            for (int n : sizes)
+                runs[{onFile, n}].push_back(Road(n, onFile).PayAndFetch());
+
+    std::printf("PayTax_SFXY + FeedBack_SFXY, median of %d rounds (wall time, one clock)\n", rounds);
+    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s\n", "storage", "items", "total ms", "pay ms",
+                "bureau ms", "without ms", "commits/item", "commits/item", "bureau/item");
+    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s\n", "", "", "", "", "", "bureau", "(pay)",
+                "(feedback)", "(both)");
+    std::map<std::pair<bool, int>, TCost> median;
+    for (bool onFile : storages)
+        for (int n : sizes) {
+            TCost c = median[{onFile, n}] = Median(runs[{onFile, n}]);
+            std::printf("%-7s %7d %11.2f %11.2f %11.2f %13.2f %13.2f %13.2f %13.2f\n",
+                        onFile ? "file" : "memory", n, c.total * 1e3, c.pay * 1e3, c.bureau * 1e3,
+                        c.Own() * 1e3, c.payCommits, c.feedCommits, c.bureauCommits);
+        }
+    std::printf("\nratios (goal, figure):\n");
+    for (bool onFile : {true, false}) {
+        if (sizes.size() < 3) break;
+        const char* storage = onFile ? "file" : "memory";
+        for (auto [small, large] : {std::pair{100, 1000}, std::pair{1000, 10000}}) {
+            const TCost& a = median[{onFile, small}];
+            const TCost& b = median[{onFile, large}];
+            std::printf("%s: %d / %d items: goal <= 11.00, figure %.2f (without the bureau %.2f)\n", storage,
+                        large, small, b.total / a.total, b.Own() / a.Own());
+        }
+    }
+    if (sizes.size() < 3) return 0;
+    const TCost& big = median[{true, 10000}];
+    std::printf(
+        "file: durable commits of the host database per item and step: goal <= 1, pay %.2f, feedback %.2f\n",
+        big.payCommits, big.feedCommits);
+    std::printf("file / memory at 10,000 items: %.2f\n", big.total / median[{false, 10000}].total);
     return 0;
 }

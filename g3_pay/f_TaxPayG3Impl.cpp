@@ -4,7 +4,9 @@
 #include "f_TaxPayG3Impl.h"
 
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "f_TaxPayG3Impl_Items.h"
 #include "f_UserSettingsIntf.h"
 #include "rtl/DateFormat.h"
+#include "rtl/DateUtils.h"
 #include "rtl/Format.h"
 #include "rtl/StrUtils.h"
 
@@ -20,6 +23,29 @@ using rtl::U8;
 using rtl::W;
 
 namespace {
+
+// "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss", as the writers below store dates.
+bool ReadStoredDate(const WideString& t, rtl::TDateTime& value) {
+    if (t.size() != 10 && t.size() != 19) return false;
+    auto digits = [&](size_t from, size_t count, int& out) {
+        out = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (t[i] < u'0' || t[i] > u'9') return false;
+            out = out * 10 + (t[i] - u'0');
+        }
+        return true;
+    };
+    int y, m, d, hh = 0, nn = 0, ss = 0;
+    if (!digits(0, 4, y) || t[4] != u'-' || !digits(5, 2, m) || t[7] != u'-' || !digits(8, 2, d))
+        return false;
+    if (t.size() == 19 && (t[10] != u' ' || !digits(11, 2, hh) || t[13] != u':' || !digits(14, 2, nn) ||
+                           t[16] != u':' || !digits(17, 2, ss)))
+        return false;
+    rtl::TDateTime date = 0, time = 0;
+    if (!rtl::TryEncodeDate(y, m, d, date) || !rtl::TryEncodeTime(hh, nn, ss, 0, time)) return false;
+    value = rtl::ComposeDateTime(date, time);
+    return true;
+}
 
 // The columns of an open query, looked up by name once and read on every row.
 class TRowReader {
@@ -41,8 +67,14 @@ public:
     rtl::Currency Amount(size_t column) const {
         return columns_[column] ? columns_[column]->AsCurrency() : rtl::Currency();
     }
-    // Dates are stored as text and read tolerantly.
-    rtl::TDateTime Date(size_t column) const { return StrToDateTimeEx(U8(Text(column))); }
+    // Dates are stored as text and read tolerantly; the form this service writes is read
+    // directly, every other one through the tolerant reading.
+    rtl::TDateTime Date(size_t column) const {
+        const WideString text = Text(column);
+        rtl::TDateTime value = 0;
+        if (ReadStoredDate(text, value)) return value;
+        return StrToDateTimeEx(U8(text));
+    }
 
 private:
     com::ComPtr<IDBFields> fields_;
@@ -314,6 +346,47 @@ void STDCALL TTaxPayG3Manager::SetPayTaxModel(const WideString& model) {
     }
 }
 
+namespace {
+
+using TLevyItems = std::vector<com::ComPtr<ITaxPayG3ZSPMItem>>;
+
+// The levy items of a query's rows, in row order.
+void ReadLevyItems(IDBQuery* query, const std::function<void(com::ComPtr<ITaxPayG3ZSPMItem>)>& take) {
+    TRowReader row(query, kJKMXColumns);
+    const int32_t count = query->RecordCount();
+    query->First();
+    for (int32_t i = 0; i < count; ++i) {
+        com::ComPtr<ITaxPayG3ZSPMItem> item(new TTaxPayG3ZSPMItem());
+        FillLevyItem(item.Get(), row);
+        take(std::move(item));
+        query->Next();
+    }
+}
+
+// The items appended to the batch's own list (kept items stay), the tax due from them and,
+// for a paid batch whose amount differs, the amount paid on them.
+void AttachLevyItems(ITaxPayG3PCItem* batch, const TLevyItems& items) {
+    com::ComPtr<ITaxPayG3ZSPMItems> zspms;
+    batch->GetZSPMs(&zspms);
+    rtl::Currency due;
+    for (const auto& item : items) {
+        zspms->Add(item.Get());
+        due = due + item->GetYBTSE() + item->GetZNJ();
+    }
+    batch->SetYBTSE(due);
+    if (batch->GetSJSE() != batch->GetYBTSE() && batch->GetJKZT() == G3JKZT::Paid && zspms->Count() > 0) {
+        rtl::Currency paid;
+        for (int32_t i = 0; i < zspms->Count(); ++i) {
+            com::ComPtr<ITaxPayG3ZSPMItem> item;
+            zspms->GetItem(i, &item);
+            paid = paid + item->GetSJSE();
+        }
+        batch->SetSJSE(paid);
+    }
+}
+
+} // namespace
+
 // ---- Batch load ----
 
 int32_t TTaxPayG3Manager::GetSQLCondition(ITaxPayG3PCQueryCondition* cond, std::string& condition) {
@@ -359,16 +432,19 @@ int32_t STDCALL TTaxPayG3Manager::LoadObjects(ITaxPayG3PCQueryCondition* cond,
         }
         if (!items) items = new TTaxPayG3PCItems();
         items->Clear();
+        std::unordered_map<WideString, TLevyItems> levyItems;
+        if (int32_t r = LoadAgentZSPMs(levyItems); r != 0) return r;
+        static const TLevyItems kNone;
         TRowReader row(query.Get(), kJKZBColumns);
         const int32_t count = query->RecordCount();
         query->First();
         for (int32_t i = 0; i < count; ++i) {
-            com::ComPtr<ITaxPayG3PCItem> batch;
-            items->NewItem(&batch);
+            com::ComPtr<ITaxPayG3PCItem> batch(new TTaxPayG3PCItem());
             FillBatch(batch.Get(), row, true);
             batch->SetJKZT(g3::JKZTOfStoredCode(batch->GetKKFHDM()));
             g3::RememberStoredKKFHDM(batch.Get());
-            if (int32_t r = GetZSPMs(batch.Get()); r != 0) return r;
+            auto found = levyItems.find(batch->GetWYSBH());
+            AttachLevyItems(batch.Get(), found == levyItems.end() ? kNone : found->second);
             items->Add(batch.Get());
             query->Next();
         }
@@ -387,30 +463,30 @@ int32_t TTaxPayG3Manager::GetZSPMs(ITaxPayG3PCItem* batch) {
             SetError(g3::kQueryCode, g3::kQueryFailText);
             return -1;
         }
-        com::ComPtr<ITaxPayG3ZSPMItems> zspms;
-        b->GetZSPMs(&zspms);
-        rtl::Currency due;
-        TRowReader row(query.Get(), kJKMXColumns);
-        const int32_t count = query->RecordCount();
-        query->First();
-        for (int32_t i = 0; i < count; ++i) {
-            com::ComPtr<ITaxPayG3ZSPMItem> item;
-            zspms->NewItem(&item);
-            FillLevyItem(item.Get(), row);
-            zspms->Add(item.Get());
-            due = due + item->GetYBTSE() + item->GetZNJ();
-            query->Next();
+        TLevyItems items;
+        ReadLevyItems(query.Get(),
+                      [&](com::ComPtr<ITaxPayG3ZSPMItem> item) { items.push_back(std::move(item)); });
+        AttachLevyItems(b.Get(), items);
+        return 0;
+    });
+}
+
+int32_t TTaxPayG3Manager::LoadAgentZSPMs(
+    std::unordered_map<WideString, std::vector<com::ComPtr<ITaxPayG3ZSPMItem>>>& byBatch) {
+    // The agent's levy items in one query rather than one per batch: the same rows in the
+    // same order within a batch, and a load that stays linear.
+    return Guarded("GetZSPMs", [&] {
+        std::string sql;
+        FormatSQL("SELECT * FROM JKMX WHERE KJYWRID=%d ORDER BY rowid", {AgentId()}, sql);
+        com::ComPtr<IDBQuery> query;
+        std::string error;
+        if (!OpenQuery(sql, query, error)) {
+            SetError(g3::kQueryCode, g3::kQueryFailText);
+            return -1;
         }
-        b->SetYBTSE(due);
-        if (b->GetSJSE() != b->GetYBTSE() && b->GetJKZT() == G3JKZT::Paid && zspms->Count() > 0) {
-            rtl::Currency paid;
-            for (int32_t i = 0; i < zspms->Count(); ++i) {
-                com::ComPtr<ITaxPayG3ZSPMItem> item;
-                zspms->GetItem(i, &item);
-                paid = paid + item->GetSJSE();
-            }
-            b->SetSJSE(paid);
-        }
+        ReadLevyItems(query.Get(), [&](com::ComPtr<ITaxPayG3ZSPMItem> item) {
+            byBatch[item->GetWYSBH()].push_back(std::move(item));
+        });
         return 0;
     });
 }

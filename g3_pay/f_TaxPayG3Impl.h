@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "com/ComPtr.h"
 #include "f_BusinessIntf.h"
@@ -143,6 +145,9 @@ public:
     int32_t GetSQLCondition(ITaxPayG3PCQueryCondition* cond, std::string& condition);
     int32_t GetSQLCondition(ITaxPayG3XYQueryCondition* cond, std::string& condition);
     int32_t GetZSPMs(ITaxPayG3PCItem* batch);
+    // Every levy item of the agent by its batch's WYSBH, each batch's in row order.
+    int32_t
+    LoadAgentZSPMs(std::unordered_map<WideString, std::vector<com::ComPtr<ITaxPayG3ZSPMItem>>>& byBatch);
     // Raises on an unexpected failure; the caller guards it.
     void LoadYHDObjects(ITaxPayG3PCQueryCondition* cond, ITaxPayG3PCItems* items,
                         const WideString& wysbhList);

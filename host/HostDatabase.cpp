@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "HostDatabaseCommand.h"
 #include "HostDatabaseQuery.h"
@@ -39,7 +41,104 @@ constexpr const char* kNoTransaction = "No transaction is open.";
 
 } // namespace
 
+namespace {
+
+// Rows of a pragma or select, each column as text; false with SQLite's reason.
+bool Rows(sqlite3* db, const std::string& sql, std::vector<std::vector<std::string>>& rows,
+          std::string& error) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            row.emplace_back(text ? text : "");
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) error = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+std::string Quoted(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// The column lists of a table's unique keys (primary key included), each joined with ", ".
+bool UniqueKeys(sqlite3* db, const std::string& table, std::vector<std::string>& keys, std::string& error) {
+    std::vector<std::vector<std::string>> indexes;
+    if (!Rows(db, "PRAGMA index_list(" + Quoted(table) + ")", indexes, error)) return false;
+    for (const auto& index : indexes) {
+        if (index.size() < 3 || index[2] != "1") continue; // seq, name, unique, origin, partial
+        if (index.size() > 4 && index[4] == "1") continue; // a partial index keys only some rows
+        std::vector<std::vector<std::string>> columns;
+        if (!Rows(db, "PRAGMA index_info(" + Quoted(index[1]) + ")", columns, error)) return false;
+        std::string key;
+        for (const auto& column : columns)
+            key += (key.empty() ? "" : ", ") + column.at(2);
+        keys.push_back(key);
+    }
+    return true;
+}
+
+// What the file's tables lack of the schema's, as one text; empty when nothing.
+bool SchemaDifference(sqlite3* file, std::string& difference, std::string& error) {
+    sqlite3* reference = nullptr;
+    sqlite3_open_v2(":memory:", &reference, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(reference, sqlite3_close_v2);
+    if (sqlite3_exec(reference, HostDatabaseSchema().data(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(reference);
+        return false;
+    }
+    std::vector<std::vector<std::string>> tables;
+    if (!Rows(reference, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rowid", tables, error))
+        return false;
+    for (const auto& row : tables) {
+        const std::string& table = row[0];
+        std::vector<std::vector<std::string>> have;
+        if (!Rows(file, "PRAGMA table_info(" + Quoted(table) + ")", have, error)) return false;
+        if (have.empty()) continue; // made by the schema below
+        std::vector<std::vector<std::string>> want;
+        if (!Rows(reference, "PRAGMA table_info(" + Quoted(table) + ")", want, error)) return false;
+        std::string missing;
+        for (const auto& column : want) {
+            bool found = false;
+            for (const auto& c : have)
+                found = found || sqlite3_stricmp(c.at(1).c_str(), column.at(1).c_str()) == 0;
+            if (!found) missing += (missing.empty() ? "" : ", ") + column.at(1);
+        }
+        if (!missing.empty()) difference += "table " + table + " has no column " + missing + "; ";
+        std::vector<std::string> wantKeys, haveKeys;
+        if (!UniqueKeys(reference, table, wantKeys, error) || !UniqueKeys(file, table, haveKeys, error))
+            return false;
+        for (const auto& key : wantKeys) {
+            bool found = false;
+            for (const auto& k : haveKeys)
+                found = found || sqlite3_stricmp(k.c_str(), key.c_str()) == 0;
+            if (!found) difference += "table " + table + " lacks the unique key (" + key + "); ";
+        }
+    }
+    if (difference.size() >= 2) difference.resize(difference.size() - 2);
+    return true;
+}
+
+int CountCommit(void* commits) {
+    ++*static_cast<int64_t*>(commits);
+    return 0;
+}
+
+} // namespace
+
 com::ComPtr<THostDatabase> THostDatabase::Open(const std::string& path) {
+    if (path.empty()) throw rtl::Exception("The database path is empty.");
     sqlite3* db = nullptr;
     // Used from the main thread only, so the connection does without its own mutex.
     int rc = sqlite3_open_v2(path.c_str(), &db,
@@ -53,14 +152,35 @@ com::ComPtr<THostDatabase> THostDatabase::Open(const std::string& path) {
     sqlite3_busy_timeout(db, 5000);
     com::ComPtr<THostDatabase> result(new THostDatabase(db, path));
 
-    // The schema only creates what is missing, all of it or none.
+    // Only reads until the file is known to be sound and to fit: a refused file stays as it was.
+    std::vector<std::vector<std::string>> check;
     std::string error;
+    if (!Rows(db, "PRAGMA quick_check", check, error))
+        throw rtl::Exception("The database \"" + path + "\" is damaged: " + error);
+    std::string verdict;
+    for (const auto& row : check)
+        verdict += (verdict.empty() ? "" : "; ") + row.at(0);
+    if (verdict != "ok") throw rtl::Exception("The database \"" + path + "\" is damaged: " + verdict);
+    std::string difference;
+    if (!SchemaDifference(db, difference, error))
+        throw rtl::Exception("Cannot read the tables of \"" + path + "\": " + error);
+    if (!difference.empty())
+        throw rtl::Exception("The database \"" + path + "\" does not fit this program: " + difference);
+
+    // Every committed claim of a payment survives a power loss.
+    if (path != ":memory:" && (!result->RunPlain("PRAGMA journal_mode=WAL", error) ||
+                               !result->RunPlain("PRAGMA synchronous=FULL", error)))
+        throw rtl::Exception("Cannot set up the database \"" + path + "\": " + error);
+    result->RunPlain("PRAGMA foreign_keys=ON", error);
+
+    // The schema only creates what is missing, all of it or none.
     if (!result->RunPlain("BEGIN IMMEDIATE", error) ||
         !result->RunPlain(HostDatabaseSchema().data(), error) || !result->RunPlain("COMMIT", error)) {
         std::string ignored;
         result->RunPlain("ROLLBACK", ignored);
         throw rtl::Exception("Cannot create the tables of \"" + path + "\": " + error);
     }
+    sqlite3_commit_hook(db, CountCommit, &result->commits_);
     return result;
 }
 
@@ -185,8 +305,31 @@ bool THostDatabase::PassFaultHook(std::string_view statementText, bool counted, 
     return true;
 }
 
-std::string THostDatabase::ErrorText() const {
-    return sqlite3_errmsg(db_);
+bool THostDatabase::PassFaultHook(sqlite3_stmt* stmt, std::string& error) {
+    if (failPattern_.empty() || sqlite3_bind_parameter_count(stmt) == 0)
+        return PassFaultHook(sqlite3_sql(stmt), true, error);
+    // A pattern may name the values of a statement with parameters too: it is matched against
+    // the text with the values put in as well.
+    char* expanded = sqlite3_expanded_sql(stmt);
+    std::string text = std::string(sqlite3_sql(stmt)) + "\n" + (expanded ? expanded : "");
+    sqlite3_free(expanded);
+    return PassFaultHook(text, true, error);
+}
+
+std::string THostDatabase::ErrorText() {
+    std::string text = sqlite3_errmsg(db_);
+    switch (sqlite3_extended_errcode(db_) & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+        if (fatalError_.empty()) fatalError_ = text;
+        break;
+    default:
+        break;
+    }
+    return text;
 }
 
 int64_t THostDatabase::Changes() const {
@@ -256,7 +399,8 @@ void THostDatabase::Return(Lease& lease) {
 bool THostDatabase::RunPlain(const char* sql, std::string& error) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = message ? message : ErrorText();
+    std::string text = ErrorText();
+    error = message ? message : text;
     sqlite3_free(message);
     return false;
 }
@@ -288,7 +432,7 @@ bool THostDatabase::ExecuteScript(const std::string& sql, const TDBParamList* pa
 bool THostDatabase::RunOne(sqlite3_stmt* stmt, const TDBParamList* params, std::string& error) {
     static const TDBParamList kNoParams;
     if (!(params ? *params : kNoParams).Bind(stmt, error)) return false;
-    if (!PassFaultHook(sqlite3_sql(stmt), true, error)) return false;
+    if (!PassFaultHook(stmt, error)) return false;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }

@@ -27,7 +27,11 @@ inline constexpr std::string_view kInjectedFaultText = "injected database fault"
 class THostDatabase : public com::Implements<IDBMechanism> {
 public:
     // Opens a database file (created with every local table on first use) or ":memory:".
-    // Raises rtl::Exception when the file cannot be opened or the schema not applied.
+    // Before anything is written the file passes SQLite's quick check and every table of the
+    // schema that it already has must have the schema's columns and unique keys; a file is
+    // then put in WAL mode with synchronous=FULL, foreign keys on and a busy timeout.
+    // Raises rtl::Exception naming the file and the reason (a damaged file, a table and what
+    // it lacks) when the file cannot be used; a refused file is left as it was.
     static com::ComPtr<THostDatabase> Open(const std::string& path);
 
     void STDCALL CreateQuery(int32_t reserved, IDBQuery** query) override;
@@ -81,12 +85,19 @@ public:
     // Counts a caller's statement and answers false (with the fault text) when the
     // fault hook fails it.
     bool PassFaultHook(std::string_view statementText, bool counted, std::string& error);
+    // The same for a prepared statement with its bound values (counted).
+    bool PassFaultHook(sqlite3_stmt* stmt, std::string& error);
     // Runs every statement of sql with the named parameters; several statements are
     // applied all or none.
     bool ExecuteScript(const std::string& sql, const TDBParamList* params, std::string& error);
-    std::string ErrorText() const;
+    std::string ErrorText();
     // Rows changed by the most recent insert, update or delete.
     int64_t Changes() const;
+    // Durable commits of the connection so far (autocommitted statements included).
+    int64_t Commits() const { return commits_; }
+    // SQLite's reason when the file itself failed (damaged, an I/O error, a full disk); empty
+    // while it is sound. The host program ends a run that meets one.
+    const std::string& FatalError() const { return fatalError_; }
 
 protected:
     ~THostDatabase() override;
@@ -120,6 +131,8 @@ private:
 
     bool transactionOpen_ = false; // by BeginTrans
     int64_t statementCount_ = 0;
+    int64_t commits_ = 0;
+    std::string fatalError_;
     int64_t failAt_ = 0; // statement number that fails; 0 = none
     std::string failAtText_;
     std::string failPattern_;

@@ -323,7 +323,7 @@ bool TDBQuery::Run(std::string& error) {
         error = "A query takes no parameters.";
         return false;
     }
-    if (!db_->PassFaultHook(sqlite3_sql(stmt), true, error)) return false;
+    if (!db_->PassFaultHook(stmt, error)) return false;
     return ReadRows(stmt, error);
 }
 

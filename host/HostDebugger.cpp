@@ -34,7 +34,7 @@ void TRecordingDebugger::RecordHostStep(const std::string& step) {
 
 std::vector<DebugEntry> TRecordingDebugger::Entries() const {
     std::lock_guard lock(mutex_);
-    return entries_;
+    return {entries_.begin(), entries_.end()};
 }
 
 std::vector<std::string> TRecordingDebugger::Messages(const std::string& kind) const {
@@ -48,12 +48,72 @@ std::vector<std::string> TRecordingDebugger::Messages(const std::string& kind) c
 void TRecordingDebugger::Clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    tailBytes_ = 0;
 }
 
+namespace {
+uint64_t SizeOf(const DebugEntry& e) {
+    return e.kind.size() + e.msg.size() + e.extra.size();
+}
+} // namespace
+
 void TRecordingDebugger::Add(DebugEntry entry) {
-    if (echo_) std::fprintf(stderr, "[%s] %s\n", entry.kind.c_str(), entry.msg.c_str());
+    const std::string line =
+        "[" + entry.kind + "] " + entry.msg + (entry.extra.empty() ? "" : " " + entry.extra);
+    if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
     std::lock_guard lock(mutex_);
+    WriteLine(line);
+    const uint64_t size = SizeOf(entry);
+    totalBytes_ += size;
+    tailBytes_ += size;
     entries_.push_back(std::move(entry));
+    while (tailBytes_ > maxTailBytes_ && entries_.size() > 1) {
+        tailBytes_ -= SizeOf(entries_.front());
+        entries_.pop_front();
+    }
+}
+
+void TRecordingDebugger::WriteLine(const std::string& line) {
+    if (!log_) return;
+    if (maxLogBytes_ > 0 && logBytes_ + line.size() + 1 > maxLogBytes_ && logBytes_ > 0) {
+        std::fclose(log_);
+        std::rename(logPath_.c_str(), (logPath_ + ".1").c_str());
+        log_ = std::fopen(logPath_.c_str(), "a");
+        logBytes_ = 0;
+        if (!log_) return;
+    }
+    std::fputs(line.c_str(), log_);
+    std::fputc('\n', log_);
+    std::fflush(log_);
+    logBytes_ += line.size() + 1;
+}
+
+bool TRecordingDebugger::SetLogFile(const std::string& path, uint64_t maxBytes) {
+    std::lock_guard lock(mutex_);
+    if (log_) std::fclose(log_);
+    log_ = std::fopen(path.c_str(), "a");
+    logPath_ = path;
+    maxLogBytes_ = maxBytes;
+    logBytes_ = 0;
+    if (!log_) return false;
+    std::fseek(log_, 0, SEEK_END);
+    const long at = std::ftell(log_);
+    logBytes_ = at > 0 ? static_cast<uint64_t>(at) : 0;
+    return true;
+}
+
+void TRecordingDebugger::SetTailBytes(uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    maxTailBytes_ = bytes;
+}
+
+uint64_t TRecordingDebugger::TotalBytes() const {
+    std::lock_guard lock(mutex_);
+    return totalBytes_;
+}
+
+TRecordingDebugger::~TRecordingDebugger() {
+    if (log_) std::fclose(log_);
 }
 
 } // namespace host

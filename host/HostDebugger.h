@@ -1,7 +1,12 @@
 // The host debugger: records every call in order, with an Active switch for the traces.
-// The host adds its own steps to the same record so that a test sees one sequence.
+// The host adds its own steps to the same record so that a test sees one sequence. Only a
+// bounded tail stays in memory; the host program also writes every line to a log file,
+// rotated by size, where a user finds the database's own reason behind a short message.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -43,12 +48,29 @@ public:
     void Clear();
     // Echo every entry to standard error as it comes (the host program's log).
     void SetEcho(bool echo) { echo_ = echo; }
+    // Writes every entry from now on as a line to the file, which is moved to path + ".1"
+    // (the one before that dropped) when it would grow past maxBytes. False when the file
+    // cannot be opened; the record in memory goes on either way.
+    bool SetLogFile(const std::string& path, uint64_t maxBytes);
+    // Entries beyond this many bytes of text, the oldest first, leave the memory.
+    void SetTailBytes(uint64_t bytes);
+    // Bytes of text of every entry ever added (what a log file of them all would hold).
+    uint64_t TotalBytes() const;
+
+    ~TRecordingDebugger() override;
 
 private:
     void Add(DebugEntry entry);
+    void WriteLine(const std::string& line);
 
     mutable std::mutex mutex_;
-    std::vector<DebugEntry> entries_;
+    std::deque<DebugEntry> entries_;
+    uint64_t tailBytes_ = 0;              // text bytes held in entries_
+    uint64_t maxTailBytes_ = 64ull << 20; // a long run keeps its last 64 MiB in memory
+    uint64_t totalBytes_ = 0;
+    std::FILE* log_ = nullptr;
+    std::string logPath_;
+    uint64_t logBytes_ = 0, maxLogBytes_ = 0;
     bool active_ = true;
     bool echo_ = false;
 };

@@ -87,6 +87,10 @@ std::vector<TDeclareRecord> ReadRecords(IDBMechanism* db, const std::string& sql
 bool THostDeclareManager::Failing(const std::string& operation) {
     auto it = faults_.find(operation);
     if (it == faults_.end()) return false;
+    if (it->second.after > 0) {
+        --it->second.after;
+        return false;
+    }
     error_->SetError(it->second.code, W(it->second.text));
     faults_.erase(it);
     return true;

@@ -54,6 +54,7 @@ protected:
 struct TDeclareFault {
     int32_t code = 0;
     std::string text;
+    int32_t after = 0; // calls that still succeed before this one fails
 };
 
 // The declarations of one report type of the current agent.

@@ -231,6 +231,29 @@ bool TSCJYTaxPayManager::OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>
     return false;
 }
 
+bool TSCJYTaxPayManager::ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params,
+                                        std::string& error, int32_t* rowsAffected) {
+    error.clear();
+    if (rowsAffected) *rowsAffected = 0;
+    com::ComPtr<IDBMechanism> db;
+    GetDBMechanism(db);
+    com::ComPtr<IDBCommand> command;
+    db->CreateCommand(nullptr, &command);
+    com::ComPtr<IDBParams> bound;
+    command->GetParams(&bound);
+    for (const auto& param : params)
+        bound->AddParam(param.name, param.dataType, param.value, nullptr);
+    command->SetSQL(W(sql));
+    if (command->Execute()) {
+        if (rowsAffected) *rowsAffected = command->RowsAffected();
+        return true;
+    }
+    WideString text;
+    command->GetLastError(text);
+    error = rtl::U8(text);
+    return false;
+}
+
 bool TSCJYTaxPayManager::ExecuteCommand(const std::string& sql, std::string& error) {
     error.clear();
     com::ComPtr<IDBMechanism> db;
@@ -563,18 +586,20 @@ int32_t STDCALL TSCJYTaxPayManager::SaveTaxPayItem(ISCJYTaxPayItem* item, IProgr
         OperationName("SaveTaxPayItem"), -1,
         [&] {
             com::ComPtr<ISCJYTaxPayItem> it(item);
-            std::string sql;
-            FormatSQL(
-                "replace into QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH, JKLX, JKZT, "
-                "JKSJ, JKFKXX, YBLSH, SFXYDJUUID, DYCS, YHDDZSPHM) values (%d, %q, %q, %q, %d, %d, %q, %d, "
-                "%d, %q, %q, %q, %q, %d, %q)",
-                {AgentId(), it->GetNSRID(), it->GetSKSSQQ(), it->GetSKSSQZ(), it->GetBBLB(), it->GetSBLX(),
-                 it->GetSBXH(), it->GetJKLX(), it->GetJKZT(), it->GetJKSJ(), it->GetJKFKXX(), it->GetYBLSH(),
-                 it->GetSFXYDJUUID(), it->GetDYCS(), it->GetYHDDZSPHM()},
-                sql);
-            const int32_t result = RunTableChange(*this, "SaveTaxPayItem", sql, "保存缴款信息失败。");
-            if (result == 0) scjy::RememberStoredPayState(it.Get());
-            return result;
+            // Bound values: the statement is compiled once and kept, however many items are saved.
+            const std::string sql =
+                std::string("replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues;
+            // Through the counted reference: a nil item raises, and the guard reports it.
+            const scjy::TPayState state{it->GetJKLX(), it->GetJKZT(), it->GetYBLSH()};
+            std::string error;
+            if (!ExecuteCommand(sql, scjy::PayRowParams(AgentId(), it.Get(), state), error)) {
+                SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
+                LogError(OperationTag("SaveTaxPayItem") + "保存缴款信息失败。" + sql);
+                LogDetail(sql, error);
+                return -1;
+            }
+            scjy::RememberStoredPayState(it.Get());
+            return 0;
         },
         ErrorSink());
 }

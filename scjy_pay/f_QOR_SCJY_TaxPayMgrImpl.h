@@ -170,6 +170,10 @@ public:
     bool OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>& query, std::string& error);
     // Runs a change; false with the database's failure text in error.
     bool ExecuteCommand(const std::string& sql, std::string& error);
+    // The same with named parameters (":NAME" in the SQL), so that the statement is compiled
+    // once and kept; rowsAffected, when given, receives the rows its last statement changed.
+    bool ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params, std::string& error,
+                        int32_t* rowsAffected = nullptr);
     // The investor with that identifier among the agent's investors, or nil.
     com::ComPtr<ITaxNsrItem> FindInvestor(const WideString& nsrid);
     // The same; when absent, code 1 with "在纳税人信息找不到投资人。NSRID:<id>", logged under

@@ -20,48 +20,69 @@ void RememberStoredPayState(ISCJYTaxPayItem* item) {
 
 } // namespace scjy
 
+namespace scjy {
+
+const char kPayRowColumnsAndValues[] =
+    "(KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH, JKLX, JKZT, JKSJ, JKFKXX, YBLSH, SFXYDJUUID, DYCS, "
+    "YHDDZSPHM) values (:KJYWRID, :NSRID, :SKSSQQ, :SKSSQZ, :BBLB, :SBLX, :SBXH, :JKLX, :JKZT, :JKSJ, "
+    ":JKFKXX, "
+    ":YBLSH, :SFXYDJUUID, :DYCS, :YHDDZSPHM)";
+
+TCommandParams PayRowParams(int32_t agent, ISCJYTaxPayItem* item, const TPayState& state) {
+    using namespace DBDataType;
+    return {{u"KJYWRID", Integer, agent},
+            {u"NSRID", Text, item->GetNSRID()},
+            {u"SKSSQQ", Text, item->GetSKSSQQ()},
+            {u"SKSSQZ", Text, item->GetSKSSQZ()},
+            {u"BBLB", Integer, item->GetBBLB()},
+            {u"SBLX", Integer, item->GetSBLX()},
+            {u"SBXH", Text, item->GetSBXH()},
+            {u"JKLX", Integer, state.jklx},
+            {u"JKZT", Integer, state.jkzt},
+            {u"JKSJ", Text, item->GetJKSJ()},
+            {u"JKFKXX", Text, item->GetJKFKXX()},
+            {u"YBLSH", Text, state.yblsh},
+            {u"SFXYDJUUID", Text, item->GetSFXYDJUUID()},
+            {u"DYCS", Integer, item->GetDYCS()},
+            {u"YHDDZSPHM", Text, item->GetYHDDZSPHM()}};
+}
+
+} // namespace scjy
+
 scjy::EClaim TSCJYTaxPayManager::ClaimTaxPayItem(ISCJYTaxPayItem* item,
                                                  const std::optional<scjy::TPayState>& from,
                                                  const scjy::TPayState& to, std::string& error) {
     error.clear();
-    com::ComPtr<ISCJYTaxPayItem> it(item);
+    if (!item) {
+        error = "no payment item";
+        return scjy::EClaim::Failed;
+    }
     // The row's identity is the table's unique key; the other columns follow the item, with the
     // claimed state. Without an expected state only a declaration that has no row yet is taken.
-    std::string sql;
-    FormatSQL("insert into QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH, JKLX, JKZT, "
-              "JKSJ, JKFKXX, "
-              "YBLSH, SFXYDJUUID, DYCS, YHDDZSPHM) values (%d, %q, %q, %q, %d, %d, %q, %d, %d, %q, %q, %q, "
-              "%q, %d, %q) "
-              "on conflict (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX) do ",
-              {AgentId(), it->GetNSRID(), it->GetSKSSQQ(), it->GetSKSSQZ(), it->GetBBLB(), it->GetSBLX(),
-               it->GetSBXH(), to.jklx, to.jkzt, it->GetJKSJ(), it->GetJKFKXX(), to.yblsh, it->GetSFXYDJUUID(),
-               it->GetDYCS(), it->GetYHDDZSPHM()},
-              sql);
+    // The values are bound, so the two forms of the statement are compiled once per run.
+    std::string sql = std::string("insert into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues +
+                      " on conflict (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX) do ";
+    scjy::TCommandParams params = scjy::PayRowParams(AgentId(), item, to);
     if (from) {
-        std::string condition;
-        FormatSQL("update set SBXH = excluded.SBXH, JKLX = excluded.JKLX, JKZT = excluded.JKZT, JKSJ = "
-                  "excluded.JKSJ, JKFKXX = excluded.JKFKXX, YBLSH = excluded.YBLSH, SFXYDJUUID = "
-                  "excluded.SFXYDJUUID, DYCS = excluded.DYCS, YHDDZSPHM = excluded.YHDDZSPHM "
-                  "where JKLX = %d and JKZT = %d and YBLSH = %q",
-                  {from->jklx, from->jkzt, from->yblsh}, condition);
-        sql += condition;
+        sql +=
+            "update set SBXH = excluded.SBXH, JKLX = excluded.JKLX, JKZT = excluded.JKZT, JKSJ = "
+            "excluded.JKSJ, "
+            "JKFKXX = excluded.JKFKXX, YBLSH = excluded.YBLSH, SFXYDJUUID = excluded.SFXYDJUUID, DYCS = "
+            "excluded.DYCS, YHDDZSPHM = excluded.YHDDZSPHM where JKLX = :FROM_JKLX and JKZT = :FROM_JKZT and "
+            "YBLSH = :FROM_YBLSH";
+        params.push_back({u"FROM_JKLX", DBDataType::Integer, from->jklx});
+        params.push_back({u"FROM_JKZT", DBDataType::Integer, from->jkzt});
+        params.push_back({u"FROM_YBLSH", DBDataType::Text, from->yblsh});
     } else {
         sql += "nothing";
     }
-
-    com::ComPtr<IDBMechanism> db;
-    GetDBMechanism(db);
-    com::ComPtr<IDBCommand> command;
-    db->CreateCommand(nullptr, &command);
-    if (!command->ExecuteSQL(rtl::W(sql))) {
-        WideString text;
-        command->GetLastError(text);
-        error = rtl::U8(text);
+    int32_t rows = 0;
+    if (!ExecuteCommand(sql, params, error, &rows)) {
         LogError("[TSCJYTaxPayManager.ClaimTaxPayItem]" + sql);
         LogDetail(sql, error);
         return scjy::EClaim::Failed;
     }
-    if (command->RowsAffected() != 1) return scjy::EClaim::Lost;
+    if (rows != 1) return scjy::EClaim::Lost;
     to.RestoreTo(item);
     scjy::RememberStoredPayState(item);
     return scjy::EClaim::Claimed;

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "f_DBIntf.h"
 
 #include "f_QOR_SCJY_TaxPayItemIntf.h"
 #include "rtl/WideString.h"
@@ -27,6 +30,20 @@ struct TPayState {
     }
     bool operator==(const TPayState&) const = default;
 };
+
+// Named parameters of a command: name (without the colon), data type (DBDataType), value.
+struct TCommandParam {
+    const char16_t* name;
+    uint8_t dataType;
+    TDBValue value;
+};
+using TCommandParams = std::vector<TCommandParam>;
+
+// The columns of a payment-table row as parameters named after them (":KJYWRID" ...), with
+// the channel, status and serial number of `state`.
+TCommandParams PayRowParams(int32_t agent, ISCJYTaxPayItem* item, const TPayState& state);
+// "(KJYWRID, ..., YHDDZSPHM) values (:KJYWRID, ..., :YHDDZSPHM)" for those parameters.
+extern const char kPayRowColumnsAndValues[];
 
 // How a claim ended: the row is ours now; another host changed it since the item was loaded
 // (nothing written); or the database failed (nothing written, its reason given).

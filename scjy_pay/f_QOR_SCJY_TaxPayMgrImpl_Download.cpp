@@ -28,6 +28,25 @@ std::string LogTag(std::string_view name) {
     return "[" + std::string(name) + "]";
 }
 
+// A list entry that is no payment item of ours is left alone (our wording).
+constexpr char kNotAnItem[] = "列表第%d项不是缴款项目，已跳过。";
+
+// An amount of an answer: missing or null reads as 0; otherwise only a plain decimal number,
+// as a JSON number or a text, not below zero. Nothing when it is anything else, so that an
+// unreadable amount is never offered for payment as 0.
+std::optional<rtl::Currency> PlainAmount(const json::Value& value) {
+    if (value.IsNull()) return rtl::Currency();
+    if (!value.IsNumber() && !value.IsString()) return std::nullopt;
+    std::optional<rtl::Currency> amount;
+    try {
+        amount = json::ParseAmount(value.AsText());
+    } catch (const std::exception&) {
+        return std::nullopt; // out of range
+    }
+    if (!amount || *amount < rtl::Currency()) return std::nullopt;
+    return amount;
+}
+
 // The "data" array of an answer, or nothing when it counts as absent: an answer that is no
 // JSON object, and "data" missing, null, a text ("null", empty) or an empty array.
 std::optional<json::Value> DataOf(const WideString& answer) {
@@ -216,6 +235,10 @@ int32_t TSCJYTaxPayManager::DownLoadQSXX(com::ComPtr<ISCJYTaxPayItems>& items, I
                 progress->SetPosition(20);
                 winapi::ProcessMessages();
                 ClearError();
+                if (!item) {
+                    lines += rtl::Format(kNotAnItem, {i + 1}) + scjy::kLineEnd;
+                    continue;
+                }
                 if (DoDownLoadQSXX(item.Get()) == 0) continue;
                 // The reason first: the description may overwrite the error information.
                 const WideString reason = ErrorText();
@@ -231,48 +254,60 @@ int32_t TSCJYTaxPayManager::DownLoadQSXX(com::ComPtr<ISCJYTaxPayItems>& items, I
 }
 
 int32_t TSCJYTaxPayManager::DoDownLoadQSXX(ISCJYTaxPayItem* item) {
-    return GuardedOperation(
+    if (!item) return -1;
+    com::ComPtr<ISCJYQSXXItem> arrears = ArrearsOf(item);
+    auto fetch = [&]() -> int32_t {
+        com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kDoDownLoadQSXX);
+        if (!investor) {
+            // Amounts of an investor the agent no longer has must not be paid.
+            arrears->SetFetchState(-1);
+            return -1;
+        }
+        WideString answer;
+        if (!SendRequest(*this, u"J099", J099Body(investor.Get(), item), answer, kDoDownLoadQSXX)) {
+            arrears->SetFetchState(-1);
+            return -1;
+        }
+        std::optional<json::Value> data = DataOf(answer);
+        if (!data) {
+            arrears->SetFetchState(6);
+            SetError(scjy::kBusinessCode, "没有返回欠税信息。");
+            LogError(LogTag(kDoDownLoadQSXX) + "没有返回欠税信息。");
+            return -1;
+        }
+        const json::Value& first = (*data)[0];
+        const std::optional<rtl::Currency> ybtye = PlainAmount(first["ybtye"]);
+        const std::optional<rtl::Currency> znj = PlainAmount(first["znj"]);
+        if (!ybtye || !znj) {
+            arrears->SetFetchState(-1);
+            const std::string text = rtl::Format("返回的欠税金额无法识别[ybtye:%s, znj:%s]。",
+                                                 {first["ybtye"].AsText(), first["znj"].AsText()});
+            SetError(scjy::kBusinessCode, text);
+            LogError(LogTag(kDoDownLoadQSXX) + text);
+            return -1;
+        }
+        arrears->SetFetchState(0);
+        arrears->SetSBXH(first["sbxh"].AsWide());
+        arrears->SetYBTSKXH(first["ybtskxh"].AsWide());
+        arrears->SetYBTYE(*ybtye);
+        arrears->SetZNJ(*znj);
+        arrears->SetSKSSSWJGDM(first["skssswjgDm"].AsWide());
+        arrears->SetVERSION(first["version"].AsWide());
+        if (item->GetSFXYDJUUID().empty()) item->SetSFXYDJUUID(AgreementOfArrearsOffice(item));
+        return 0;
+    };
+    bool ended = false; // stays false when an exception ends the exchange
+    const int32_t result = GuardedOperation(
         kDoDownLoadQSXX, -1,
         [&] {
-            com::ComPtr<ISCJYQSXXItem> arrears = ArrearsOf(item);
-            com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kDoDownLoadQSXX);
-            if (!investor) {
-                // Amounts of an investor the agent no longer has must not be paid.
-                arrears->SetFetchState(-1);
-                return -1;
-            }
-            WideString answer;
-            if (!SendRequest(*this, u"J099", J099Body(investor.Get(), item), answer, kDoDownLoadQSXX)) {
-                arrears->SetFetchState(-1);
-                return -1;
-            }
-            std::optional<json::Value> data = DataOf(answer);
-            if (!data) {
-                arrears->SetFetchState(6);
-                SetError(scjy::kBusinessCode, "没有返回欠税信息。");
-                LogError(LogTag(kDoDownLoadQSXX) + "没有返回欠税信息。");
-                return -1;
-            }
-            const json::Value& first = (*data)[0];
-            rtl::Currency ybtye, znj;
-            try {
-                ybtye = first["ybtye"].AsCurrency();
-                znj = first["znj"].AsCurrency();
-            } catch (...) {
-                arrears->SetFetchState(-1);
-                throw;
-            }
-            arrears->SetFetchState(0);
-            arrears->SetSBXH(first["sbxh"].AsWide());
-            arrears->SetYBTSKXH(first["ybtskxh"].AsWide());
-            arrears->SetYBTYE(ybtye);
-            arrears->SetZNJ(znj);
-            arrears->SetSKSSSWJGDM(first["skssswjgDm"].AsWide());
-            arrears->SetVERSION(first["version"].AsWide());
-            if (item->GetSFXYDJUUID().empty()) item->SetSFXYDJUUID(AgreementOfArrearsOffice(item));
-            return 0;
+            const int32_t r = fetch();
+            ended = true;
+            return r;
         },
         ErrorSink());
+    // Whatever went wrong, amounts that were not read afresh are not offered for payment.
+    if (!ended && arrears) arrears->SetFetchState(-1);
+    return result;
 }
 
 int32_t TSCJYTaxPayManager::DownloadSFXY(com::ComPtr<ISCJYTaxPayItems>& items, IProgressView* view) {
@@ -300,6 +335,10 @@ int32_t TSCJYTaxPayManager::DownloadSFXY(com::ComPtr<ISCJYTaxPayItems>& items, I
                 items->GetItem(i, item.ClearAndGetAddressOf());
                 progress->SetPosition(i * step);
                 TProgressRange range(progress.Get(), i * step, (i + 1) * step);
+                if (!item) {
+                    lines += rtl::Format(kNotAnItem, {i + 1}) + scjy::kLineEnd;
+                    continue;
+                }
 
                 com::ComPtr<ISCJYSFXYItems> agreements = AgreementsOf(item.Get());
                 const auto earlier = Snapshot(agreements.Get());

@@ -31,6 +31,8 @@ constexpr char kNoPayResult[] = "没有返回缴款结果。";
 // Worded for the user when an answer says nothing about the debit: the item waits for
 // feedback, since marking it failed would let a debited payment be paid again.
 constexpr char kFetchAgain[] = "请稍后再次点击【获取反馈】获取。";
+// A debit result code that is none of the bureau's verdicts (our wording).
+constexpr char kUnknownResult[] = "未返回明确的扣款结果[%s]。";
 // When the request service hands back nothing while requests are outstanding and says no more.
 constexpr char kNoFinishedRequest[] = "请求服务未返回请求结果。";
 // A list entry that is no payment item of ours is left alone (our wording).
@@ -143,17 +145,23 @@ int32_t MapFeedback(TSCJYTaxPayManager& manager, ISCJYTaxPayItem* item, INetRequ
         LogError(LogTag(kParseFeedback) + U8(errorMessage));
         return -1;
     }
-    const json::Value& data = (*answer)["data"];
-    if (!data.IsArray() || data.Count() == 0) {
-        const WideString text = errorMessage.empty() ? W(kNoPayResult) : errorMessage;
-        manager.MarkPayFailed(item, text);
+    // Only a refusal of the serial number (above) or a debit verdict changes the status: an
+    // answer without one (a busy gateway, "{}", no usable data, a code we do not know) leaves
+    // the item waiting, since marking it failed would let a debited payment be paid again.
+    auto noVerdict = [&](const std::string& reason, const char* logged) {
+        const std::string text = reason + kFetchAgain;
         manager.SetError(scjy::kBusinessCode, text);
-        LogError(LogTag(kParseFeedback) + U8(text) + "（data = '）");
-        return -1;
-    }
+        LogError(LogTag(kParseFeedback) + text + logged);
+        return 1;
+    };
+    const json::Value& data = (*answer)["data"];
+    if (!data.IsArray() || data.Count() == 0)
+        return noVerdict(errorMessage.empty() ? std::string(kNoPayResult) : U8(errorMessage), "（data = '）");
     const json::Value& first = data[0];
-    item->SetJKFKXX(first["message"].AsWide());
     const std::string code = first["code"].AsText();
+    if (code != "SUCCESS" && code != "FAIL" && code != "ZTBM")
+        return noVerdict(rtl::Format(kUnknownResult, {code}), "");
+    item->SetJKFKXX(first["message"].AsWide());
     if (code == "SUCCESS") {
         item->SetJKZT(SCJYJKZT::Paid);
         item->SetJKSJ(W(rtl::FormatDateTime("yyyy-mm-dd", rtl::Date())));

@@ -2,6 +2,8 @@
 // and check boxes over the two trees of TVSTFrame.
 #include "f_VstGridView.h"
 
+#include "controls/VantrelEditEx.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -241,9 +243,11 @@ void TVSTEvents::DoCreateEditor(TBaseVirtualTree*, PVirtualNode node, TColumnInd
                                 com::ComPtr<IVTEditLink>& link) {
     link = nullptr;
     if (!node) return;
-    // The grid's own read-only cell editor belongs to the in-cell editors; until it is
-    // there a view decides alone, and without a view's event nothing is edited.
-    if (OnCreateEditor) OnCreateEditor(viewer_->MainViewer->RowOf(node), column, link);
+    link = new f_VstGridView::TPropertyEditLink(OnEditDblClick);
+    if (!OnCreateEditor) return;
+    // The view decides instead: a link of its own, or none.
+    link = nullptr;
+    OnCreateEditor(viewer_->MainViewer->RowOf(node), column, link);
 }
 
 void TVSTEvents::DoChange(TBaseVirtualTree* sender, PVirtualNode node) {
@@ -1096,3 +1100,101 @@ void TVstUtils::AdvancedHeaderDraw(TVTHeader* sender, THeaderPaintInfo& info, TH
     } catch (...) {
     }
 }
+
+// --- f_VstGridView::TPropertyEditLink
+
+namespace f_VstGridView {
+
+TPropertyEditLink::TPropertyEditLink(TVSTRowLevelEvent onEditDblClick)
+    : onEditDblClick_(std::move(onEditDblClick)), owner_(std::make_unique<TVstEditControlOwner>()) {}
+
+bool STDCALL TPropertyEditLink::PrepareEdit(TBaseVirtualTree* tree, PVirtualNode node, TColumnIndex column) {
+    tree_ = dynamic_cast<TVirtualStringTree*>(tree);
+    node_ = node;
+    column_ = column;
+    owner_->FreeControl();
+    if (!tree_) return false;
+    auto* e = new controls::TVantrelEditEx(nullptr);
+    if (tree_->Header().Columns().IsValidColumn(column))
+        e->SetAlignment(tree_->Header().Columns()[column]->Alignment());
+    e->SetSideLines(0);
+    e->SetReadOnly(true);
+    e->SetVisible(false);
+    e->SetParent(tree_);
+    e->SetWideText(tree_->GetText(node, column));
+    e->OnKeyDown = [this](vcl::TObject* s, uint16_t& key, vcl::TShiftState shift) {
+        EditKeyDown(s, key, shift);
+    };
+    e->OnDblClick = [this](vcl::TObject* s) { EditDblClick(s); };
+    owner_->SetControl(e);
+    return true;
+}
+
+void STDCALL TPropertyEditLink::SetBounds(vtree::RECT r) {
+    vcl::TWinControl* c = Control();
+    if (!c || !tree_) return;
+    int32_t left = 0, right = 0;
+    if (tree_->Header().Columns().GetColumnBounds(column_, tree_->OffsetX(), left, right)) {
+        const vtree::RECT client = tree_->ViewToClient(vtree::RECT{left, 0, right, 0});
+        r.left = client.left;
+        r.right = client.right;
+    }
+    c->SetBoundsRect(r);
+}
+
+bool STDCALL TPropertyEditLink::BeginEdit() {
+    if (vcl::TWinControl* c = Control()) {
+        c->Show();
+        if (c->CanFocus()) c->SetFocus();
+    }
+    return true;
+}
+
+bool STDCALL TPropertyEditLink::EndEdit() {
+    if (vcl::TWinControl* c = Control()) c->Hide();
+    if (tree_ && tree_->CanFocus()) tree_->SetFocus();
+    return true;
+}
+
+bool STDCALL TPropertyEditLink::CancelEdit() {
+    if (vcl::TWinControl* c = Control()) c->Hide();
+    return true;
+}
+
+vtree::RECT STDCALL TPropertyEditLink::GetBounds() {
+    vcl::TWinControl* c = Control();
+    return c ? c->BoundsRect() : vtree::RECT{};
+}
+
+void TPropertyEditLink::ProcessMessage(vcl::TMessage& m) {
+    if (vcl::TWinControl* c = Control()) c->WindowProc ? c->WindowProc(m) : c->WndProc(m);
+}
+
+void TPropertyEditLink::EditKeyDown(vcl::TObject*, uint16_t& key, vcl::TShiftState shift) {
+    switch (key) {
+    case winapi::VK_RETURN:
+        key = 0;
+        if (tree_) tree_->EndEditNode();
+        return;
+    case winapi::VK_ESCAPE:
+        key = 0;
+        if (tree_) tree_->CancelEditNode();
+        return;
+    case winapi::VK_UP:
+    case winapi::VK_DOWN:
+        if (shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt)) return;
+        if (tree_) winapi::PostMessageW(tree_->Handle(), winapi::WM_KEYDOWN, key, 0);
+        key = 0;
+        return;
+    default:
+        return;
+    }
+}
+
+void TPropertyEditLink::EditDblClick(vcl::TObject*) {
+    if (onEditDblClick_ && tree_ && node_)
+        onEditDblClick_(static_cast<IBusinessObject*>(tree_->GetNodeData(node_)),
+                        static_cast<int32_t>(tree_->GetNodeLevel(node_)));
+}
+
+} // namespace f_VstGridView

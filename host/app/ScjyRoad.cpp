@@ -111,7 +111,9 @@ bool HasAgentRows(host::THostDatabase& db, int32_t agent) {
            query->RecordCount() > 0;
 }
 
-void SeedDeclarations(ISCJYTaxPayManager& manager) {
+// All of them or none: a run stopped half-way must not leave a start that thinks it has them.
+void SeedDeclarations(ISCJYTaxPayManager& manager, host::THostDatabase& db) {
+    if (!db.BeginTrans()) throw rtl::Exception("cannot store the seed declarations");
     for (const auto& s : kSeedItems) {
         ComPtr<ISCJYTaxPayItem> item;
         manager.CreateTaxPayItem(item.ClearAndGetAddressOf());
@@ -121,9 +123,13 @@ void SeedDeclarations(ISCJYTaxPayManager& manager) {
         item->SetSBXH(rtl::W(s.sbxh));
         item->SetBBLB(s.bblb);
         item->SetSBLX(s.sblx);
-        if (manager.SaveTaxPayItem(item.Get(), nullptr) != 0)
-            throw rtl::Exception("cannot store the seed declaration " + std::string(s.sbxh));
+        if (manager.SaveTaxPayItem(item.Get(), nullptr) != 0) {
+            db.Rollback();
+            throw rtl::Exception("cannot store the seed declaration " + std::string(s.sbxh) +
+                                 " (the log file has the database's reason)");
+        }
     }
+    if (!db.Commit()) throw rtl::Exception("cannot store the seed declarations");
 }
 
 void PrintItems(ISCJYTaxPayManager& manager, ISCJYTaxPayItems& items) {
@@ -155,7 +161,14 @@ ComPtr<ISCJYTaxPayItems> Select(ISCJYTaxPayManager& manager, ISCJYTaxPayItems& i
     return chosen;
 }
 
-ComPtr<ISCJYTaxPayItems> LoadAgreementItems(ISCJYTaxPayManager& manager) {
+// A database that failed under a step ends the run with SQLite's own reason: what the
+// manager reports as a short message must not pass for an outcome.
+void StopOnDatabaseFailure(host::THostDatabase& db) {
+    if (!db.FatalError().empty())
+        throw rtl::Exception("the database \"" + db.Path() + "\" failed: " + db.FatalError());
+}
+
+ComPtr<ISCJYTaxPayItems> LoadAgreementItems(ISCJYTaxPayManager& manager, host::THostDatabase& db) {
     ComPtr<ISCJYTaxPayCondition> condition;
     manager.CreateCondition(condition.ClearAndGetAddressOf());
     condition->SetJKLXList({SCJYJKLX::None, SCJYJKLX::Agreement});
@@ -163,13 +176,36 @@ ComPtr<ISCJYTaxPayItems> LoadAgreementItems(ISCJYTaxPayManager& manager) {
     int32_t result = manager.LoadTaxPayItems(items, condition.Get(), nullptr);
     // The load leaves the error information as the step before left it.
     std::printf("\nLoadTaxPayItems: result %d, %d item(s)\n", result, items ? items->Count() : 0);
+    StopOnDatabaseFailure(db);
+    if (result != 0) {
+        ComPtr<IErrorInfo> info;
+        manager.GetErrorInfo(info.ClearAndGetAddressOf());
+        WideString text;
+        if (info) info->GetMessage(text);
+        throw rtl::Exception("the payment table cannot be read: " + Text(text));
+    }
     if (items) PrintItems(manager, *items);
     return items;
 }
 
-// The road of the tripartite-agreement view, one step after the other.
-void PayByAgreement(ISCJYTaxPayManager& manager) {
-    ComPtr<ISCJYTaxPayItems> items = LoadAgreementItems(manager);
+bool AwaitsFeedback(ISCJYTaxPayItem& item) {
+    return item.GetJKZT() == SCJYJKZT::AwaitingFeedback || item.GetJKZT() == SCJYJKZT::Undetermined;
+}
+
+// The road of the tripartite-agreement view, one step after the other. Payments sent by an
+// earlier run that stopped before their feedback are asked first: only the bureau's verdict
+// makes such an item payable again.
+void PayByAgreement(ISCJYTaxPayManager& manager, host::THostDatabase& db) {
+    ComPtr<ISCJYTaxPayItems> items = LoadAgreementItems(manager, db);
+    if (items) {
+        ComPtr<ISCJYTaxPayItems> waiting = Select(manager, *items, AwaitsFeedback);
+        if (waiting->Count() > 0) {
+            PrintMessage(manager, "FeedBack_SFXY (payments sent before)",
+                         manager.FeedBack_SFXY(waiting.Get(), nullptr));
+            StopOnDatabaseFailure(db);
+            items = LoadAgreementItems(manager, db);
+        }
+    }
     if (!items || items->Count() == 0) {
         std::printf("\nNothing to pay. Start with --reset to put the declarations in again.\n");
         return;
@@ -180,6 +216,7 @@ void PayByAgreement(ISCJYTaxPayManager& manager) {
     });
     PrintMessage(manager, "DownLoadQSXX", manager.DownLoadQSXX(unpaid, nullptr));
     PrintMessage(manager, "DownloadSFXY", manager.DownloadSFXY(unpaid, nullptr));
+    StopOnDatabaseFailure(db);
 
     // What the bureau no longer asks for, or could not say, is not offered for payment.
     ComPtr<ISCJYTaxPayItems> payable = Select(manager, *unpaid, [](ISCJYTaxPayItem& item) {
@@ -201,9 +238,11 @@ void PayByAgreement(ISCJYTaxPayManager& manager) {
         return;
     }
     PrintMessage(manager, "PayTax_SFXY", manager.PayTax_SFXY(checked.Get(), nullptr));
+    StopOnDatabaseFailure(db);
     PrintMessage(manager, "FeedBack_SFXY", manager.FeedBack_SFXY(checked.Get(), nullptr));
+    StopOnDatabaseFailure(db);
 
-    LoadAgreementItems(manager);
+    LoadAgreementItems(manager, db);
 }
 
 } // namespace
@@ -212,9 +251,11 @@ void RunScjyRoad(TRoadContext& context) {
     host::THostServices& services = context.services;
     const int32_t agent = services.Agent().GetKJYWRID();
     ComPtr<ISCJYTaxPayManager> manager = PaymentManager(context.host.Factory());
-    if (context.reset || !HasAgentRows(services.Database(), agent)) SeedDeclarations(*manager);
+    // A reset has emptied the tables already; declarations are put in only where there are none,
+    // so that a restart never puts a sent one back to unpaid.
+    if (!HasAgentRows(services.Database(), agent)) SeedDeclarations(*manager, services.Database());
     PrintPaymentTable(services.Database(), agent, "payment table before");
-    PayByAgreement(*manager);
+    PayByAgreement(*manager, services.Database());
     RunScjyRoadRest(context);
     PrintPaymentTable(services.Database(), agent, "payment table after");
 }

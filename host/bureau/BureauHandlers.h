@@ -1,5 +1,9 @@
 // The handlers of the simulated bureau, one file each (Handler_<code>.cpp). To add one:
 // write its file with an Add<code> function, declare it here and call it in BureauRoutes.cpp.
+// A handler that adds or changes an entity of the ledger calls ledger.Save(entity) after the
+// change, so that the host program's bureau remembers it across restarts; a new kind of
+// entity takes three lines (see BureauLedger.h). Lookups go through the ledger's indexed
+// Find... functions, never a scan of a whole vector per request.
 #pragma once
 
 #include "BureauRouter.h"

@@ -107,7 +107,7 @@ void DebitVoucher(TLedger& ledger, const TDebitRequest& req, const TAgreement* a
     TPayment payment;
     payment.code = "6044";
     payment.owner = req.djxh;
-    payment.sbxhs = {declaration->wysbh};
+    // One entry per levy line debited (wysbh/line number): a line is never debited twice.
     payment.sfxyh = req.sfxyh;
     bool any = false;
     for (TLevyLine& line : declaration->lines) {
@@ -128,6 +128,7 @@ void DebitVoucher(TLedger& ledger, const TDebitRequest& req, const TAgreement* a
         line.ybtye = {};
         line.znj = {};
         payment.amount += owed;
+        payment.sbxhs.push_back(declaration->wysbh + "/" + line.ybtskxh);
         payment.dzsphm += (payment.dzsphm.empty() ? "" : ",") + ticket;
     }
     if (!any) {

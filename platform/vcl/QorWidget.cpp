@@ -257,7 +257,10 @@ bool QorWidget::event(QEvent* e) {
         break;
     }
     case QEvent::WindowActivate:
-        if (topLevel_ && handle_ && !dead_ && winapi::GetActiveWindow() != handle_)
+        // A window that never activates (a balloon, a drop-down list) leaves the active one be,
+        // whatever the display did when it was shown.
+        if (topLevel_ && handle_ && !dead_ && winapi::GetActiveWindow() != handle_ &&
+            (winapi::GetWindowLongW(handle_, winapi::GWL_EXSTYLE) & winapi::WS_EX_NOACTIVATE) == 0)
             winapi::SetActiveWindow(handle_);
         break;
     default:

@@ -305,3 +305,20 @@ TEST_F(PayTaxTest, AFailingDeclarationWriteBackRollsBackTheStoredBatches) {
     EXPECT_TRUE(Rows("SELECT * FROM JKZB").empty());
     EXPECT_TRUE(Bureau().Received("6044").empty());
 }
+
+TEST_F(PayTaxTest, AFailingWriteBackOfTheFeedbackKeepsTheBatchAwaitingIt) {
+    // The save before the send succeeds; the one after the feedback fails, so the feedback's
+    // store of the batch goes back with it and the batch still waits for feedback.
+    Services().Declarations().Manager("SB0701")->FailNext("Save", {78, "申报表已锁定", 1});
+    auto items = NewBatches({kSB0701});
+    EXPECT_EQ(Pay(items), -1);
+    EXPECT_EQ(ErrorCode(), 78);
+    EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "003");
+    EXPECT_EQ(Stored(kSB0701.wysbh, "DZSPHM"), "");
+    EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 5);
+    EXPECT_FALSE(Db().InTransaction());
+    // A new attempt is refused: only the bureau's verdict may make the batch payable again.
+    auto again = LoadAll();
+    EXPECT_EQ(Pay(again), -1);
+    EXPECT_EQ(Bureau().Received("6044").size(), 1u);
+}

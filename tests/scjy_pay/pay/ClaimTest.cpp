@@ -3,6 +3,10 @@
 // row of an item that is not sent is left as it was.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "PayFixture.h"
@@ -138,4 +142,36 @@ TEST_F(ClaimTest, ChannelSetByTheViewIsNotStoredWhenNothingIsSent) {
     EXPECT_EQ(JKZB(kZhangSbxh), (std::vector<std::string>{"0", "0", "", "", "", ""}));
     // It still shows in the views of the other channels.
     EXPECT_EQ(Load({0, 3})->Count(), 1);
+}
+
+// On a database file as the host program has it: the claim is the one commit of an item's
+// payment, its verdict the one commit of its feedback.
+TEST_F(ClaimTest, OneDurableCommitPerItemAndStepOnAFile) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("qor-claim-" + std::to_string(::getpid()) + ".db");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(file.string() + suffix);
+    Stop();
+    host::THostServiceOptions options = Options();
+    options.databasePath = file.string();
+    Start(options);
+    auto items = Ready(ThreeRows());
+    const int64_t before = Db().Commits();
+    EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+    EXPECT_EQ(Db().Commits() - before, 3);
+    EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
+    EXPECT_EQ(Db().Commits() - before, 6);
+    for (const char* sbxh : {kZhangSbxh, kLiSbxh, kLiSbxh2})
+        EXPECT_EQ(Status(sbxh), 1) << sbxh;
+    Stop();
+    // The file's header says WAL (read and write versions 2).
+    std::ifstream header(file, std::ios::binary);
+    char bytes[20] = {};
+    header.read(bytes, sizeof bytes);
+    EXPECT_EQ(bytes[18], 2);
+    EXPECT_EQ(bytes[19], 2);
+    header.close();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(file.string() + suffix);
+    Start(Options());
 }

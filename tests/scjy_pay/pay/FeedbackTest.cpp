@@ -29,6 +29,7 @@ std::string UnfinishedLine(const std::string& who, const std::string& reason) {
 std::string UndeterminedLine(const std::string& who) {
     return who + " 暂无法获取到明确缴款状态，请隔天再次点击【获取反馈】获取。" + kCRLF;
 }
+const char kFetchAgainTail[] = "请稍后再次点击【获取反馈】获取。";
 const char kFetchAgain[] = "没有返回缴款结果。请稍后再次点击【获取反馈】获取。";
 
 void Plan(bureau::TBureau& b, const std::string& sbxh, const std::string& state,
@@ -73,23 +74,29 @@ TEST_F(FeedbackTest, AnswerMapping) {
          nullptr, 1, 5, "", false, UnfinishedLine(who, "扣款处理中，请稍后再试"), 0, 0, 0},
         {"unknown serial number (10043)", nullptr, j101(script::ErrorCode("10043", "未找到该笔缴款请求")), 0,
          2, "未找到该笔缴款请求", false, FailedLine(who, "未找到该笔缴款请求"), 0, 1, 0},
+        // Only an explicit refusal of the serial number or a debit verdict changes the status.
         {"success in lower case", nullptr,
-         j101(script::Edit([](bureau::Json& a) { a["data"][0]["code"] = "success"; })), 1, 2, "扣款成功",
-         false, FailedLine(who, "扣款成功"), 0, 1, 0},
+         j101(script::Edit([](bureau::Json& a) { a["data"][0]["code"] = "success"; })), 1, 5, "", false,
+         UnfinishedLine(who, std::string("未返回明确的扣款结果[success]。") + kFetchAgainTail), 0, 0, 0},
         {"empty data", nullptr,
-         j101(script::Edit([](bureau::Json& a) { a["data"] = bureau::Json::array(); })), 0, 2,
-         "没有返回缴款结果。", false, FailedLine(who, "没有返回缴款结果。"), 0, 1, 0},
+         j101(script::Edit([](bureau::Json& a) { a["data"] = bureau::Json::array(); })), 1, 5, "", false,
+         UnfinishedLine(who, kFetchAgain), 0, 0, 0},
         {"data text null with a message", nullptr, j101(script::Edit([](bureau::Json& a) {
              a["data"] = "null";
              a["errorMessage"] = "暂无扣款结果";
          })),
-         0, 2, "暂无扣款结果", false, FailedLine(who, "暂无扣款结果"), 0, 1, 0},
-        {"code missing", nullptr, j101(script::DropMember("code")), 1, 2, "扣款成功", false,
-         FailedLine(who, "扣款成功"), 0, 1, 0},
+         1, 5, "", false, UnfinishedLine(who, std::string("暂无扣款结果") + kFetchAgainTail), 0, 0, 0},
+        {"code missing", nullptr, j101(script::DropMember("code")), 1, 5, "", false,
+         UnfinishedLine(who, std::string("未返回明确的扣款结果[]。") + kFetchAgainTail), 0, 0, 0},
         {"message missing", nullptr, j101(script::DropMember("message")), 1, 1, "", true, PaidLine(who), 1, 0,
          0},
-        {"refused with a readable answer", nullptr, j101(script::Refuse("系统繁忙")), 0, 2, "系统繁忙", false,
-         FailedLine(who, "系统繁忙"), 0, 1, 0},
+        {"refused with a readable answer", nullptr, j101(script::Refuse("系统繁忙")), 1, 5, "", false,
+         UnfinishedLine(who, std::string("系统繁忙") + kFetchAgainTail), 0, 0, 0},
+        {"an empty object", nullptr, j101(script::Raw("{}")), 1, 5, "", false,
+         UnfinishedLine(who, kFetchAgain), 0, 0, 0},
+        {"busy, failed with an answer", nullptr,
+         j101(script::Fail(1, "系统繁忙", R"({"type":"FAIL","errorMessage":"系统繁忙"})")), 1, 5, "", false,
+         UnfinishedLine(who, std::string("系统繁忙") + kFetchAgainTail), 0, 0, 0},
         // No readable answer is no verdict: the item keeps waiting for feedback.
         {"not JSON", nullptr, j101(script::Raw("<html>504</html>")), 1, 5, "", false,
          UnfinishedLine(who, kFetchAgain), 0, 0, 0},

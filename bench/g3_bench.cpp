@@ -1,0 +1,327 @@
+// The withholding service through the real Telmar plug-in loaded by the host, on database
+// files in a temporary folder:
+//  - LoadObjects of 10,000 and 100,000 batches with two levy items each, and LoadXYObjects of
+//    the agent's agreements, beside the floor: the same rows read with the sqlite3 C API from
+//    a file with the same tables, each column decoded once by its type.
+//    Goals: 10,000 batches within 10x of the floor, under 4 KiB of heap per loaded batch.
+//  - PayTax of 100, 1,000 and 10,000 batches over the file exchange against the simulated
+//    bureau (claim, store, write-back, kkqq.xml, zip, the bureau's debit, the feedback file,
+//    the second store): 1,000 within 12x of 100.
+// Build the plug-in first: ninja telmar g3_bench.
+#include <malloc.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../g3_pay/f_TaxPayG3Intf.h"
+#include "HostDatabaseSchema.h"
+#include "HostServices.h"
+
+namespace {
+
+constexpr char kDjxh[] = "10113701000000000001";
+constexpr char kSfxyh[] = "3701020000000004";
+
+std::string Wysbh(int i) {
+    return "W37010220240" + std::to_string(1000000 + i);
+}
+std::string Yzpzxh(int i) {
+    return "Y37010220240" + std::to_string(1000000 + i);
+}
+// Four reports a month, so that the write-back's month stamp touches a handful of rows.
+std::string Month(int i) {
+    const int m = i / 4;
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d", 1900 + m / 12, m % 12 + 1);
+    return text;
+}
+const char* Report(int i) {
+    static const char* reports[] = {"SB0701", "SB0702", "SB0703", "SB0636"};
+    return reports[i % 4];
+}
+
+std::string AgreementRow() {
+    return std::string(
+               "INSERT INTO SFXY (KJYWRID, SFXYDJUUID, DJXH, SKSSSWJGDM, SFXYH, YHHBDM, YHHBMC, XZQHSZDM, "
+               "JKZH, JKZHMC, SFXYZTDM, GXSJ) VALUES (1, 'A0000000000000000000000000000004', '") +
+           kDjxh + "', '13701020000', '" + kSfxyh +
+           "', '102', '中国工商银行', '370102', '1602000000000000004', '济南某某合伙企业', '02', "
+           "'2024-06-01 08:00:00');";
+}
+
+// The stored batches of the load, the same for both databases.
+std::string FillScript(int batches) {
+    std::string sql = AgreementRow();
+    for (int i = 0; i < batches; ++i) {
+        sql +=
+            "INSERT INTO JKZB (KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, DZSPHM, KKFHDM, KKFHMC, JKRQ, JKQX, JKXX, "
+            "SFXYH, SJSE) VALUES (1, '" +
+            Wysbh(i) + "', '" + Yzpzxh(i) + "', '" + Month(i) + "', '" + Report(i) +
+            "', '', '002', '账户余额不足', '2024-06-10', '2024-06-15', '缴款失败', '" + kSfxyh + "', 0);";
+        for (int k = 1; k <= 2; ++k)
+            sql += "INSERT INTO JKMX (KJYWRID, YZPZXH, WYSBH, YZPZMXXH, YBTSE, SKGKDM, ZSSWJGDM, ZSPMDM, "
+                   "ZSPMMC, SL, "
+                   "SKSSQ_Q, SKSSQ_Z, JKQX, SJSE, ZNJ, ZNTS, VERSION, SKSSSWJGDM) VALUES (1, '" +
+                   Yzpzxh(i) + "', '" + Wysbh(i) + "', " + std::to_string(k) +
+                   ", 100, '1370102', '13701020000', '101060100', '工资薪金所得', 3, '2024-05-01', "
+                   "'2024-05-31', "
+                   "'2024-06-15', 0, 0.5, 3, '1', '13701020000');";
+    }
+    return sql;
+}
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qor_g3_bench_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string File(const char* name) const { return (path / name).string(); }
+};
+
+// The ledger of a payment bench: the agent, its agreement and one owed voucher per batch.
+bureau::TLedger PayLedger(int batches) {
+    bureau::TLedger seed = bureau::TLedger::Seed();
+    bureau::TLedger ledger;
+    ledger.agents = seed.agents;
+    for (const auto& a : seed.agreements)
+        if (a.djxh == kDjxh) ledger.agreements.push_back(a);
+    for (int i = 0; i < batches; ++i) {
+        bureau::TDeclaration d;
+        d.owner = kDjxh;
+        d.wysbh = Wysbh(i);
+        d.yzpzxh = Yzpzxh(i);
+        d.bblb = Report(i);
+        d.sdyf = Month(i);
+        for (int k = 1; k <= 2; ++k) {
+            bureau::TLevyLine line;
+            line.ybtskxh = std::to_string(k);
+            line.ybtye = rtl::Currency::FromInt(100);
+            line.zgswjgDm = "13701020000";
+            line.zspmDm = "101060100";
+            line.zspmMc = "工资薪金所得";
+            line.sl = "0.03";
+            line.skssqq = "2024-05-01";
+            line.skssqz = "2024-05-31";
+            d.lines.push_back(line);
+        }
+        ledger.declarations.push_back(std::move(d));
+    }
+    return ledger;
+}
+
+// A host with the plug-in and its manager on a database file of the folder.
+struct Plugin {
+    std::unique_ptr<host::THost> host = std::make_unique<host::THost>();
+    std::unique_ptr<host::THostServices> services;
+    com::ComPtr<ITaxPayG3Manager> manager;
+
+    Plugin(const TempFolder& folder, const char* file, host::THostServiceOptions options) {
+        options.databasePath = folder.File(file);
+        services =
+            std::make_unique<host::THostServices>(host::THostServices::Install(*host, std::move(options)));
+        host->Load(host::THost::ExecutableFolder() + "libtelmar.so");
+        com::ComPtr<com::IInterface> made;
+        if (!host->Factory().CreateSingleton(com::GUIDToWideString(ITaxPayG3Manager::IID),
+                                             ITaxPayG3Manager::IID, &made))
+            std::abort();
+        host->Factory().RegisterSingleton(ITaxPayG3Manager::IID, made.Get());
+        manager = made.As<ITaxPayG3Manager>();
+    }
+    ~Plugin() {
+        manager = nullptr;
+        host->UnloadAll();
+    }
+    void Exec(const std::string& sql) {
+        com::ComPtr<IDBCommand> command;
+        services->Database().CreateCommand(nullptr, &command);
+        if (!command->ExecuteSQL(rtl::W(sql))) std::abort();
+    }
+};
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// ---- The load ----
+
+struct LoadFigures {
+    int batches = 0;
+    double raw = 1e9, load = 1e9, heapPerBatch = 0;
+};
+
+int64_t ReadAll(sqlite3_stmt* stmt) {
+    int64_t sum = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                sum += sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                sum += static_cast<int64_t>(sqlite3_column_double(stmt, c) * 10000);
+                break;
+            case SQLITE_TEXT:
+                sum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_reset(stmt);
+    return sum;
+}
+
+LoadFigures MeasureLoad(int batches, int rounds) {
+    TempFolder folder;
+    LoadFigures f;
+    f.batches = batches;
+    Plugin plugin(folder, "host.db", {});
+    plugin.Exec(FillScript(batches));
+
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(folder.File("raw.db").c_str(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_exec(db, host::HostDatabaseSchema().data(), nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, ("BEGIN;" + FillScript(batches) + "COMMIT;").c_str(), nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        std::abort();
+    sqlite3_stmt *jkzb = nullptr, *jkmx = nullptr, *sfxy = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM JKZB WHERE KJYWRID=1", -1, &jkzb, nullptr);
+    sqlite3_prepare_v2(db, "SELECT * FROM JKMX WHERE KJYWRID=1", -1, &jkmx, nullptr);
+    sqlite3_prepare_v2(db, "SELECT * FROM SFXY WHERE KJYWRID=1", -1, &sfxy, nullptr);
+
+    com::ComPtr<ITaxPayG3PCQueryCondition> cond;
+    plugin.manager->CreatePCQueryCondition(&cond);
+    auto load = [&] {
+        com::ComPtr<ITaxPayG3PCItems> items;
+        com::ComPtr<ITaxPayG3XYItems> agreements;
+        if (plugin.manager->LoadObjects(cond.Get(), items, nullptr) != 0 || items->Count() != batches)
+            std::abort();
+        if (plugin.manager->LoadXYObjects(agreements, nullptr, nullptr) != 0 || agreements->Count() != 1)
+            std::abort();
+        return items;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        double start = ThreadSeconds();
+        volatile int64_t sum = ReadAll(jkzb) + ReadAll(jkmx) + ReadAll(sfxy);
+        (void)sum;
+        f.raw = std::min(f.raw, ThreadSeconds() - start);
+        start = ThreadSeconds();
+        load();
+        f.load = std::min(f.load, ThreadSeconds() - start);
+    }
+    size_t before = mallinfo2().uordblks;
+    {
+        auto items = load();
+        size_t after = mallinfo2().uordblks;
+        f.heapPerBatch = static_cast<double>(after - before) / batches;
+    }
+    for (sqlite3_stmt* s : {jkzb, jkmx, sfxy})
+        sqlite3_finalize(s);
+    sqlite3_close(db);
+    std::printf(
+        "fastest of %d: raw sqlite3 read %.2f ms, LoadObjects + LoadXYObjects %.2f ms of %d batches, heap "
+        "per batch %.0f bytes\n",
+        rounds, f.raw * 1e3, f.load * 1e3, batches, f.heapPerBatch);
+    return f;
+}
+
+// ---- The payment ----
+
+double MeasurePay(int batches, int rounds) {
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        TempFolder folder;
+        host::THostServiceOptions options;
+        options.ledger = PayLedger(batches);
+        Plugin plugin(folder, "host.db", std::move(options));
+        for (int i = 0; i < batches; ++i) {
+            host::TDeclareRecord r;
+            r.KJYWRID = 1;
+            r.DJXH = kDjxh;
+            r.WYSBH = Wysbh(i);
+            r.BBLB = Report(i);
+            r.SDYF = Month(i);
+            plugin.services->Declarations().Add(r);
+        }
+        plugin.Exec(AgreementRow());
+        com::ComPtr<ITaxPayG3XYItems> agreements;
+        plugin.manager->LoadXYObjects(agreements, nullptr, nullptr);
+        com::ComPtr<ITaxPayG3XYItem> agreement;
+        agreements->GetItem(0, &agreement);
+        com::ComPtr<ITaxPayG3PCItems> items;
+        plugin.manager->CreatePCItems(&items);
+        for (int i = 0; i < batches; ++i) {
+            com::ComPtr<ITaxPayG3PCItem> b;
+            items->AddNew(&b);
+            b->SetWYSBH(rtl::W(Wysbh(i)));
+            b->SetYZPZXH(rtl::W(Yzpzxh(i)));
+            b->SetBBLB(rtl::W(Report(i)));
+            b->SetSDYF(rtl::W(Month(i)));
+            com::ComPtr<ITaxPayG3ZSPMItems> zspms;
+            b->GetZSPMs(&zspms);
+            for (int k = 1; k <= 2; ++k) {
+                com::ComPtr<ITaxPayG3ZSPMItem> z;
+                zspms->AddNew(&z);
+                z->SetWYSBH(rtl::W(Wysbh(i)));
+                z->SetYZPZMXXH(k);
+                z->SetYBTSE(rtl::Currency::FromInt(100));
+            }
+        }
+        const double start = ThreadSeconds();
+        const int32_t result = plugin.manager->PayTax(agreement.Get(), items, nullptr);
+        const double spent = ThreadSeconds() - start;
+        if (result != 0) {
+            std::printf("PayTax of %d gave %d\n", batches, result);
+            std::abort();
+        }
+        best = std::min(best, spent);
+    }
+    std::printf("fastest of %d: PayTax of %d batches %.2f ms\n", rounds, batches, best * 1e3);
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // "g3_bench pay N" or "g3_bench load N" measures one size alone (for a profiler).
+    if (argc == 3) {
+        const int n = std::atoi(argv[2]);
+        if (std::string(argv[1]) == "pay") MeasurePay(n, 1);
+        if (std::string(argv[1]) == "load") MeasureLoad(n, 1);
+        return 0;
+    }
+    const LoadFigures small = MeasureLoad(10000, 5);
+    const LoadFigures large = MeasureLoad(100000, 2);
+    const double pay100 = MeasurePay(100, 10);
+    const double pay1000 = MeasurePay(1000, 5);
+    const double pay10000 = MeasurePay(10000, 1);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident set %ld KiB\n", usage.ru_maxrss);
+    std::printf("load of %d / raw read = %.2f (goal <= 10.00)\n", small.batches, small.load / small.raw);
+    std::printf("load of %d / raw read = %.2f\n", large.batches, large.load / large.raw);
+    std::printf("heap per loaded batch of %d = %.0f bytes (goal <= 4096)\n", small.batches,
+                small.heapPerBatch);
+    std::printf("PayTax of 1000 / of 100 = %.2f (goal <= 12.00)\n", pay1000 / pay100);
+    std::printf("PayTax of 10000 / of 1000 = %.2f\n", pay10000 / pay1000);
+    return 0;
+}
