@@ -715,13 +715,6 @@ int32_t TTaxPayG3Manager::UpdateSFXY(ITaxPayG3XYItems* items) {
 
 // ---- Slots of later work ----
 
-int32_t STDCALL TTaxPayG3Manager::DownLoadXY(com::ComPtr<ITaxPayG3XYItems>& items, IProgressView* view) {
-    return NotAvailable("DownLoadXY");
-}
-int32_t STDCALL TTaxPayG3Manager::DownLoadMX(com::ComPtr<ITaxPayG3PCItems>& items,
-                                             ITaxPayG3PCQueryCondition* cond, IProgressView* view) {
-    return NotAvailable("DownLoadMX");
-}
 int32_t STDCALL TTaxPayG3Manager::ExprotObjects(IQOR_ExportInfo* info, IProgressView* view) {
     return NotAvailable("ExprotObjects");
 }
@@ -756,8 +749,4 @@ int32_t STDCALL TTaxPayG3Manager::GetTaxPaymentResult(ITaxPayYHDJKPZItem* vouche
 int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
                                                      const WideString& fileName, IProgressView* view) {
     return NotAvailable("ExportYHJKPZ_Cloud");
-}
-int32_t STDCALL TTaxPayG3Manager::DownLoadYHXX(com::ComPtr<ITaxPayG3YHXXItems>& accounts,
-                                               IProgressView* view) {
-    return NotAvailable("DownLoadYHXX");
 }

@@ -20,6 +20,10 @@ void AddJ053(TRouter& router); // the same in the certificate envelope
 void AddJ144(TRouter& router); // withholding asynchronous debit, cloud declarations
 void AddJ023(TRouter& router); // result of a plain asynchronous debit
 void AddJ145(TRouter& router); // result of a cloud asynchronous debit
+void Add6043(TRouter& router); // arrears of plain withholding declarations (file exchange)
+void AddJ142(TRouter& router); // arrears of cloud withholding declarations
+void AddJ143(TRouter& router); // agreements of a withholding agent
+void AddJ173(TRouter& router); // bank accounts of a withholding agent
 void AddJ128(TRouter& router); // card-network payment order
 void AddJ140(TRouter& router); // bank-side payment voucher issued
 void AddJ141(TRouter& router); // bank-side payment voucher voided

@@ -16,6 +16,10 @@ void AddDefaultRoutes(TRouter& router) {
     AddJ144(router);
     AddJ023(router);
     AddJ145(router);
+    Add6043(router);
+    AddJ142(router);
+    AddJ143(router);
+    AddJ173(router);
     AddJ128(router);
     AddJ140(router);
     AddJ141(router);

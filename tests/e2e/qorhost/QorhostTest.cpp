@@ -194,8 +194,9 @@ TEST_F(QorhostTest, TwoHostsStartedTogetherPayEachDeclarationOnce) {
         }
         EXPECT_TRUE(ra.exit == 0 || rb.exit == 0) << ra.err << rb.err;
         ExpectPaidOnce(db);
+        // Two by agreement, one voucher paid at the bank and one card-network order.
         EXPECT_EQ(Select(db, "select count(*) from QOR_SCJY_JKZB where JKZT = 1"),
-                  std::vector<std::string>{"2"});
+                  std::vector<std::string>{"4"});
     }
 }
 
@@ -234,9 +235,11 @@ TEST_F(QorhostTest, KilledAnywhereThenStartedAgainPaysNothingTwice) {
             EXPECT_EQ(Select(db + "-bureau", "pragma integrity_check"), std::vector<std::string>{"ok"});
         }
         ExpectPaidOnce(db);
-        // Whatever the kill left waiting got its feedback; both owed declarations are paid.
+        // Whatever the kill left waiting got its feedback; both owed declarations are paid, and
+        // the two the rest of the road pays by voucher and by card.
         EXPECT_EQ(Select(db, "select SBXH, JKZT from QOR_SCJY_JKZB where JKZT <> 0 order by SBXH"),
-                  (std::vector<std::string>{"10013701000000500001|1", "10013701000000500002|1"}));
+                  (std::vector<std::string>{"10013701000000500001|1", "10013701000000500002|1",
+                                            "10013701000000500011|1", "10013701000000500012|1"}));
     }
 }
 
@@ -341,7 +344,7 @@ TEST_F(QorhostTest, ResetStartsTheHostAndTheBureauAgainAndTheLogFileHasTheRun) {
     ExpectPaidOnce(Db());
     EXPECT_EQ(Payments(Db()).size(), 2u) << "the ledger started again and took the two new payments";
     EXPECT_EQ(Select(Db(), "select count(*) from QOR_SCJY_JKZB where JKZT = 1"),
-              std::vector<std::string>{"2"});
+              std::vector<std::string>{"4"});
     const std::string log = Read(folder_ / "state" / "qorhost" / "qorhost.log");
     EXPECT_NE(log.find("TSCJYTaxPayManager.PayTax_SFXY"), std::string::npos);
 }

@@ -173,13 +173,8 @@ TEST_F(LoadTest, ThePaymentModeIsKeptPerTaxpayerAndOnlyItsTwoValues) {
 }
 
 TEST_F(LoadTest, SlotsOfLaterWorkAnswerThatTheyAreNotAvailable) {
-    com::ComPtr<ITaxPayG3XYItems> agreements;
-    com::ComPtr<ITaxPayG3PCItems> batches;
     com::ComPtr<ITaxPayYHDJKPZItems> vouchers;
-    com::ComPtr<ITaxPayG3YHXXItems> accounts;
     const std::vector<int32_t> results = {
-        Manager().DownLoadXY(agreements, nullptr),
-        Manager().DownLoadMX(batches, nullptr, nullptr),
         Manager().ExprotObjects(nullptr, nullptr),
         Manager().PrintYHJKPZ(nullptr, nullptr),
         Manager().LoadTaxPayYHDJKPZObject(nullptr, vouchers, nullptr),
@@ -189,7 +184,6 @@ TEST_F(LoadTest, SlotsOfLaterWorkAnswerThatTheyAreNotAvailable) {
         Manager().CancelYHJKPZ_Cloud(nullptr, nullptr),
         Manager().GetTaxPaymentResult(nullptr, nullptr),
         Manager().ExportYHJKPZ_Cloud(nullptr, nullptr, u"x.xls", nullptr),
-        Manager().DownLoadYHXX(accounts, nullptr),
     };
     for (size_t i = 0; i < results.size(); ++i)
         EXPECT_EQ(results[i], -1) << i;

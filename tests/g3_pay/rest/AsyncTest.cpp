@@ -14,7 +14,7 @@ using namespace g3test;
 
 namespace {
 
-class AsyncTest : public G3RestTest {
+class G3AsyncTest : public G3RestTest {
 protected:
     int32_t Pay(com::ComPtr<ITaxPayG3PCItems>& items) {
         return Manager().PayTax_YB(agreement_.Get(), items, nullptr);
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(AsyncTest, APaymentIsStoredAsSentAndLaterFedBackAsPaid) {
+TEST_F(G3AsyncTest, APaymentIsStoredAsSentAndLaterFedBackAsPaid) {
     auto items = NewBatches({kSB0701, kSB0702});
     AddCloudBatch(items.Get());
     ASSERT_EQ(Pay(items), 0) << ErrorText();
@@ -68,7 +68,7 @@ TEST_F(AsyncTest, APaymentIsStoredAsSentAndLaterFedBackAsPaid) {
     EXPECT_TRUE(Bureau().Received("J026").empty());
 }
 
-TEST_F(AsyncTest, TheFeedbackOfEachOutcomeGivesItsCodeAndState) {
+TEST_F(G3AsyncTest, TheFeedbackOfEachOutcomeGivesItsCodeAndState) {
     struct Case {
         const char* name;
         bool cloud;
@@ -124,7 +124,7 @@ TEST_F(AsyncTest, TheFeedbackOfEachOutcomeGivesItsCodeAndState) {
     }
 }
 
-TEST_F(AsyncTest, TheCertificateTypeChoosesTheRequestAndTheEnvelopeCarriesTheEncryptedFile) {
+TEST_F(G3AsyncTest, TheCertificateTypeChoosesTheRequestAndTheEnvelopeCarriesTheEncryptedFile) {
     struct Case {
         const char* type;
         const char* code;
@@ -169,7 +169,7 @@ TEST_F(AsyncTest, TheCertificateTypeChoosesTheRequestAndTheEnvelopeCarriesTheEnc
     }
 }
 
-TEST_F(AsyncTest, AFailedEncryptionSendsNothingOnThatChannel) {
+TEST_F(G3AsyncTest, AFailedEncryptionSendsNothingOnThatChannel) {
     Services().Certificates().SetCertType("0019");
     Services().Certificates().FailNextEncryption("证书未插入");
     auto items = NewBatches({kSB0701});
@@ -180,7 +180,7 @@ TEST_F(AsyncTest, AFailedEncryptionSendsNothingOnThatChannel) {
     EXPECT_EQ(Bureau().Received("J144").size(), 1u);
 }
 
-TEST_F(AsyncTest, AFailedWriteBackRollsBackAndSendsNothing) {
+TEST_F(G3AsyncTest, AFailedWriteBackRollsBackAndSendsNothing) {
     Services().Declarations().Manager("SB0702")->FailNext("Save", {7, "申报表保存失败"});
     auto items = NewBatches({kSB0701, kSB0702});
     EXPECT_EQ(Pay(items), -1);
@@ -192,7 +192,7 @@ TEST_F(AsyncTest, AFailedWriteBackRollsBackAndSendsNothing) {
     EXPECT_EQ(Pay(items), 0) << ErrorText();
 }
 
-TEST_F(AsyncTest, ABatchSentElsewhereIsNotSentAgain) {
+TEST_F(G3AsyncTest, ABatchSentElsewhereIsNotSentAgain) {
     auto first = NewBatches({kSB0701});
     ASSERT_EQ(Pay(first), 0);
     auto second = NewBatches({kSB0701, kSB0702});
@@ -204,7 +204,7 @@ TEST_F(AsyncTest, ABatchSentElsewhereIsNotSentAgain) {
     EXPECT_NE(ErrorText().find("正在其他地方缴款"), std::string::npos);
 }
 
-TEST_F(AsyncTest, NothingToAskForIsANotice) {
+TEST_F(G3AsyncTest, NothingToAskForIsANotice) {
     auto cond = Condition();
     EXPECT_EQ(Manager().FeedBack_YB(cond.Get(), nullptr, nullptr), -1);
     EXPECT_EQ(ErrorText(), "没有需要获取反馈的数据！");
