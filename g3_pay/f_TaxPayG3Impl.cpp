@@ -715,9 +715,6 @@ int32_t TTaxPayG3Manager::UpdateSFXY(ITaxPayG3XYItems* items) {
 
 // ---- Slots of later work ----
 
-int32_t STDCALL TTaxPayG3Manager::ExprotObjects(IQOR_ExportInfo* info, IProgressView* view) {
-    return NotAvailable("ExprotObjects");
-}
 int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
     return NotAvailable("PrintYHJKPZ");
 }

@@ -15,9 +15,11 @@ using rtl::W;
 
 namespace g3 {
 
-TProgressGuard::TProgressGuard(IProgressView* view, const WideString& caption) : view_(view) {
+TProgressGuard::TProgressGuard(IProgressView* view, const WideString& caption, int32_t maximum,
+                               const WideString& title)
+    : view_(view) {
     if (!view_) view_ = new TDefaultProgressView();
-    view_->Show(caption, 100, u"进度");
+    view_->Show(caption, maximum, title);
 }
 TProgressGuard::~TProgressGuard() {
     view_->Close();

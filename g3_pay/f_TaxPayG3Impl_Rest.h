@@ -18,7 +18,8 @@ namespace g3 {
 // A progress window shown on construction and closed on every way out.
 class TProgressGuard {
 public:
-    TProgressGuard(IProgressView* view, const WideString& caption);
+    TProgressGuard(IProgressView* view, const WideString& caption, int32_t maximum = 100,
+                   const WideString& title = u"进度");
     ~TProgressGuard();
     TProgressGuard(const TProgressGuard&) = delete;
     TProgressGuard& operator=(const TProgressGuard&) = delete;

@@ -175,7 +175,6 @@ TEST_F(LoadTest, ThePaymentModeIsKeptPerTaxpayerAndOnlyItsTwoValues) {
 TEST_F(LoadTest, SlotsOfLaterWorkAnswerThatTheyAreNotAvailable) {
     com::ComPtr<ITaxPayYHDJKPZItems> vouchers;
     const std::vector<int32_t> results = {
-        Manager().ExprotObjects(nullptr, nullptr),
         Manager().PrintYHJKPZ(nullptr, nullptr),
         Manager().LoadTaxPayYHDJKPZObject(nullptr, vouchers, nullptr),
         Manager().ExportYHJKPZ(nullptr, u"x.xls", nullptr),
