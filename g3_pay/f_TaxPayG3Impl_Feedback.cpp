@@ -240,15 +240,18 @@ int32_t DealWithKKFK_CLOUD(TTaxPayG3Manager& m, ITaxPayG3PCItems* items, const j
     });
 }
 
-// The batches grouped by the request they were sent in, in order of first appearance.
+// The batches grouped by the request they were sent in, in order of first appearance. A batch
+// without a serial number was not sent by this road (a debit over the file exchange waits for
+// its own feedback): asking for it would have the bureau refuse it and make it payable again.
 std::vector<TBatches> Requests(ITaxPayG3PCItems* items) {
     std::vector<TBatches> groups;
     std::map<WideString, size_t> bySerial;
     for (auto& b : g3::BatchesOf(items)) {
+        if (b->GetYBLSH().empty()) continue;
         const WideString key = (b->GetSBXH().empty() ? u"P:" : u"C:") + b->GetYBLSH();
-        auto found = b->GetYBLSH().empty() ? bySerial.end() : bySerial.find(key);
+        auto found = bySerial.find(key);
         if (found == bySerial.end()) {
-            if (!b->GetYBLSH().empty()) bySerial[key] = groups.size();
+            bySerial[key] = groups.size();
             groups.push_back({b});
         } else {
             groups[found->second].push_back(b);
@@ -299,14 +302,14 @@ int32_t STDCALL TTaxPayG3Manager::FeedBack_YB(ITaxPayG3PCQueryCondition* cond, I
             cond->SetJKZT(G3JKZT::AwaitingFeedback);
             if (LoadObjects(cond, list, progress.View()) == -1) return -1;
         }
-        if (list->Count() == 0) {
+        const std::vector<TBatches> requests = Requests(list.Get());
+        if (requests.empty()) {
             LogError("[TTaxPayG3Manager.FeedBack_YB] 没有需要获取反馈的数据！");
             SetError(g3::kBusinessCode, "没有需要获取反馈的数据！");
             return -1;
         }
         progress.Caption(u"正在获取缴款反馈");
         progress.Step(50);
-        const std::vector<TBatches> requests = Requests(list.Get());
         size_t failed = 0, partial = 0;
         WideString text;
         for (const TBatches& group : requests) {

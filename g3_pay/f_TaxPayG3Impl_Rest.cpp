@@ -107,6 +107,19 @@ EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh
         LogDetail(sql, U8(text));
         return EClaim::Failed;
     }
+    if (command->RowsAffected() != 1 && !from) {
+        // A new batch (a fresh download) of a declaration whose row exists: claimed only from a
+        // state that may be paid again, so a row sent or paid meanwhile is never taken.
+        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND (KKFHDM IS NULL OR KKFHDM IN "
+                  "('', '001', '002'))",
+                  {kSentAwaiting, agent, batch->GetWYSBH()}, sql);
+        if (!command->ExecuteSQL(W(sql))) {
+            WideString text;
+            command->GetLastError(text);
+            LogDetail(sql, U8(text));
+            return EClaim::Failed;
+        }
+    }
     if (command->RowsAffected() != 1) return EClaim::Lost;
     batch->SetKKFHDM(kSentAwaiting);
     return EClaim::Claimed;

@@ -213,3 +213,17 @@ TEST_F(G3AsyncTest, NothingToAskForIsANotice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(G3AsyncTest, ADebitOverTheFileExchangeAwaitingFeedbackIsNotAskedHere) {
+    Exec("INSERT INTO JKZB (KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, KKFHDM, YBLSH) VALUES (" +
+         std::to_string(AgentId()) + ", '" + kSB0701.wysbh + "', '" + kSB0701.yzpzxh +
+         "', '2024-05', 'SB0701', '003', '')");
+    EXPECT_EQ(Feedback(), -1);
+    EXPECT_EQ(ErrorText(), "没有需要获取反馈的数据！");
+    EXPECT_TRUE(Bureau().Received("J023").empty());
+    EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "003");
+}
+
+} // namespace
