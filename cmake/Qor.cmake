@@ -30,7 +30,9 @@ function(qor_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QOR_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+    # One variable per property: test discovery splits a value at ";", which would lose the second.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "QOR_TEST_OUTPUT=set:${CMAKE_BINARY_DIR}/test-output")
 endfunction()
 
 # The entry points that every plug-in exports. They live in the frame's static library, which

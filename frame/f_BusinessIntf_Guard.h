@@ -15,11 +15,22 @@
 
 inline constexpr int32_t kUnexpectedErrorCode = 1000001;
 
-// Traces entry now and leave when it goes out of scope.
+// Traces entry now and leave when it goes out of scope. A failing trace is dropped: the
+// destructor runs on every way out and may not raise, and the operation is not the trace.
 class OperationTrace {
 public:
-    explicit OperationTrace(std::string_view name) : name_(name) { TraceEnter(name_); }
-    ~OperationTrace() { TraceLeave(name_); }
+    explicit OperationTrace(std::string_view name) : name_(name) {
+        try {
+            TraceEnter(name_);
+        } catch (...) {
+        }
+    }
+    ~OperationTrace() {
+        try {
+            TraceLeave(name_);
+        } catch (...) {
+        }
+    }
     OperationTrace(const OperationTrace&) = delete;
     OperationTrace& operator=(const OperationTrace&) = delete;
 

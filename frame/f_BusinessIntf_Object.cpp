@@ -1,5 +1,6 @@
 #include "f_BusinessIntf_Object.h"
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -780,30 +781,37 @@ void TBusinessObject::WritePropertyTextByName(std::u16string_view path, const Wi
     }
     PathStep step;
     if (!ResolveHead(*this, path, step)) return;
-    if (step.object)
+    if (step.object) {
         step.object->WritePropertyTextByName(step.rest, text);
-    else
-        step.intf->SetPropertyTextByName(WideString(step.rest), text);
+        return;
+    }
+    // The slot does not raise: the sub-object's refusal is raised here as it would have been.
+    step.intf->SetPropertyTextByName(WideString(step.rest), text);
+    WideString refusal = LastRefusalOf(step.intf.Get());
+    if (!refusal.empty()) throw rtl::Exception(rtl::U8(refusal));
+}
+
+// The slots that write: the failure is logged and kept for GetLastRefusal, since it may not
+// leave the slot.
+template <class Write> void TBusinessObject::Refusing(const char* operation, Write write) {
+    LastRefusal_.clear();
+    try {
+        write();
+    } catch (const std::exception& e) {
+        LastRefusal_ = rtl::W(rtl::ExceptionMessage(e));
+        LogFailure(QualifiedName(operation), e);
+    } catch (...) {
+        LastRefusal_ = u"unknown exception";
+        LogFailure(QualifiedName(operation));
+    }
 }
 
 void TBusinessObject::SetPropertyText(int32_t index, const WideString& text) {
-    try {
-        WritePropertyText(index, text);
-    } catch (const std::exception& e) {
-        LogFailure(QualifiedName("SetPropertyText"), e);
-    } catch (...) {
-        LogFailure(QualifiedName("SetPropertyText"));
-    }
+    Refusing("SetPropertyText", [&] { WritePropertyText(index, text); });
 }
 
 void TBusinessObject::SetPropertyTextByName(std::u16string_view path, const WideString& text) {
-    try {
-        WritePropertyTextByName(path, text);
-    } catch (const std::exception& e) {
-        LogFailure(QualifiedName("SetPropertyTextByName"), e);
-    } catch (...) {
-        LogFailure(QualifiedName("SetPropertyTextByName"));
-    }
+    Refusing("SetPropertyTextByName", [&] { WritePropertyTextByName(path, text); });
 }
 
 void TBusinessObject::CopyPropertiesFrom(IBusinessObject* source) {
@@ -811,6 +819,10 @@ void TBusinessObject::CopyPropertiesFrom(IBusinessObject* source) {
     if (!source || GetPropertyCount() == 0) return;
     TBusinessObject* from = source->GetInstance();
     if (!from) return;
+    // One property that cannot be copied does not stop the others; the failures are raised
+    // together at the end, a single one as it was.
+    std::exception_ptr first;
+    std::string messages;
     for (int32_t i = 0; i < PropCount_; ++i) {
         const TPropInfo& prop = *PropList_[i];
         if (!prop.SetProc) continue;
@@ -818,18 +830,28 @@ void TBusinessObject::CopyPropertiesFrom(IBusinessObject* source) {
         if (!other || !other->GetProc) continue;
         TTypeKind kind = other->PropType->Kind;
         if (kind == tkClass || kind == tkInterface) continue;
-        if (auto v = ReadVariant(*from, *other)) WriteVariant(*this, prop, *v);
+        try {
+            if (auto v = ReadVariant(*from, *other)) WriteVariant(*this, prop, *v);
+        } catch (const std::exception& e) {
+            if (!first) first = std::current_exception();
+            messages += (messages.empty() ? "" : "\r\n") + rtl::ExceptionMessage(e);
+        }
     }
+    if (!first) return;
+    if (messages.find('\n') == std::string::npos) std::rethrow_exception(first);
+    throw rtl::Exception(messages);
 }
 
 void TBusinessObject::AssignFrom(IBusinessObject* source) {
-    try {
-        CopyPropertiesFrom(source);
-    } catch (const std::exception& e) {
-        LogFailure(QualifiedName("AssignFrom"), e);
-    } catch (...) {
-        LogFailure(QualifiedName("AssignFrom"));
-    }
+    Refusing("AssignFrom", [&] { CopyPropertiesFrom(source); });
+}
+
+WideString LastRefusalOf(IBusinessObject* object) {
+    WideString text;
+    if (!object) return text;
+    if (auto refusal = com::ComPtr<com::IInterface>(object).As<IBusinessObjectRefusal>())
+        refusal->GetLastRefusal(text);
+    return text;
 }
 
 void TBusinessObject::Clear() {

@@ -43,6 +43,22 @@ protected:
     ~IBusinessObject() = default;
 };
 
+// Our own addition to the contract: a slot never raises, so a caller in another module asks
+// here why its last SetPropertyText, SetPropertyTextByName or AssignFrom on the object was
+// refused. IBusinessObject cannot grow a slot 19, which every extending interface uses, so
+// every business object answers this interface through QueryInterface.
+struct IBusinessObjectRefusal : com::IInterface {
+    QOR_INTERFACE_ID("{6F1D2C4B-8E3A-4B57-9C21-5A7E0D4F3B92}");
+    // 3: the refusal's text, several joined by CR LF; empty when the last write succeeded.
+    virtual void STDCALL GetLastRefusal(WideString& text) = 0;
+
+protected:
+    ~IBusinessObjectRefusal() = default;
+};
+
+// The last refusal of a write to the object; empty for nil or an object without the interface.
+WideString LastRefusalOf(IBusinessObject* object);
+
 // The codes of GetPropertyKind. 7 is never produced.
 namespace PropertyKind {
 inline constexpr int32_t NotFound = -1;
@@ -192,6 +208,7 @@ public:
     void WritePropertyText(int32_t index, const WideString& text);
     void WritePropertyTextByName(std::u16string_view path, const WideString& text);
     void CopyPropertiesFrom(IBusinessObject* source);
+    void GetLastRefusal(WideString& text) const { text = LastRefusal_; }
 
 protected:
     virtual ~TBusinessObject();
@@ -200,6 +217,7 @@ private:
     void EnsurePropList() const;
     void ReleasePropList() const;
     std::string QualifiedName(const char* operation) const;
+    template <class Write> void Refusing(const char* operation, Write write);
 
     mutable bool OwnsPropList_ = false;
     std::atomic<int32_t> RefCount_{0};
@@ -207,12 +225,13 @@ private:
     mutable int32_t PropCount_ = 0;
     mutable bool PropListReady_ = false;
     WideString Tag;
+    WideString LastRefusal_;
 };
 
 // Implements the slots of I (an interface that extends IBusinessObject) and of the other
 // interfaces listed, for a descendant of TBusinessObject.
 template <class I, class... Others>
-class TBusinessObjectOf : public I, public Others..., public TBusinessObject {
+class TBusinessObjectOf : public I, public Others..., public IBusinessObjectRefusal, public TBusinessObject {
     static_assert(std::is_base_of_v<IBusinessObject, I>);
 
 public:
@@ -221,6 +240,8 @@ public:
         *obj = nullptr;
         if (iid == com::IInterface::IID || iid == IBusinessObject::IID || iid == I::IID)
             *obj = static_cast<I*>(this);
+        else if (iid == IBusinessObjectRefusal::IID)
+            *obj = static_cast<IBusinessObjectRefusal*>(this);
         else
             ((iid == Others::IID && !*obj ? (*obj = static_cast<Others*>(this), true) : false), ...);
         if (!*obj) return com::E_NOINTERFACE;
@@ -261,6 +282,13 @@ public:
     bool STDCALL HasProperty(const WideString& path) override { return TBusinessObject::HasProperty(path); }
     int32_t STDCALL IndexOfProperty(const WideString& name) override {
         return TBusinessObject::IndexOfProperty(name);
+    }
+    void STDCALL GetLastRefusal(WideString& text) override {
+        try {
+            TBusinessObject::GetLastRefusal(text);
+        } catch (...) {
+            text.clear();
+        }
     }
 
 protected:

@@ -1,6 +1,7 @@
 #include "f_BusinessIntf_Text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -31,22 +32,78 @@ std::string FilterDateText(std::string_view text) {
     return out;
 }
 
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Morning and afternoon markers: the filter below would drop them and shift the time by
+// twelve hours, so they are taken out first and given back in the one form the reading
+// knows, after the time. Markers whose hour is not plain (中午, 晚上) refuse the text.
+struct TDayHalf {
+    std::string text;        // the text without its marker
+    const char* marker = ""; // "", "AM" or "PM"
+    bool refused = false;
+};
+
+TDayHalf TakeDayHalf(std::string_view s) {
+    TDayHalf out{std::string(s)};
+    int found = 0;
+    auto take = [&](const char* word, const char* marker, bool ascii) {
+        std::string& t = out.text;
+        for (size_t at = 0;
+             (at = ascii ? rtl::UpperCase(t).find(word, at) : t.find(word, at)) != std::string::npos;) {
+            size_t end = at + std::strlen(word);
+            if (ascii &&
+                ((at > 0 && IsAsciiLetter(t[at - 1])) || (end < t.size() && IsAsciiLetter(t[end])))) {
+                at = end;
+                continue;
+            }
+            t.replace(at, end - at, " ");
+            out.marker = marker;
+            ++found;
+        }
+    };
+    take("上午", "AM", false);
+    take("下午", "PM", false);
+    take("AM", "AM", true);
+    take("PM", "PM", true);
+    for (const char* unclear : {"中午", "晚上"})
+        if (out.text.find(unclear) != std::string::npos) out.refused = true;
+    if (found > 1) out.refused = true;
+    return out;
+}
+
 // The text in the form of the frame's own settings: year-month-day and an optional time.
-std::string PrepareDateText(std::string_view s) {
+struct TPrepared {
+    std::string text;
+    bool readable = true;
+};
+
+TPrepared PrepareDateText(std::string_view s) {
+    TDayHalf half = TakeDayHalf(s);
     // The eight-character rule counts the bytes of the code-page 936 form, as the narrow
     // texts of the original were; only ASCII survives the filter, so the result is the same.
-    std::string bytes = rtl::Utf8ToCp936(s);
+    std::string bytes = rtl::Utf8ToCp936(half.text);
     bool hasSeparator = false;
-    for (char c : s)
+    for (char c : half.text)
         hasSeparator = hasSeparator || IsDateSeparator(c);
+    TPrepared out;
     if (bytes.size() == 8 && !hasSeparator) {
-        return FilterDateText(bytes.substr(0, 4) + "-" + bytes.substr(4, 2) + "-" + bytes.substr(6, 2));
+        out.text = FilterDateText(bytes.substr(0, 4) + "-" + bytes.substr(4, 2) + "-" + bytes.substr(6, 2));
+    } else {
+        std::string text = rtl::Trim(half.text);
+        for (const char* from : {".", "/", "年", "月"})
+            text = rtl::StringReplace(text, from, "-", rtl::rfReplaceAll);
+        text = rtl::StringReplace(text, "日", "", rtl::rfReplaceAll);
+        out.text = FilterDateText(text);
     }
-    std::string text = rtl::Trim(s);
-    for (const char* from : {".", "/", "年", "月"})
-        text = rtl::StringReplace(text, from, "-", rtl::rfReplaceAll);
-    text = rtl::StringReplace(text, "日", "", rtl::rfReplaceAll);
-    return FilterDateText(text);
+    if (*half.marker) {
+        // A marker without a time of day has nothing to shift: the text is not a date.
+        if (out.text.find(':') == std::string::npos) out.readable = false;
+        out.text = rtl::Trim(out.text) + " " + half.marker;
+    }
+    if (half.refused) out.readable = false;
+    return out;
 }
 
 [[noreturn]] void InvalidFormat(std::string_view fmt) {
@@ -89,13 +146,15 @@ const rtl::TFormatSettings& PrivateDateSettings() {
 rtl::TDateTime StrToDateTimeEx(std::string_view s) {
     rtl::TDateTime value = 0;
     if (rtl::TryStrToDateTime(s, value, rtl::FormatSettings())) return value;
-    std::string prepared = PrepareDateText(s);
-    if (rtl::TryStrToDateTime(prepared, value, PrivateDateSettings())) return value;
+    TPrepared prepared = PrepareDateText(s);
+    if (prepared.readable && rtl::TryStrToDateTime(prepared.text, value, PrivateDateSettings())) return value;
     rtl::TFormatSettings locale = rtl::GetLocaleFormatSettings();
     try {
-        return rtl::StrToDateTime(prepared, locale);
+        if (!prepared.readable)
+            throw rtl::EConvertError("'" + prepared.text + "' is not a valid date and time");
+        return rtl::StrToDateTime(prepared.text, locale);
     } catch (const rtl::EConvertError&) {
-        LogError(rtl::Format("%s转为日期失败，当前日期格式：%s", {prepared, locale.ShortDateFormat}));
+        LogError(rtl::Format("%s转为日期失败，当前日期格式：%s", {prepared.text, locale.ShortDateFormat}));
         throw;
     }
 }
@@ -112,7 +171,9 @@ rtl::TDateTime StrToDateTimeDefEx(std::string_view s, rtl::TDateTime fallback) {
     try {
         rtl::TDateTime value = 0;
         if (rtl::TryStrToDateTime(s, value, rtl::FormatSettings())) return value;
-        if (rtl::TryStrToDateTime(PrepareDateText(s), value, PrivateDateSettings())) return value;
+        TPrepared prepared = PrepareDateText(s);
+        if (prepared.readable && rtl::TryStrToDateTime(prepared.text, value, PrivateDateSettings()))
+            return value;
     } catch (...) {
     }
     return fallback;
@@ -125,8 +186,11 @@ rtl::TDateTime StrToDateDefEx(std::string_view s, rtl::TDateTime fallback) {
 void FormatSQL(std::string_view fmt, std::initializer_list<rtl::FormatArg> argList, std::string& statement,
                std::string_view marker) {
     std::vector<const rtl::FormatArg*> args;
-    for (auto& a : argList)
+    for (auto& a : argList) {
+        // Wide text that has no UTF-8 form (a lone surrogate) must not be stored as other text.
+        if (auto* wide = std::get_if<rtl::WideString>(&a.value())) rtl::WideToUtf8Strict(*wide);
         args.push_back(&a);
+    }
     size_t next = 0;
     auto take = [&]() -> const rtl::FormatArg& {
         if (next >= args.size()) InvalidFormat(fmt);

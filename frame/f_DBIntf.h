@@ -44,7 +44,9 @@ private:
     WideString text_;
 };
 
-// One column of the current row. A column of a query without rows reads as empty / 0.
+// One column of the current row. A column of a query without rows reads as empty / 0, as do
+// a null and an empty text. A value that cannot be read as the asked kind reads as 0 and
+// leaves its reason in GetLastError.
 struct IDBField : com::IInterface {
     QOR_RESERVED_SLOT(3)
     QOR_RESERVED_SLOT(4)
@@ -57,6 +59,8 @@ struct IDBField : com::IInterface {
     virtual int32_t STDCALL AsInteger() = 0;             // 11
     virtual void STDCALL AsString(WideString& text) = 0; // 12
     virtual std::string STDCALL AsUtf8Text() = 0;        // 13: the stored bytes unchanged
+    // Not numbered by the contract; placed after the highest numbered slot.
+    virtual void STDCALL GetLastError(WideString& text) = 0; // 14: why the last read failed; empty: it read
 
 protected:
     ~IDBField() = default;

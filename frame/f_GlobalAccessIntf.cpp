@@ -35,8 +35,8 @@ void GetPlatformService(com::ComPtr<IPortalPlatform>& platform) {
 void GetKjywrInfo(com::ComPtr<IKjywrInfo>& info) {
     try {
         FromGlobalAccess(info, &IGlobalAccess::GetKjywrInfo);
-    } catch (const rtl::Exception&) {
-        info = nullptr;
+    } catch (...) {
+        info = nullptr; // any failure, the host's own exceptions too
     }
 }
 

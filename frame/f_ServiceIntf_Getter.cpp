@@ -83,3 +83,10 @@ void FinalizeServiceGetters() {
         *cache = nullptr;
     delete caches;
 }
+
+void service_getter::LogGetterFailure(std::string_view tag, std::string_view message) noexcept {
+    try {
+        LogError(std::string(tag) + std::string(message));
+    } catch (...) {
+    }
+}

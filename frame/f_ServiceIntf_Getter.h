@@ -40,15 +40,24 @@ void GetSingletonService(TServiceCache<I>& cache, com::ComPtr<I>& out, std::stri
     out = cache.Get();
 }
 
-// Singleton pattern with a log tag: a failure is logged as tag + message and answers nil.
+namespace service_getter {
+// Logs tag + message, never raising: the getter answers nil whatever the log does.
+void LogGetterFailure(std::string_view tag, std::string_view message) noexcept;
+} // namespace service_getter
+
+// Singleton pattern with a log tag: any failure (a host's own exception or an allocation
+// failure as well) is logged as tag + message and answers nil.
 template <class I>
 void GetSingletonServiceLogged(TServiceCache<I>& cache, com::ComPtr<I>& out, std::string_view failureText,
                                std::string_view tag) {
     try {
         GetSingletonService(cache, out, failureText);
-    } catch (const rtl::Exception& e) {
+    } catch (const std::exception& e) {
         out = nullptr;
-        LogError(std::string(tag) + e.Message());
+        service_getter::LogGetterFailure(tag, rtl::ExceptionMessage(e));
+    } catch (...) {
+        out = nullptr;
+        service_getter::LogGetterFailure(tag, "unknown exception");
     }
 }
 

@@ -430,10 +430,11 @@ int32_t STDCALL TTaxPayG3Manager::LoadObjects(ITaxPayG3PCQueryCondition* cond,
             SetError(g3::kQueryCode, g3::kQueryFailText);
             return -1;
         }
-        if (!items) items = new TTaxPayG3PCItems();
-        items->Clear();
+        // Both queries run before the list changes: a failing one leaves it as it was.
         std::unordered_map<WideString, TLevyItems> levyItems;
         if (int32_t r = LoadAgentZSPMs(levyItems); r != 0) return r;
+        if (!items) items = new TTaxPayG3PCItems();
+        items->Clear();
         static const TLevyItems kNone;
         TRowReader row(query.Get(), kJKZBColumns);
         const int32_t count = query->RecordCount();

@@ -55,7 +55,7 @@ std::string TextOf(const TDBValue& v) {
     case TDBValue::Kind::Amount:
         return rtl::FormatMoney(v.AsCurrency(), 4);
     case TDBValue::Kind::Text:
-        return rtl::WideToUtf8(v.AsText());
+        return rtl::WideToUtf8Strict(v.AsText()); // a lone surrogate refuses the parameter
     case TDBValue::Kind::Null:
         break;
     }
@@ -125,8 +125,21 @@ bool TDBParamList::Bind(sqlite3_stmt* stmt, std::string& error) const {
 TDBParamList::Entry TDBParams::Convert(const WideString& name, uint8_t dataType, const TDBValue& value) {
     Entry e;
     e.name = ParamName(name);
+    try {
+        ConvertValue(e, dataType, value);
+    } catch (const rtl::Exception& error) {
+        // A value that has no stored form fails the statement instead of storing other text.
+        std::string kept = std::move(e.name);
+        e = Entry();
+        e.name = std::move(kept);
+        e.error = rtl::Format("Parameter %s: %s", {e.name, error.Message()});
+    }
+    return e;
+}
+
+void TDBParams::ConvertValue(Entry& e, uint8_t dataType, const TDBValue& value) {
     const auto kind = value.GetKind();
-    if (kind == TDBValue::Kind::Null) return e;
+    if (kind == TDBValue::Kind::Null) return;
     switch (dataType) {
     case DBDataType::Integer:
         if (kind == TDBValue::Kind::Integer) {
@@ -141,14 +154,18 @@ TDBParamList::Entry TDBParams::Convert(const WideString& name, uint8_t dataType,
         }
         break;
     case DBDataType::Amount:
-        if (kind == TDBValue::Kind::Amount) {
-            SetAmount(e, value.AsCurrency());
-        } else if (kind == TDBValue::Kind::Integer) {
-            SetAmount(e, rtl::Currency::FromInt(value.AsInt64()));
-        } else if (auto a = dbvalue::ParseAmountText(TextOf(value))) {
-            SetAmount(e, *a);
-        } else {
-            Refuse(e, "an amount", TextOf(value));
+        try {
+            if (kind == TDBValue::Kind::Amount) {
+                SetAmount(e, value.AsCurrency());
+            } else if (kind == TDBValue::Kind::Integer) {
+                SetAmount(e, rtl::Currency::FromInt(value.AsInt64()));
+            } else if (auto a = dbvalue::ParseAmountText(TextOf(value))) {
+                SetAmount(e, *a);
+            } else {
+                Refuse(e, "an amount", TextOf(value));
+            }
+        } catch (const rtl::Exception&) {
+            Refuse(e, "an amount", TextOf(value)); // outside the amount range
         }
         break;
     case DBDataType::Text:
@@ -167,7 +184,6 @@ TDBParamList::Entry TDBParams::Convert(const WideString& name, uint8_t dataType,
         e.error = rtl::Format("Parameter %s: data type %d is not supported.", {e.name, int(dataType)});
         break;
     }
-    return e;
 }
 
 void TDBParams::AddParam(const WideString& name, uint8_t dataType, const TDBValue& value,

@@ -48,6 +48,7 @@ public:
 
     // The stored form of a value of the given data type.
     static TDBParamList::Entry Convert(const WideString& name, uint8_t dataType, const TDBValue& value);
+    static void ConvertValue(TDBParamList::Entry& e, uint8_t dataType, const TDBValue& value);
 
 private:
     TDBParamList list_;

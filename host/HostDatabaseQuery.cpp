@@ -27,16 +27,6 @@ bool SameNameIgnoringCase(const WideString& a, const WideString& b) {
     return true;
 }
 
-int32_t ClampToInt32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-int32_t RoundToInt32(double v) {
-    if (!std::isfinite(v)) return 0;
-    return ClampToInt32(static_cast<int64_t>(std::clamp(std::round(v), -9.0e18, 9.0e18)));
-}
-
 bool IsBlank(std::string_view sql) {
     for (char c : sql)
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
@@ -97,72 +87,96 @@ void TResultSet::Clear() {
 
 // ---- fields ----
 
-rtl::Currency TDBField::AsCurrency() {
-    const auto* c = rows_->At(column_);
-    if (!c) return {};
-    switch (c->type) {
-    case Type::Integer:
-        return rtl::Currency::FromInt(c->i);
-    case Type::Float:
-        return dbvalue::AmountFromDouble(c->f);
-    case Type::Text:
-        return dbvalue::ParseAmountText(rows_->TextOf(*c)).value_or(rtl::Currency());
-    case Type::Null:
-        break;
+template <class T, class Read> T TDBField::Reading(Read read) {
+    lastError_.clear();
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        lastError_ = rtl::ExceptionMessage(e);
+    } catch (...) {
+        lastError_ = "unknown exception";
     }
-    return {};
+    return T();
+}
+
+void TDBField::GetLastError(WideString& text) {
+    try {
+        text = rtl::Utf8ToWide(lastError_);
+    } catch (...) {
+        text.clear();
+    }
+}
+
+rtl::Currency TDBField::AsCurrency() {
+    return Reading<rtl::Currency>([&]() -> rtl::Currency {
+        const auto* c = rows_->At(column_);
+        if (!c) return {};
+        switch (c->type) {
+        case Type::Integer:
+            return rtl::Currency::FromInt(c->i);
+        case Type::Float:
+            return dbvalue::AmountFromDouble(c->f);
+        case Type::Text:
+            return dbvalue::AmountFromText(rows_->TextOf(*c));
+        case Type::Null:
+            break;
+        }
+        return {};
+    });
 }
 
 rtl::TDateTime TDBField::AsDateTime() {
-    const auto* c = rows_->At(column_);
-    if (!c) return 0;
-    switch (c->type) {
-    case Type::Integer:
-        return static_cast<double>(c->i);
-    case Type::Float:
-        return c->f;
-    case Type::Text:
-        // An empty or unreadable text reads as the zero date-time, as a null column does.
-        return dbvalue::ParseDateTimeText(rows_->TextOf(*c)).value_or(0.0);
-    case Type::Null:
-        break;
-    }
-    return 0;
+    return Reading<rtl::TDateTime>([&]() -> rtl::TDateTime {
+        const auto* c = rows_->At(column_);
+        if (!c) return 0;
+        switch (c->type) {
+        case Type::Integer:
+            return static_cast<double>(c->i);
+        case Type::Float:
+            return c->f;
+        case Type::Text:
+            return dbvalue::DateTimeFromText(rows_->TextOf(*c));
+        case Type::Null:
+            break;
+        }
+        return 0;
+    });
 }
 
 double TDBField::AsFloat() {
-    const auto* c = rows_->At(column_);
-    if (!c) return 0;
-    switch (c->type) {
-    case Type::Integer:
-        return static_cast<double>(c->i);
-    case Type::Float:
-        return c->f;
-    case Type::Text:
-        return dbvalue::ParseFloatText(rows_->TextOf(*c)).value_or(0.0);
-    case Type::Null:
-        break;
-    }
-    return 0;
+    return Reading<double>([&]() -> double {
+        const auto* c = rows_->At(column_);
+        if (!c) return 0;
+        switch (c->type) {
+        case Type::Integer:
+            return static_cast<double>(c->i);
+        case Type::Float:
+            return c->f;
+        case Type::Text:
+            return dbvalue::FloatFromText(rows_->TextOf(*c));
+        case Type::Null:
+            break;
+        }
+        return 0;
+    });
 }
 
 int32_t TDBField::AsInteger() {
-    const auto* c = rows_->At(column_);
-    if (!c) return 0;
-    switch (c->type) {
-    case Type::Integer:
-        return ClampToInt32(c->i);
-    case Type::Float:
-        return RoundToInt32(c->f);
-    case Type::Text: {
-        std::string_view text = rows_->TextOf(*c);
-        if (auto i = dbvalue::ParseIntegerText(text)) return ClampToInt32(*i);
-        return RoundToInt32(dbvalue::ParseFloatText(text).value_or(0.0));
-    }
-    case Type::Null:
-        break;
-    }
-    return 0;
+    return Reading<int32_t>([&]() -> int32_t {
+        const auto* c = rows_->At(column_);
+        if (!c) return 0;
+        switch (c->type) {
+        case Type::Integer:
+            return dbvalue::Int32Of(c->i);
+        case Type::Float:
+            return dbvalue::Int32Of(dbvalue::RoundedFloat(c->f));
+        case Type::Text:
+            return dbvalue::IntegerFromText(rows_->TextOf(*c));
+        case Type::Null:
+            break;
+        }
+        return 0;
+    });
 }
 
 void TDBField::AsString(WideString& text) {

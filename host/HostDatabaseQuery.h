@@ -77,13 +77,17 @@ public:
     int32_t STDCALL AsInteger() override;
     void STDCALL AsString(WideString& text) override;
     std::string STDCALL AsUtf8Text() override;
+    void STDCALL GetLastError(WideString& text) override;
 
 private:
     ~TDBField() = default;
+    // The value of the read, or 0 with the reason kept for GetLastError.
+    template <class T, class Read> T Reading(Read read);
 
     std::shared_ptr<TResultSet> rows_;
     size_t column_;
     int32_t refCount_ = 0;
+    std::string lastError_;
 };
 
 class TDBFields : public com::Implements<IDBFields> {

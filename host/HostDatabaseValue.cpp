@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "f_BusinessIntf_Text.h"
+#include "rtl/SysUtils.h"
+
 namespace host::dbvalue {
 namespace {
 
@@ -141,7 +144,7 @@ std::optional<double> ParseFloatText(std::string_view text) {
 }
 
 rtl::Currency AmountFromDouble(double value) {
-    if (!std::isfinite(value)) return {};
+    if (!std::isfinite(value)) return rtl::Currency::FromDouble(value); // raises
     // Well inside the exact range and away from a tie the product rounds the same way as
     // the decimal text does; elsewhere go through the text.
     if (std::fabs(value) < 1e9) {
@@ -150,8 +153,55 @@ rtl::Currency AmountFromDouble(double value) {
         double distance = std::fabs(scaled - nearest);
         if (distance < 0.49) return rtl::Currency::FromRaw(static_cast<int64_t>(nearest));
     }
-    if (std::fabs(value) >= 9.2e14) return {};
     return rtl::Currency::FromDouble(value);
+}
+
+namespace {
+
+[[noreturn]] void RaiseNotA(std::string_view text, const char* what) {
+    throw rtl::EConvertError("'" + std::string(text) + "' is not a valid " + what);
+}
+
+} // namespace
+
+rtl::Currency AmountFromText(std::string_view text) {
+    if (Trim(text).empty()) return {};
+    if (auto amount = ParseAmountText(text)) return *amount;
+    RaiseNotA(text, "amount");
+}
+
+rtl::TDateTime DateTimeFromText(std::string_view text) {
+    if (Trim(text).empty()) return 0;
+    if (auto value = ParseDateTimeText(text)) return *value;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    double value = StrToDateTimeDefEx(Trim(text), none);
+    if (std::isnan(value)) RaiseNotA(text, "date and time");
+    return value;
+}
+
+double FloatFromText(std::string_view text) {
+    if (Trim(text).empty()) return 0;
+    if (auto value = ParseFloatText(text)) return *value;
+    RaiseNotA(text, "floating point value");
+}
+
+int32_t IntegerFromText(std::string_view text) {
+    if (Trim(text).empty()) return 0;
+    if (auto i = ParseIntegerText(text)) return Int32Of(*i);
+    if (auto f = ParseFloatText(text)) return Int32Of(RoundedFloat(*f));
+    RaiseNotA(text, "integer value");
+}
+
+int32_t Int32Of(int64_t value) {
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw rtl::ERangeError(std::to_string(value) + " is not within the range of an integer");
+    return static_cast<int32_t>(value);
+}
+
+int64_t RoundedFloat(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
+        throw rtl::ERangeError(FloatText(value) + " is not within the range of an integer");
+    return static_cast<int64_t>(std::round(value));
 }
 
 std::string FloatText(double value) {

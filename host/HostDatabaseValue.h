@@ -28,8 +28,20 @@ std::optional<int64_t> ParseIntegerText(std::string_view text);
 std::optional<double> ParseFloatText(std::string_view text);
 
 // The amount of a stored floating value: exact to four decimals as the value's decimal
-// text reads.
+// text reads. A value that is no amount raises the run-time library's error.
 rtl::Currency AmountFromDouble(double value);
+
+// The readings of a stored text by the kind a field is asked for. An empty text reads as 0,
+// as a null does; a text that is not of the kind raises EConvertError (a number too large,
+// ERangeError) instead of reading as 0.
+rtl::Currency AmountFromText(std::string_view text);
+// Also any date text that the frame's tolerant date reading accepts ("2024-1-5").
+rtl::TDateTime DateTimeFromText(std::string_view text);
+double FloatFromText(std::string_view text);
+int32_t IntegerFromText(std::string_view text);
+// An integer or a rounded (half away from zero) floating value that must fit in 32 bits.
+int32_t Int32Of(int64_t value);
+int64_t RoundedFloat(double value);
 
 // The text of a stored floating value: up to 15 significant digits, "." as point.
 std::string FloatText(double value);

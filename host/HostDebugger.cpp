@@ -1,5 +1,7 @@
 #include "HostDebugger.h"
 
+#include <stdexcept>
+
 #include <cstdio>
 
 namespace host {
@@ -58,6 +60,7 @@ uint64_t SizeOf(const DebugEntry& e) {
 } // namespace
 
 void TRecordingDebugger::Add(DebugEntry entry) {
+    if (failing_) throw std::runtime_error("debugger failed");
     const std::string line =
         "[" + entry.kind + "] " + entry.msg + (entry.extra.empty() ? "" : " " + entry.extra);
     if (echo_) std::fprintf(stderr, "%s\n", line.c_str());

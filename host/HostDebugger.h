@@ -58,6 +58,8 @@ public:
     uint64_t TotalBytes() const;
 
     ~TRecordingDebugger() override;
+    // Tests: every call raises std::runtime_error, as a debugger of a careless host might.
+    void SetFailing(bool failing) { failing_ = failing; }
 
 private:
     void Add(DebugEntry entry);
@@ -73,6 +75,7 @@ private:
     uint64_t logBytes_ = 0, maxLogBytes_ = 0;
     bool active_ = true;
     bool echo_ = false;
+    bool failing_ = false;
 };
 
 } // namespace host

@@ -1,28 +1,30 @@
 #include "HostLists.h"
 
-#include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 
 namespace host {
 
-void TNamedClassList::CheckIndex(int32_t index) const {
-    if (index < 0 || index >= static_cast<int32_t>(items_.size()))
-        throw rtl::ERangeError(rtl::Format("List index out of bounds (%d)", {index}));
+// No exception leaves a slot: an index outside the list reads as nil or nothing and
+// changes nothing; a failed allocation leaves the list as it was.
+bool TNamedClassList::InRange(int32_t index) const {
+    return index >= 0 && index < static_cast<int32_t>(items_.size());
 }
 
 void* TNamedClassList::GetObject(int32_t index) {
-    CheckIndex(index);
-    return items_[index].second;
+    return InRange(index) ? items_[index].second : nullptr;
 }
 
 void TNamedClassList::PutObject(int32_t index, void* object) {
-    CheckIndex(index);
-    items_[index].second = object;
+    if (InRange(index)) items_[index].second = object;
 }
 
 int32_t TNamedClassList::AddObject(const WideString& name, void* object) {
-    items_.emplace_back(name, object);
-    return static_cast<int32_t>(items_.size()) - 1;
+    try {
+        items_.emplace_back(name, object);
+        return static_cast<int32_t>(items_.size()) - 1;
+    } catch (...) {
+        return -1;
+    }
 }
 
 int32_t TNamedClassList::IndexOf(const WideString& name) {
@@ -32,40 +34,57 @@ int32_t TNamedClassList::IndexOf(const WideString& name) {
 }
 
 void TNamedClassList::Delete(int32_t index) {
-    CheckIndex(index);
-    items_.erase(items_.begin() + index);
+    if (InRange(index)) items_.erase(items_.begin() + index);
 }
 
 void TNamedClassList::GetName(int32_t index, WideString& name) {
-    CheckIndex(index);
-    name = items_[index].first;
+    try {
+        name = InRange(index) ? items_[index].first : WideString();
+    } catch (...) {
+        name.clear();
+    }
 }
 
 void TStringList::SetValue(const char* name, const char* value) {
-    std::string n = name ? name : "";
-    for (auto& item : items_) {
-        if (item.first == n) {
-            item.second = value ? value : "";
-            return;
+    try {
+        std::string n = name ? name : "";
+        for (auto& item : items_) {
+            if (item.first == n) {
+                item.second = value ? value : "";
+                return;
+            }
         }
+        items_.emplace_back(n, value ? value : "");
+    } catch (...) {
     }
-    items_.emplace_back(n, value ? value : "");
 }
 
 void TStringList::GetValue(const char* name, WideString& value) {
-    value.clear();
-    for (auto& item : items_)
-        if (item.first == (name ? name : "")) value = rtl::Cp936ToWide(item.second);
+    try {
+        value.clear();
+        for (auto& item : items_)
+            if (item.first == (name ? name : "")) value = rtl::Cp936ToWide(item.second);
+    } catch (...) {
+        value.clear();
+    }
 }
 
 void TListService::CreateNamedClassList(int32_t kind, INamedClassList** list) {
-    com::ComPtr<TNamedClassList> created(new TNamedClassList(kind));
-    created_.push_back(created);
-    com::SetOut(list, created);
+    if (list) *list = nullptr;
+    try {
+        com::ComPtr<TNamedClassList> created(new TNamedClassList(kind));
+        created_.push_back(created);
+        com::SetOut(list, created);
+    } catch (...) {
+    }
 }
 
 void TListService::CreateStringList(IStringList** list) {
-    com::SetOut(list, new TStringList());
+    if (list) *list = nullptr;
+    try {
+        com::SetOut(list, new TStringList());
+    } catch (...) {
+    }
 }
 
 } // namespace host

@@ -25,7 +25,7 @@ public:
     int32_t Kind() const { return kind_; }
 
 private:
-    void CheckIndex(int32_t index) const;
+    bool InRange(int32_t index) const;
 
     int32_t kind_;
     std::vector<std::pair<WideString, void*>> items_;

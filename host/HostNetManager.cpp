@@ -11,6 +11,7 @@
 #include "Bureau.h"
 #include "HostErrorInfo.h"
 #include "HostZip.h"
+#include "HostResponseFileName.h"
 #include "rtl/Format.h"
 #include "rtl/WideString.h"
 
@@ -18,24 +19,6 @@ namespace host {
 namespace fs = std::filesystem;
 using rtl::U8;
 using rtl::W;
-
-namespace {
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A received file name is only a name: no folder part may lead out of the response folder.
-std::string SafeFileName(const std::string& name, size_t index, std::set<std::string>& used) {
-    std::string base = BaseName(name);
-    if (base.empty() || base == "." || base == "..") base = "file" + std::to_string(index + 1);
-    while (!used.insert(base).second)
-        base = std::to_string(index + 1) + "_" + base;
-    return base;
-}
-
-} // namespace
 
 THostNetManager::THostNetManager(bureau::EChannel channel, std::shared_ptr<bureau::ITransport> transport)
     : channel_(channel), transport_(transport ? std::move(transport) : NewDefaultBureau()) {}
@@ -124,7 +107,7 @@ void THostNetManager::WriteResponseFiles(THostNetRequest& request, const std::ve
     fs::create_directory(dir);
     std::set<std::string> used;
     for (size_t i = 0; i < files.size(); ++i) {
-        fs::path path = dir / SafeFileName(files[i].name, i, used);
+        fs::path path = dir / ResponseFileName(files[i].name, i, used);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(files[i].bytes.data(), static_cast<std::streamsize>(files[i].bytes.size()));
         out.close();
@@ -138,6 +121,7 @@ void THostNetManager::WriteResponseFiles(THostNetRequest& request, const std::ve
 
 bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& reply) {
     request.SetResponseText(W(reply.text));
+    if (!reply.requestId.empty()) request.SetRequestId(W(reply.requestId));
     request.ResponseFiles().Clear();
     if (channel_ != bureau::EChannel::File || IsFailure(reply.result)) return true;
     try {

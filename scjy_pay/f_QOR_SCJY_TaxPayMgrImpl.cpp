@@ -54,12 +54,27 @@ public:
         if (columns_[column]) columns_[column]->AsString(scratch_);
         return scratch_;
     }
-    int32_t Integer(size_t column) const { return columns_[column] ? columns_[column]->AsInteger() : 0; }
+    int32_t Integer(size_t column) const {
+        if (!columns_[column]) return 0;
+        int32_t value = columns_[column]->AsInteger();
+        RaiseIfUnread(column);
+        return value;
+    }
     rtl::Currency Amount(size_t column) const {
-        return columns_[column] ? columns_[column]->AsCurrency() : rtl::Currency();
+        if (!columns_[column]) return {};
+        rtl::Currency value = columns_[column]->AsCurrency();
+        RaiseIfUnread(column);
+        return value;
     }
 
 private:
+    // A stored value that is not of its column's kind fails the load rather than reading as 0.
+    void RaiseIfUnread(size_t column) const {
+        WideString error;
+        columns_[column]->GetLastError(error);
+        if (!error.empty()) throw rtl::EConvertError(rtl::U8(error));
+    }
+
     com::ComPtr<IDBFields> fields_;
     std::vector<com::ComPtr<IDBField>> columns_;
     mutable WideString scratch_;

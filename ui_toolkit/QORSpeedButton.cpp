@@ -1,5 +1,7 @@
 #include "QORSpeedButton.h"
 
+#include <utility>
+
 #include "QORPublic.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -394,7 +396,8 @@ void TQORSpeedButton::CMEnabledChanged(TMessage& m) {
             ApplySkin();
         }
     } else if (savedSkinIndex_ >= 0) {
-        skinIndex_ = savedSkinIndex_;
+        // Restored once: a skin dropped later must not come back at the next enabling.
+        skinIndex_ = std::exchange(savedSkinIndex_, TButtonSkinIndex{-1});
         ApplySkin();
     }
     Redraw();

@@ -103,7 +103,8 @@ protected:
 private:
     void ApplySkin();
     // A colour of the button's own changed: the skin no longer holds.
-    void DropSkin() { skinIndex_ = -1; }
+    // A colour of the button's own ends the skin, also the one kept for after a disabled phase.
+    void DropSkin() { skinIndex_ = savedSkinIndex_ = -1; }
 
     vcl::TAlignment alignment_ = vcl::TAlignment::taCenter;
     bool allowAllUp_ = false;

@@ -132,6 +132,8 @@ TVSTFrame::TVSTFrame(vcl::TComponent* owner) : vcl::TCustomControl(owner) {
         vstFooterScroll(s, dx, dy);
     };
     vstFooter->SetRootNodeCount(1);
+    // The summaries have nothing to act on by keyboard, and the footer draws no focus mark.
+    vstFooter->SetTabStop(false);
 
     SetBounds(0, 0, 980, 680);
     InRangeChange = InWheelSync = false;

@@ -93,6 +93,9 @@ std::string TextOf(const Json& object, const char* key) {
 }
 
 rtl::Currency AsAmount(const Json& value) {
+    // Beyond 64 bits an integer is read as the double it is, which is out of range.
+    if (value.is_number_unsigned() && value.get<uint64_t>() > INT64_MAX)
+        return rtl::Currency::FromDouble(value.get<double>());
     if (value.is_number_integer()) return rtl::Currency::FromInt(value.get<int64_t>());
     if (value.is_number()) return rtl::Currency::FromDouble(value.get<double>());
     if (!value.is_string()) return {};

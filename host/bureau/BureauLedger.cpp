@@ -8,6 +8,7 @@
 
 #include "BureauJson.h"
 #include "BureauStore.h"
+#include "rtl/SysUtils.h"
 
 namespace nlohmann {
 template <> struct adl_serializer<rtl::Currency> {
@@ -175,6 +176,8 @@ TLedger TLedger::FromJsonText(std::string_view text) {
         return json->get<TLedger>();
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("ledger file has a member of the wrong kind: ") + e.what());
+    } catch (const rtl::Exception& e) {
+        throw std::runtime_error(std::string("ledger file has a value out of range: ") + e.what());
     }
 }
 

@@ -29,8 +29,8 @@ class TStore;
 
 // Positions in a vector of the entities that have a key, kept up to date as the vector
 // grows at its end. An entity may have several keys (a payment names several declarations).
-// Changing a key in place, or removing entities, is noticed on the next lookup of that key or
-// of a shorter vector, and the index is built again.
+// A shorter vector, or a position that no longer has the key looked up, makes the index be
+// built again; a key changed in place to a new value is found only after Reset.
 template <class T> class TLookup {
 public:
     using TKeys = std::function<void(const T&, std::vector<std::string>&)>;
@@ -219,8 +219,9 @@ struct TLedger {
     TPayment* FindPayment(const std::string& code, const std::string& yblsh);
     // The payments that name the declaration, oldest first.
     std::vector<TPayment*> PaymentsOf(const std::string& sbxh);
-    // Kept for callers that edit payments in place; lookups notice such edits by themselves.
-    void ReindexPayments() { lookups_.Reset(); }
+    // After a key of an entity was changed in place (a test editing the ledger, say).
+    void Reindex() { lookups_.Reset(); }
+    void ReindexPayments() { Reindex(); }
     const TDebitPlan& DebitPlanFor(const std::string& yblsh, const std::vector<std::string>& sbxhs) const;
     // A new e-ticket number: "3370" and 16 digits counting on from the numbers in the ledger.
     std::string NewTicketNumber();

@@ -45,6 +45,9 @@ struct TReply {
     std::vector<TFile> files;
     // A zip archive of further answer files, unpacked by the host after `files`.
     std::string package;
+    // Set by a script: the request service hands the request back under this identifier
+    // (a service that changes its case, say).
+    std::string requestId;
 };
 
 // A request queued in a batch and not yet finished; seq counts from 0 in queueing order.

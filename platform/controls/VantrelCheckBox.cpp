@@ -42,6 +42,16 @@ void TVantrelCheckBox::WMEraseBkgnd(TMessage& m) {
     m.Result = 1;
 }
 
+void TVantrelCheckBox::WMSetFocus(TMessage& m) {
+    TCustomControl::WMSetFocus(m);
+    Invalidate();
+}
+
+void TVantrelCheckBox::WMKillFocus(TMessage& m) {
+    TCustomControl::WMKillFocus(m);
+    Invalidate();
+}
+
 void TVantrelCheckBox::Paint() {
     TCanvas* c = Canvas();
     RECT r = ClientRect();
@@ -68,11 +78,13 @@ void TVantrelCheckBox::Paint() {
             c->Pen()->SetWidth(1);
         }
     }
-    if (Caption().empty()) return;
-    c->SetFont(Font());
-    c->Brush()->SetStyle(TBrushStyle::bsClear);
-    RECT t{textLeft, 0, r.right, r.bottom};
-    c->DrawText(Caption(), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (!Caption().empty()) {
+        c->SetFont(Font());
+        c->Brush()->SetStyle(TBrushStyle::bsClear);
+        RECT t{textLeft, 0, r.right, r.bottom};
+        c->DrawText(Caption(), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+    if (Focused()) c->DrawFocusRect(r);
 }
 
 } // namespace controls

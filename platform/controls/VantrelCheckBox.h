@@ -31,6 +31,9 @@ protected:
     void Paint() override;
     void KeyPress(char16_t& key) override;
     void WMEraseBkgnd(TMessage& m) override;
+    // A tab stop shows where the focus is: the mark comes and goes with the focus.
+    void WMSetFocus(TMessage& m) override;
+    void WMKillFocus(TMessage& m) override;
 
 private:
     bool checked_ = false;

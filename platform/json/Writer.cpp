@@ -147,10 +147,12 @@ Writer& Writer::EndArray() {
 Writer& Writer::Key(std::string_view name) {
     if (open_.empty() || !open_.back().object || open_.back().keyPending)
         throw rtl::Exception("JSON writer: a key outside an object");
+    // Escape first, so that a refused key leaves the writer as it was.
+    std::string quoted = QuoteString(name, escaping_);
     Frame& f = open_.back();
     if (!f.empty) out_ += ',';
     f.empty = false;
-    AppendEscaped(out_, name, escaping_);
+    out_ += quoted;
     out_ += ':';
     f.keyPending = true;
     return *this;
@@ -169,7 +171,7 @@ void Writer::Emit(std::string_view text) {
 }
 
 Writer& Writer::String(std::u16string_view text) {
-    return String(std::string_view(rtl::WideToUtf8(text)));
+    return String(std::string_view(rtl::WideToUtf8Strict(text)));
 }
 
 Writer& Writer::Amount(rtl::Currency amount) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "rtl/SysUtils.h"
+
 namespace rtl {
 namespace {
 
@@ -64,14 +66,27 @@ std::string RoundDecimalText(bool negative, std::string digits, int intDigits, i
 }
 
 Currency Currency::FromDouble(double d) {
+    if (std::isnan(d)) throw EConvertError("Invalid floating point operation: NAN is not an amount");
+    // Beyond 1e15 no double rounds into the range; the exact test follows on the digits.
+    if (std::isinf(d) || std::fabs(d) >= 1e15)
+        throw ERangeError("Amount out of range: " + FormatDecimal(d, 4));
     std::string digits;
     int intDigits = 0;
     ShortestDigits(d, digits, intDigits);
     std::string text = RoundDecimalText(false, digits, intDigits, 4, false);
-    int64_t raw = 0;
+    uint64_t raw = 0;
     for (char c : text)
-        if (c != '.') raw = raw * 10 + (c - '0');
-    return FromRaw(d < 0 ? -raw : raw);
+        if (c != '.') raw = raw * 10 + static_cast<uint64_t>(c - '0');
+    if (raw > static_cast<uint64_t>(INT64_MAX))
+        throw ERangeError("Amount out of range: " + FormatDecimal(d, 4));
+    int64_t value = static_cast<int64_t>(raw);
+    return FromRaw(d < 0 ? -value : value);
+}
+
+Currency Currency::FromInt(int64_t units) {
+    if (units > kMaxUnits || units < -kMaxUnits)
+        throw ERangeError("Amount out of range: " + std::to_string(units));
+    return FromRaw(units * kScale);
 }
 
 std::string FormatMoney(Currency value, int decimals, bool thousands) {

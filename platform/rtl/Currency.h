@@ -18,9 +18,14 @@ public:
         c.raw_ = raw;
         return c;
     }
-    // Rounds the decimal value of d half away from zero at the fourth decimal.
+    // The largest whole amount; one more unit no longer fits in 64 bits of 1/10000.
+    static constexpr int64_t kMaxUnits = INT64_MAX / kScale;
+
+    // Rounds the decimal value of d half away from zero at the fourth decimal. NaN raises
+    // the conversion error, infinities and values outside the range the range error.
     static Currency FromDouble(double d);
-    static constexpr Currency FromInt(int64_t units) { return FromRaw(units * kScale); }
+    // Raises the range error outside -kMaxUnits .. kMaxUnits.
+    static Currency FromInt(int64_t units);
 
     constexpr int64_t Raw() const { return raw_; }
     double ToDouble() const { return static_cast<double>(raw_) / kScale; }

@@ -2,7 +2,10 @@
 #include "rtl/WideString.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <iconv.h>
+
+#include "rtl/SysUtils.h"
 
 namespace rtl {
 namespace {
@@ -117,6 +120,22 @@ std::string WideToUtf8(std::u16string_view text) {
         AppendUtf8(out, cp);
     }
     return out;
+}
+
+std::string WideToUtf8Strict(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        char code[8];
+        std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+        throw EConvertError("text holds a lone surrogate U+" + std::string(code) + " at position " +
+                            std::to_string(i) + ", which cannot be sent as UTF-8");
+    }
+    return WideToUtf8(text);
 }
 
 std::string Utf8ToCp936(std::string_view text) {

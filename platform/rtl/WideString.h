@@ -12,6 +12,9 @@ using WideString = std::u16string;
 // Invalid input never throws: a bad sequence becomes U+FFFD.
 WideString Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
+// For text that leaves the process (request bodies, stored fields): a lone surrogate, which
+// no UTF-8 can carry, raises EConvertError instead of becoming different text.
+std::string WideToUtf8Strict(std::u16string_view text);
 
 // Code page 936 (GBK) through iconv; characters without a GBK form become "?".
 std::string Utf8ToCp936(std::string_view text);

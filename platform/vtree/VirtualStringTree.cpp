@@ -433,9 +433,9 @@ void TVirtualStringTree::MouseMove(vcl::TShiftState shift, int32_t x, int32_t y)
     vcl::TCustomControl::MouseMove(shift, x, y);
 }
 
-void TVirtualStringTree::BeforeMouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int32_t x,
+bool TVirtualStringTree::BeforeMouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int32_t x,
                                        int32_t y) {
-    if (std::exchange(resizing_, NoColumn) != NoColumn) return;
+    if (std::exchange(resizing_, NoColumn) != NoColumn) return true;
     const TColumnIndex down = std::exchange(headerDown_, InvalidColumn);
     const RECT header = HeaderRect();
     if (down != InvalidColumn) {
@@ -443,14 +443,18 @@ void TVirtualStringTree::BeforeMouseUp(vcl::TMouseButton button, vcl::TShiftStat
             Header().Columns().ColumnFromPosition(x - header.left, OffsetX()) == down)
             HandleHeaderClick(button, shift, x - header.left, y - header.top);
         InvalidateView();
-        return;
+        return true;
     }
     const RECT view = ViewRect();
     HandleMouseUp(button, shift, x - view.left, y - view.top);
+    return false;
 }
 
 void TVirtualStringTree::WMLButtonUp(vcl::TMessage& m) {
-    BeforeMouseUp(vcl::TMouseButton::mbLeft, vcl::KeysToShiftState(m.WParam), m.XPos(), m.YPos());
+    // What the header takes (a column click, the end of a border drag) is no click on the
+    // tree: OnClick would act on the focused row, which a sort has just moved.
+    if (BeforeMouseUp(vcl::TMouseButton::mbLeft, vcl::KeysToShiftState(m.WParam), m.XPos(), m.YPos()))
+        SetControlState(ControlState() & ~vcl::csClicked);
     vcl::TCustomControl::WMLButtonUp(m);
 }
 

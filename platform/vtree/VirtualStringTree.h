@@ -126,7 +126,8 @@ protected:
 private:
     RECT InnerRect() const;
     void SyncViewport();
-    void BeforeMouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int32_t x, int32_t y);
+    // True when the header took the button (a column click or a border drag).
+    bool BeforeMouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int32_t x, int32_t y);
     void PaintFrame(vcl::TCanvas* c, const RECT& client);
     void PaintHeader(vcl::TCanvas* c, const RECT& area);
     void PaintHeaderColumn(vcl::TCanvas* c, TVirtualTreeColumn* column, const RECT& r);

@@ -31,12 +31,20 @@ bool IsXmlChar(char32_t cp) {
            (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
 }
 
+// NameStartChar and NameChar of the XML 1.0 recommendation (fifth edition): a reader
+// refuses a document with any other code point in a name (U+EE2D, U+00D7 ...).
 bool IsNameStart(char32_t cp) {
-    return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_' || cp == ':' || cp >= 0x80;
+    return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_' || cp == ':' ||
+           (cp >= 0xC0 && cp <= 0xD6) || (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) ||
+           (cp >= 0x370 && cp <= 0x37D) || (cp >= 0x37F && cp <= 0x1FFF) || (cp >= 0x200C && cp <= 0x200D) ||
+           (cp >= 0x2070 && cp <= 0x218F) || (cp >= 0x2C00 && cp <= 0x2FEF) ||
+           (cp >= 0x3001 && cp <= 0xD7FF) || (cp >= 0xF900 && cp <= 0xFDCF) ||
+           (cp >= 0xFDF0 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0xEFFFF);
 }
 
 bool IsNameChar(char32_t cp) {
-    return IsNameStart(cp) || (cp >= '0' && cp <= '9') || cp == '-' || cp == '.';
+    return IsNameStart(cp) || (cp >= '0' && cp <= '9') || cp == '-' || cp == '.' || cp == 0xB7 ||
+           (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x203F && cp <= 0x2040);
 }
 
 std::string CharRef(char32_t cp) {

@@ -3,7 +3,7 @@
 #include "HostDebugger.h"
 #include "HostLists.h"
 
-TEST(NamedClassList, ExactNamesAndIndexErrors) {
+TEST(NamedClassList, ExactNamesAndIndexesOutsideTheListRaiseNothing) {
     com::ComPtr<host::TNamedClassList> list(new host::TNamedClassList(389));
     int object = 0;
     EXPECT_EQ(list->AddObject(u"{ABC}", &object), 0);
@@ -13,8 +13,14 @@ TEST(NamedClassList, ExactNamesAndIndexErrors) {
     EXPECT_EQ(list->GetObject(0), &object);
     list->PutObject(0, nullptr);
     EXPECT_EQ(list->GetObject(0), nullptr);
-    EXPECT_THROW(list->GetObject(1), rtl::ERangeError);
-    EXPECT_THROW(list->Delete(-1), rtl::ERangeError);
+    // Slots raise nothing: outside the list reads nil or empty and changes nothing.
+    EXPECT_EQ(list->GetObject(1), nullptr);
+    EXPECT_NO_THROW(list->Delete(-1));
+    EXPECT_NO_THROW(list->PutObject(5, &object));
+    WideString name = u"x";
+    list->GetName(3, name);
+    EXPECT_EQ(name, u"");
+    EXPECT_EQ(list->GetCount(), 1);
     list->Delete(0);
     EXPECT_EQ(list->GetCount(), 0);
 }

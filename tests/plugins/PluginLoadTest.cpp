@@ -146,3 +146,19 @@ TEST(Plugins, MissingFileIsAClearError) {
     host::THost host;
     EXPECT_THROW(host.Load(Bin("libnothere.so")), rtl::Exception);
 }
+
+TEST(Plugins, EachServicePluginRegistersOnlyItsOwnManager) {
+    // The identifiers of the two managers, as the host asks for them.
+    const WideString scjy = u"{CBEED2B9-B0FB-4C57-9B38-74DB4493E08E}";
+    const WideString g3 = u"{AC8AA490-78C3-457F-AE75-09C647DC0062}";
+    host::THost host;
+    auto& brisco = host.Load(Bin("libbrisco.so"));
+    auto& telmar = host.Load(Bin("libtelmar.so"));
+    WideString msg;
+    EXPECT_NE(telmar.GetServiceClass(g3, msg), 0);
+    EXPECT_EQ(telmar.GetServiceClass(scjy, msg), 0);
+    EXPECT_EQ(msg, scjy + u"服务不存在或尚未注册！");
+    EXPECT_NE(brisco.GetServiceClass(scjy, msg), 0);
+    EXPECT_EQ(brisco.GetServiceClass(g3, msg), 0);
+    host.UnloadAll();
+}

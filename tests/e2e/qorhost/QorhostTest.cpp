@@ -144,19 +144,16 @@ protected:
         return found;
     }
 
-    // Money moved once: no declaration debited twice, and every payment the bureau took is
-    // the serial number of its declaration's row.
+    // Money moved once: no declaration sent to the bureau twice, and every payment the bureau
+    // took is the serial number of its declaration's row.
     void ExpectPaidOnce(const std::string& database) {
-        std::map<std::string, int> debited;
+        std::map<std::string, int> sent;
         std::set<std::string> stored;
         for (const auto& row : Select(database, "select YBLSH from QOR_SCJY_JKZB"))
             stored.insert(row);
         for (const auto& payment : Payments(database, "")) {
-            for (const auto& sbxh : payment.sbxhs) {
-                if (payment.state == "paid") {
-                    EXPECT_EQ(++debited[payment.code + sbxh], 1) << "paid twice: " << sbxh;
-                }
-            }
+            for (const auto& sbxh : payment.sbxhs)
+                EXPECT_EQ(++sent[payment.code + sbxh], 1) << "sent twice: " << sbxh;
             // The withholding debit (6044) answers in the same exchange; it has no serial number.
             if (payment.code == "J100") {
                 EXPECT_TRUE(stored.count(payment.yblsh))

@@ -89,3 +89,13 @@ TEST_F(FrameTest, NarrowTextsReachTheDebuggerAsCodePage936) {
     LogError("中文");
     EXPECT_EQ(Debugger().Messages("Error").back(), "中文");
 }
+
+TEST_F(FrameTest, AFailingDebuggerNeitherEscapesNorEndsAGuardedOperation) {
+    StartHost();
+    Debugger().SetFailing(true);
+    int ok = GuardedOperation("T.Ok", -1, [] { return 0; });
+    int failed = GuardedOperation("T.Fails", -1, []() -> int { throw rtl::EConvertError("bad"); });
+    Debugger().SetFailing(false);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(failed, -1);
+}

@@ -1,6 +1,8 @@
 // The getter patterns against the host factory: what a first call asks, that a second asks
 // nothing, that a cleared cache is fetched anew, and every getter's failure text and tag.
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -405,6 +407,39 @@ TEST_F(GetterTest, WithoutGlobalAccessOnlyTheAgentGetterAnswersNil) {
         EXPECT_EQ(e.Message(), "创建全局访问接口失败！");
     }
     EXPECT_FALSE(config);
+}
+
+// A service of a host that raises its own exceptions out of a slot.
+class TRaisingService : public com::Implements<com::IInterface> {
+public:
+    explicit TRaisingService(bool outOfMemory) : outOfMemory_(outOfMemory) {}
+    com::HRESULT STDCALL QueryInterface(const com::TGUID&, void**) override {
+        if (outOfMemory_) throw std::bad_alloc();
+        throw std::runtime_error("host failure");
+    }
+
+private:
+    bool outOfMemory_;
+};
+
+TEST_F(GetterTest, AnyExceptionOfTheHostIsLoggedByATaggedGetterAndGivesNil) {
+    for (bool outOfMemory : {false, true}) {
+        host_.reset();
+        FrameFinalize();
+        StartHost();
+        com::ComPtr<TRaisingService> raising(new TRaisingService(outOfMemory));
+        Factory().RegisterSingleton(ITaxNsrManager::IID, raising.Get());
+        Factory().RegisterSingleton(IGlobalAccess::IID, raising.Get());
+        com::ComPtr<ITaxNsrManager> manager;
+        EXPECT_NO_THROW(GetTaxNsrManager(manager));
+        EXPECT_FALSE(manager);
+        EXPECT_EQ(host_->Debugger().Messages("ErrorW"),
+                  std::vector<std::string>{outOfMemory ? "[TaxNsrManager]std::bad_alloc"
+                                                       : "[TaxNsrManager]host failure"});
+        com::ComPtr<IKjywrInfo> agent;
+        EXPECT_NO_THROW(GetKjywrInfo(agent));
+        EXPECT_FALSE(agent);
+    }
 }
 
 TEST_F(GetterTest, WithoutFactoryGettersFailClearly) {

@@ -1,6 +1,8 @@
 // The property bag of one fixture class with a sub-object and an interface property.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 
 #include "Host.h"
@@ -380,6 +382,65 @@ TEST_F(BusinessObjectTest, AssignFromNilDoesNothingAndAFailureIsLogged) {
     EXPECT_EQ(Errors(),
               (std::vector<std::string>{"[TFixtureItem.AssignFrom]Could not convert variant of type "
                                         "(String) into type (Int64)"}));
+}
+
+TEST_F(BusinessObjectTest, AssignFromCopiesEveryPropertyItCanAndReportsTheFailuresTogether) {
+    item_->Count = 5;
+    item_->Amount = rtl::Currency::FromInt(3);
+    com::ComPtr<TOtherItem> other(new TOtherItem());
+    other->Name = u"乙";
+    other->Count = "";
+    other->Paid = true;
+    other->Amount = std::numeric_limits<double>::infinity();
+    other->Letters.Include(TLetter::a);
+    ref_->AssignFrom(other.Get());
+    EXPECT_EQ(item_->Name, u"乙");
+    EXPECT_TRUE(item_->Paid) << "copied past the failing Count";
+    EXPECT_EQ(item_->Letters, other->Letters);
+    EXPECT_EQ(item_->Count, 5);
+    EXPECT_EQ(item_->Amount, rtl::Currency::FromInt(3));
+    const std::string both = "Could not convert variant of type (String) into type (Int64)\r\n"
+                             "Amount out of range: INF";
+    EXPECT_EQ(rtl::U8(LastRefusalOf(ref_.Get())), both);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"[TFixtureItem.AssignFrom]" + both});
+
+    other->Count = "8";
+    other->Amount = 1.5;
+    ref_->AssignFrom(other.Get());
+    EXPECT_EQ(item_->Count, 8);
+    EXPECT_EQ(LastRefusalOf(ref_.Get()), u"") << "the last write succeeded";
+}
+
+TEST_F(BusinessObjectTest, ARefusedWriteThroughTheSlotsIsAnsweredToTheCaller) {
+    com::ComPtr<TFixtureItem> linked(new TFixtureItem());
+    item_->Link = linked;
+    const int32_t amount = ref_->IndexOfProperty(u"Amount");
+    struct Case {
+        std::function<void()> write;
+        std::string refusal;
+    } cases[] = {
+        {[&] { ref_->SetPropertyText(amount, u"abc"); },
+         "给[TFixtureItem.Amount]属性赋值异常，[abc]不是正确的金额数据格式。"},
+        {[&] { ref_->SetPropertyText(amount, u"1.5"); }, ""},
+        {[&] { ref_->SetPropertyTextByName(u"Count", u"99999999999"); },
+         "给[TFixtureItem.Count]属性赋值异常，[99999999999]数据过大或者过小。"},
+        {[&] { ref_->SetPropertyTextByName(u"Link.Amount", u"abc"); },
+         "给[TFixtureItem.Amount]属性赋值异常，[abc]不是正确的金额数据格式。"},
+        {[&] { ref_->SetPropertyTextByName(u"Link.Amount", u"2"); }, ""},
+        {[&] { ref_->SetPropertyText(9999, u"1"); }, "List index out of bounds (9999)"},
+        {[&] { ref_->SetPropertyTextByName(u"Stamp", u"2024-1-5 中午 12:00"); },
+         "给[TFixtureItem.Stamp]属性赋值异常，[2024-1-5 中午 12:00]不是正确的日期/时间数据格式。"},
+        {[&] { ref_->SetPropertyTextByName(u"Stamp", u"2024-1-5 3:00 PM"); }, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NO_THROW(c.write());
+        EXPECT_EQ(rtl::U8(LastRefusalOf(ref_.Get())), c.refusal);
+    }
+    EXPECT_EQ(item_->Amount, rtl::Currency::FromRaw(15000));
+    EXPECT_EQ(linked->Amount, rtl::Currency::FromInt(2));
+    EXPECT_EQ(item_->Stamp, rtl::EncodeDate(2024, 1, 5) + rtl::EncodeTime(15, 0, 0, 0))
+        << "the afternoon kept";
+    EXPECT_EQ(LastRefusalOf(nullptr), u"");
 }
 
 TEST_F(BusinessObjectTest, TagAndInheritedPropertiesFirst) {

@@ -77,6 +77,11 @@ TEST(CrossModule, APluginsObjectIsReadSetAndCopiedFromOtherModules) {
             host.Debugger().Messages("ErrorW"),
             std::vector<std::string>{"[TPluginItem.SetPropertyTextByName]给[TPluginItem.Count]属性赋值异常，"
                                      "[abc]不是正确的整型数据格式。"});
+        // The caller in this module learns of the refusal from the plug-in's object.
+        EXPECT_EQ(rtl::U8(LastRefusalOf(a.Get())),
+                  "给[TPluginItem.Count]属性赋值异常，[abc]不是正确的整型数据格式。");
+        a->SetPropertyTextByName(u"Count", u"14");
+        EXPECT_EQ(LastRefusalOf(a.Get()), u"");
 
         // This program's class copies from the plug-in's object, reading the plug-in's table.
         com::ComPtr<TFixtureItem> local(new TFixtureItem());

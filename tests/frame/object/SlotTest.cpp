@@ -28,6 +28,7 @@ TEST(Slots, FrameInterfacesOfTheObjectUnits) {
         {"IBusinessObject.Clear", SlotOf(&IBusinessObject::Clear), 16},
         {"IBusinessObject.HasProperty", SlotOf(&IBusinessObject::HasProperty), 17},
         {"IBusinessObject.IndexOfProperty", SlotOf(&IBusinessObject::IndexOfProperty), 18},
+        {"IBusinessObjectRefusal.GetLastRefusal", SlotOf(&IBusinessObjectRefusal::GetLastRefusal), 3},
         {"IItems.Get", SlotOf(&IItems::Get), 3},
         {"IItems.Count", SlotOf(&IItems::Count), 4},
         {"IItems.GetOnNotify", SlotOf(&IItems::GetOnNotify), 5},

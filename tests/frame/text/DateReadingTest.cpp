@@ -103,6 +103,28 @@ TEST_F(DateReadingTest, TolerantFormsUnderADayFirstLocale) {
     });
 }
 
+TEST_F(DateReadingTest, MorningAndAfternoonMarkersKeepTheirHour) {
+    for (const auto& locale : {TFormatSettings::Chinese(), TFormatSettings::DayFirst()}) {
+        UseLocale(locale);
+        ExpectReadings({
+            {"2024-1-5 3:00 PM", At(2024, 1, 5, 15)},
+            {"2024-1-5 3:00 pm", At(2024, 1, 5, 15)},
+            {"2024-1-5 下午 3:00", At(2024, 1, 5, 15)},
+            {"2024年1月5日下午3:00:20", At(2024, 1, 5, 15, 0, 20)},
+            {"2024-01-05 12:00 AM", At(2024, 1, 5, 0)},
+            {"2024-01-05 12:30 PM", At(2024, 1, 5, 12, 30)},
+            {"2024-1-5 上午 9:15", At(2024, 1, 5, 9, 15)},
+        });
+    }
+    // No plain hour, an hour past twelve, no time at all, or two markers: refused, not shifted.
+    for (const char* text : {"2024-1-5 中午 12:00", "2024-1-5 晚上 8:00", "2024-1-5 15:00 PM", "2024-1-5 PM",
+                             "2024-1-5 0:30 AM", "2024-1-5 上午 3:00 PM"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(StrToDateTimeEx(text), rtl::EConvertError);
+        EXPECT_EQ(StrToDateTimeDefEx(text, -1), -1);
+    }
+}
+
 TEST_F(DateReadingTest, UnreadableTextLogsTheTidiedTextAndRaises) {
     struct Case {
         TFormatSettings locale;

@@ -57,7 +57,9 @@ TEST(FormatSQL, ArgumentsThatDoNotFitRaise) {
         const char* fmt;
         std::initializer_list<rtl::FormatArg> args;
     };
-    Case cases[] = {{"A=%q", {5}}, {"A=%q and %q", {"x"}}, {"A=%d", {"x"}}, {"A=%", {}}, {"A=%5", {1}}};
+    const rtl::WideString lone{u'x', char16_t(0xDC01)}; // no UTF-8 form: not stored as other text
+    Case cases[] = {{"A=%q", {5}}, {"A=%q and %q", {"x"}}, {"A=%d", {"x"}}, {"A=%", {}},
+                    {"A=%5", {1}}, {"A=%q", {lone}},       {"A=%s", {lone}}};
     for (auto& c : cases) {
         std::string out = "kept";
         EXPECT_THROW(FormatSQL(c.fmt, c.args, out), rtl::EConvertError) << c.fmt;

@@ -124,6 +124,11 @@ TEST_F(LoadTest, AQueryThatCannotRunIsReportedAndLeavesTheListAlone) {
     EXPECT_EQ(ErrorText(), "查询数据库信息失败！");
     EXPECT_EQ(items->Count(), 1);
     Db().ClearFaults();
+    Db().FailStatementsMatching("FROM JKMX");
+    EXPECT_EQ(Manager().LoadObjects(cond.Get(), items, nullptr), -1);
+    EXPECT_EQ(ErrorCode(), 2002007);
+    EXPECT_EQ(items->Count(), 1) << "a failing levy-item query leaves the list too";
+    Db().ClearFaults();
     EXPECT_EQ(Manager().LoadObjects(nullptr, items, nullptr), -1) << "a nil condition fails";
     EXPECT_EQ(ErrorCode(), 1000001);
 }

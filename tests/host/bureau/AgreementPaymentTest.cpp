@@ -175,6 +175,18 @@ TEST(AgreementPayment, RefusalsLeaveTheLedgerAsItWas) {
     EXPECT_TRUE(b.Ledger().payments.empty());
 }
 
+TEST(AgreementPayment, AnAmountOutOfRangeFailsTheRequest) {
+    for (const char* sjje : {"1e300", "1000000000000000", "18446744073709551615"}) {
+        TBureau b(PaymentLedger());
+        TPay pay;
+        pay.sjje = sjje;
+        TReply reply = b.Exchange(Req("J100", pay.Body()));
+        EXPECT_EQ(reply.result, 9999) << sjje;
+        EXPECT_NE(reply.error.text.find("Amount out of range"), std::string::npos) << reply.error.text;
+        EXPECT_TRUE(b.Ledger().payments.empty()) << sjje;
+    }
+}
+
 TEST(AgreementPayment, FeedbackReportsThePlannedDebit) {
     struct Case {
         const char* what;

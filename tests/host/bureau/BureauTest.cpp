@@ -279,6 +279,9 @@ TEST(BureauLedger, SeedAndFiles) {
     EXPECT_THROW(TLedger::FromJsonText("[1,2]"), std::runtime_error);
     EXPECT_THROW(TLedger::FromJsonText(R"({"investors":{"x":1}})"), std::runtime_error);
     EXPECT_THROW(TLedger::FromFile("/nonexistent/seed.json"), std::runtime_error);
+    EXPECT_THROW(
+        TLedger::FromJsonText(R"({"declarations":[{"nsrdah":"D","sbxh":"S","lines":[{"ybtye":1e300}]}]})"),
+        std::runtime_error);
 }
 
 TEST(BureauJson, ReadingRules) {

@@ -57,6 +57,7 @@ TEST_F(DBFieldsTest, DateTimeTextReadsAsDateTime) {
     struct Case {
         const char* text;
         double expected;
+        bool read = true; // false: 0 with the reason in GetLastError
     };
     const Case cases[] = {
         {"2024-03-05 14:30:15", 45356 + (14 * 3600 + 30 * 60 + 15) / 86400.0},
@@ -65,16 +66,64 @@ TEST_F(DBFieldsTest, DateTimeTextReadsAsDateTime) {
         {"1899-12-29 12:00:00", -1.5}, // before the epoch the time counts away from zero
         {"0001-01-01 00:00:00", rtl::MinDateTime},
         {"2000-02-29 23:59:59", 36585 + 86399 / 86400.0},
-        {"", 0},                    // not set
-        {"2023-02-29 00:00:00", 0}, // no such day
-        {"yesterday", 0},
+        {"2024-1-5", 45296}, // as the frame's tolerant reading takes it
+        {"2024/1/5", 45296},
+        {"", 0},                           // not set
+        {"2023-02-29 00:00:00", 0, false}, // no such day
+        {"yesterday", 0, false},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(Exec("DELETE FROM YHDJKPZXXB"), "");
         ASSERT_EQ(Exec(std::string("INSERT INTO YHDJKPZXXB(KJYWRID, DYSJ) VALUES(1, '") + c.text + "')"), "");
         auto q = Open("SELECT DYSJ FROM YHDJKPZXXB");
-        EXPECT_NEAR(Field(q, u"DYSJ")->AsDateTime(), c.expected, 1e-9) << c.text;
+        auto field = Field(q, u"DYSJ");
+        EXPECT_NEAR(field->AsDateTime(), c.expected, 1e-9) << c.text;
+        WideString error;
+        field->GetLastError(error);
+        EXPECT_EQ(error.empty(), c.read) << c.text << ": " << rtl::U8(error);
         EXPECT_EQ(Text(q, u"DYSJ"), c.text);
+    }
+}
+
+TEST_F(DBFieldsTest, AValueOfAnotherKindIsAnErrorNotZero) {
+    struct Case {
+        const char* literal; // stored in an amount column (YBTYE) and read by kind
+        int kind;            // 0 amount, 1 integer, 2 float
+        const char* error;   // empty: it reads
+    };
+    const Case cases[] = {
+        {"'1,234.50'", 0, "'1,234.50' is not a valid amount"},
+        {"'abc'", 0, "'abc' is not a valid amount"},
+        {"10000000000000000", 0, "Amount out of range: 10000000000000000"},
+        {"1e300", 0, "Amount out of range"},
+        {"'1e300'", 0, "Amount out of range"},
+        {"''", 0, ""},
+        {"'12.5'", 0, ""},
+        {"'abc'", 1, "'abc' is not a valid integer value"},
+        {"3000000000", 1, "3000000000 is not within the range of an integer"},
+        {"'7'", 1, ""},
+        {"'abc'", 2, "'abc' is not a valid floating point value"},
+        {"'2.5'", 2, ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Exec("DELETE FROM QOR_SCJY_QSXX"), "");
+        ASSERT_EQ(Exec(std::string("INSERT INTO QOR_SCJY_QSXX(KJYWRID, SBXH, YBTYE) VALUES(1, 'A', ") +
+                       c.literal + ")"),
+                  "");
+        auto q = Open("SELECT YBTYE FROM QOR_SCJY_QSXX");
+        auto field = Field(q, u"YBTYE");
+        double value = c.kind == 0   ? static_cast<double>(field->AsCurrency().Raw())
+                       : c.kind == 1 ? field->AsInteger()
+                                     : field->AsFloat();
+        WideString error;
+        field->GetLastError(error);
+        EXPECT_EQ(rtl::U8(error).substr(0, std::string(c.error).size()), c.error) << c.literal;
+        if (*c.error) {
+            EXPECT_FALSE(error.empty()) << c.literal;
+            EXPECT_EQ(value, 0) << c.literal;
+        } else {
+            EXPECT_TRUE(error.empty()) << c.literal << ": " << rtl::U8(error);
+        }
     }
 }
 

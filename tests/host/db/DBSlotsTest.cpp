@@ -54,6 +54,7 @@ TEST(DBSlots, FieldsAndField) {
         {"AsInteger", SlotOf(&IDBField::AsInteger), 11},
         {"AsString", SlotOf(&IDBField::AsString), 12},
         {"AsUtf8Text", SlotOf(&IDBField::AsUtf8Text), 13},
+        {"GetLastError", SlotOf(&IDBField::GetLastError), 14},
     });
 }
 

@@ -89,6 +89,10 @@ TEST_F(DBStatementsTest, BadParametersAreRefusedAndStoreNothing) {
         {"an unreadable date-time", DBDataType::DateTimeText, u"2024-13-01 00:00:00",
          "Parameter V: \"2024-13-01 00:00:00\" is not a date-time text \"yyyy-mm-dd hh:nn:ss\"."},
         {"an unknown data type", 9, 1, "Parameter V: data type 9 is not supported."},
+        {"a lone surrogate in a text", DBDataType::Text, WideString{u'a', char16_t(0xD83D)},
+         "Parameter V: text holds a lone surrogate U+D83D at position 1, which cannot be sent as UTF-8"},
+        {"an amount out of range", DBDataType::Amount, int64_t{10000000000000000},
+         "Parameter V: \"10000000000000000\" is not an amount."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExecWith(u"INSERT INTO JKMX(KJYWRID, WYSBH) VALUES(1, :V)",

@@ -124,6 +124,37 @@ TEST(NetFileExchange, OtherResultsHandBackTheFilesInAPrivateFolderThatGoesWithTh
     EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST(NetFileExchange, EveryResponseFileGetsADistinctOpenableNameInsideTheFolder) {
+    const std::string longStem(300, 'x');
+    struct Case {
+        std::string received;
+        std::string name; // the name written and handed back
+    } cases[] = {
+        {std::string("a\0one", 5), "a_one"},
+        {std::string("a\0two", 5), "a_two"},
+        {"\xD6\xD0\xCE\xC4.xml", "中文.xml"}, // GBK, the exchange's code page
+        {"\x95\x5C.xml", "昞.xml"},           // a GBK trail byte that is a backslash
+        {"中文.xml", "2_中文.xml"},           // UTF-8 is taken as it is; the same name is numbered
+        {longStem + ".xml", std::string(251, 'x') + ".xml"},
+        {"bad\xFF\x01.txt", "bad__.txt"},
+        {"..", "file8"},
+    };
+    NetFixture f;
+    std::vector<bureau::TFile> sent;
+    for (const auto& c : cases)
+        sent.push_back({c.received, "bytes of " + c.name});
+    f.bureau->Script("6043", bureau::script::ReplyFiles(sent));
+    auto request = NetFixture::Request(f.file.Get(), "6043", "");
+    EXPECT_EQ(f.file->Send(request.Get()), 0) << NetFixture::LastError(f.file.Get()).text;
+    auto files = ResponseFiles(request.Get());
+    ASSERT_EQ(files.size(), std::size(cases));
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(fs::path(files[i].first).filename().string(), cases[i].name) << i;
+        EXPECT_EQ(files[i].second, "bytes of " + cases[i].name) << "the path handed back is the one written";
+        EXPECT_EQ(fs::path(files[i].first).parent_path().parent_path(), fs::path(f.file->ResponseFolder()));
+    }
+}
+
 TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     NetFixture f;
     fs::path upload = fs::temp_directory_path() / "qor-net-test-kkqq.xml";

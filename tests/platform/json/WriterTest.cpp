@@ -131,6 +131,18 @@ TEST(JsonWriter, MisuseIsRefused) {
     EXPECT_THROW(w.String("\xED\xA0\x80"), rtl::EConvertError); // a UTF-8 surrogate
     w.String("ok").EndArray();
     EXPECT_EQ(w.Text(), "[\"ok\"]");
+
+    // The same for a key, and for wide text with a lone surrogate, which has no UTF-8 form.
+    json::Writer o;
+    o.BeginObject().Member("a", "1");
+    EXPECT_THROW(o.Key("k\xFF"), rtl::EConvertError);
+    o.Key("b");
+    for (std::u16string bad :
+         {std::u16string(u"x") + char16_t(0xD800), std::u16string(1, char16_t(0xDC00)) + u"y",
+          std::u16string{char16_t(0xDBFF), u'z'}})
+        EXPECT_THROW(o.String(std::u16string_view(bad)), rtl::EConvertError);
+    o.String(std::u16string_view(u"中\U0001F600")).EndObject();
+    EXPECT_EQ(o.Text(), "{\"a\":\"1\",\"b\":\"中😀\"}");
 }
 
 TEST(JsonWriter, TopLevelScalar) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -65,4 +66,18 @@ TEST(Money, FromTheInteger) {
     EXPECT_EQ(Currency::FromDouble(1234.56785).Raw(), 12345679);
     EXPECT_EQ(Currency::FromDouble(-0.00005).Raw(), -1);
     EXPECT_EQ((Currency::FromInt(3) - Currency::FromRaw(1)).Raw(), 29999);
+}
+
+TEST(Money, ValuesThatAreNoAmountRaiseInsteadOfWrapping) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double d : {inf, -inf, 1e15, -1e15, 1e300, 922337203685477.6, -922337203685477.6})
+        EXPECT_THROW(Currency::FromDouble(d), rtl::ERangeError) << d;
+    EXPECT_THROW(Currency::FromDouble(std::numeric_limits<double>::quiet_NaN()), rtl::EConvertError);
+    for (int64_t units :
+         {Currency::kMaxUnits + 1, -Currency::kMaxUnits - 1, int64_t{10000000000000000}, INT64_MIN})
+        EXPECT_THROW(Currency::FromInt(units), rtl::ERangeError) << units;
+    // The ends of the range still convert.
+    EXPECT_EQ(Currency::FromInt(Currency::kMaxUnits).Raw(), Currency::kMaxUnits * Currency::kScale);
+    EXPECT_EQ(rtl::FormatMoney(Currency::FromDouble(922337203685477.0), 2), "922337203685477.00");
+    EXPECT_EQ(rtl::FormatMoney(Currency::FromDouble(-9999999999.99), 2), "-9999999999.99");
 }

@@ -216,6 +216,14 @@ TEST(XmlWrite, RefusesWhatXmlCannotHold) {
     refused(xml::Element("a").SetText("bell\x07"));
     refused(xml::Element("a").SetText("bad\xFF"));
     EXPECT_THROW(xml::ToBytes(xml::Element("😀"), xml::Encoding::Gbk), rtl::EConvertError);
+    // Names by the recommendation's ranges: what the writer accepts, a reader reads back.
+    for (const char* name : {"\uEE2D", "a\uEE2D", "\u00D7", "a\u00F7", "\u00B7a", "\u0300a", "a\u037E"})
+        refused(xml::Element(name));
+    for (const char* name : {"中文", "a\u00B7b", "x\u0300", "\u00C0\u203F", "_:\u3001"}) {
+        std::string bytes = xml::ToBytes(xml::Element(name));
+        xml::Document doc = xml::Document::Parse(bytes);
+        EXPECT_TRUE(doc.HasRoot()) << name << ": " << doc.Error();
+    }
 
     // A refused document leaves an existing file as it was.
     std::string path = OutputPath("kept.xml");

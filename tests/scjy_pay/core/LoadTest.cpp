@@ -242,6 +242,14 @@ TEST_F(ScjyLoad, AFailedSelectOfTheTableFailsTheLoadWithTheDatabaseText) {
     EXPECT_TRUE(Logged("[TSCJYTaxPayManager.LoadTaxPayItems]disk I/O error"));
 }
 
+TEST_F(ScjyLoad, AStoredCountThatIsNoNumberFailsTheLoadInsteadOfReadingAsZero) {
+    InsertPayRow({});
+    Exec("update QOR_SCJY_JKZB set DYCS = 'x'");
+    SetErrorFirst();
+    Load({}, -1);
+    EXPECT_EQ(ErrorText(), "[TSCJYTaxPayManager.LoadTaxPayItems]'x' is not a valid integer value");
+}
+
 TEST_F(ScjyLoad, AFailingNestedLoaderNeverStopsTheLoad) {
     PayRow a, b;
     a.sbxh = "S1", a.jklx = 1, a.sfxydjuuid = "U1";

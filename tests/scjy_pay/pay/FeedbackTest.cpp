@@ -2,7 +2,11 @@
 // a queueing refusal, a failing request service or a failed write leaves.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "PayFixture.h"
+#include "rtl/StrUtils.h"
 
 using namespace paytest;
 namespace script = bureau::script;
@@ -128,6 +132,74 @@ TEST_F(FeedbackTest, AnswerMapping) {
         EXPECT_EQ(JKZB(kZhangSbxh), (std::vector<std::string>{std::to_string(c.jklx), std::to_string(c.jkzt),
                                                               Id(1), kZhangAgreement, c.jkfkxx, jksj}));
     }
+}
+
+// The answers of a batch finish in any order: each one still reaches its own item.
+TEST_F(FeedbackTest, PaymentAndFeedbackReachTheirItemsWhateverOrderTheAnswersFinishIn) {
+    const std::string refused = "三方协议状态异常，无法扣款";
+    for (auto [name, order] : {std::pair{"last in first out", bureau::order::Lifo()},
+                               std::pair{"scripted", bureau::order::Sequence({1, 2, 0})}}) {
+        SCOPED_TRACE(name);
+        Stop();
+        Start(Options());
+        auto items = Ready(ThreeRows());
+        Bureau().SetOrder(order);
+        Bureau().ScriptIf(
+            "J100", [](const bureau::TExchange& e) { return e.body.find(kLiSbxh) != std::string::npos; },
+            script::Refuse(refused));
+        Plan(Bureau(), kLiSbxh2, "failed", "账户余额不足");
+
+        EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+        const std::string sent = ErrorText();
+        for (const std::string& line : {kZhangDesc + std::string(" 缴款请求发送成功"),
+                                        kLiDesc + std::string(" 发送缴款请求失败，失败原因为[") + refused})
+            EXPECT_NE(sent.find(line), std::string::npos) << sent;
+        EXPECT_EQ(Status(kZhangSbxh), 5);
+        EXPECT_EQ(Status(kLiSbxh), 0) << "the refusal went back to its own item";
+        EXPECT_EQ(Status(kLiSbxh2), 5);
+
+        auto sent2 = Subset(items.Get(), {0, 2});
+        EXPECT_EQ(Manager().FeedBack_SFXY(sent2.Get(), nullptr), 0) << ErrorText();
+        EXPECT_EQ(Status(kZhangSbxh), 1);
+        EXPECT_EQ(Status(kLiSbxh), 0);
+        EXPECT_EQ(Status(kLiSbxh2), 2);
+        EXPECT_EQ(JKZB(kLiSbxh2).at(4), "账户余额不足");
+        EXPECT_EQ(rtl::U8(At(items.Get(), 2)->GetJKFKXX()), "账户余额不足");
+        EXPECT_EQ(At(items.Get(), 0)->GetJKZT(), 1);
+    }
+}
+
+// Identifiers are matched without regard to case: a request service may hand a finished
+// request back under its identifier in lower case.
+TEST_F(FeedbackTest, ARequestHandedBackUnderItsIdentifierInAnotherCaseFindsItsItem) {
+    auto items = Ready({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
+    // A rule that sees the request (through its match) and hands it back in lower case.
+    auto lowering = [this](const std::string& code, std::function<bool(const bureau::TExchange&)> match,
+                           bureau::TAction action) {
+        auto id = std::make_shared<std::string>();
+        Bureau().ScriptIf(
+            code,
+            [id, match](const bureau::TExchange& e) {
+                *id = e.requestId;
+                return match(e);
+            },
+            {action.answerFirst,
+             [id, inner = action.change](bureau::TReply& r) {
+                 if (inner) inner(r);
+                 r.requestId = rtl::LowerCase(*id);
+             }},
+            -1);
+    };
+    auto isLi = [](const bureau::TExchange& e) { return e.body.find(kLiSbxh) != std::string::npos; };
+    lowering("J100", isLi, script::Refuse("三方协议状态异常，无法扣款"));
+    for (const char* code : {"J100", "J101"})
+        lowering(code, [](const bureau::TExchange&) { return true; }, {true, nullptr});
+
+    EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+    EXPECT_EQ(Status(kZhangSbxh), 5);
+    EXPECT_EQ(Status(kLiSbxh), 0) << "the refusal found its item";
+    EXPECT_EQ(Manager().FeedBack_SFXY(Subset(items.Get(), {0}).Get(), nullptr), 0) << ErrorText();
+    EXPECT_EQ(Status(kZhangSbxh), 1) << "the feedback found its item";
 }
 
 TEST_F(FeedbackTest, BodiesAndRequestIdentifiers) {

@@ -75,6 +75,20 @@ TEST_F(PayTaxTest, ExactBodiesWithTheirSerialNumbers) {
     EXPECT_EQ(Services().Certificates().States(), std::vector<int32_t>{1});
 }
 
+TEST_F(PayTaxTest, AnAmountWithFourDecimalsIsSentWithAllOfThem) {
+    Stop();
+    auto options = Options();
+    options.ledger->declarations.back().lines[0].ybtye = rtl::Currency::FromRaw(1001234); // 100.1234
+    Start(options);
+    auto items = Ready({Row(kLi, kLiSbxh2, 2)});
+    ASSERT_EQ(Arrears(At(items.Get(), 0).Get())->GetYBTYE(), rtl::Currency::FromRaw(1001234));
+    EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+    auto bodies = Bodies("J100");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_NE(bodies[0].find(R"("sjje":100.1234,"znj":0.00,)"), std::string::npos) << bodies[0];
+    EXPECT_EQ(ErrorText(), Sent(kLiDesc)) << "the bureau took the exact amount";
+}
+
 TEST_F(PayTaxTest, ThreeAcceptedGiveThreeLinesAndTheProgress) {
     auto items = Ready(ThreeRows());
     auto view = NewView();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "TestOutput.h"
 #include "winapi/Messages.h"
 
 namespace {
@@ -189,10 +190,7 @@ TEST_F(GridFixture, ScreenshotWithChineseText) {
     Pump();
     const QImage img = Grab(Frame());
     ASSERT_FALSE(img.isNull());
-    const char* out = std::getenv("QOR_TEST_OUTPUT");
-    const std::filesystem::path folder = out ? out : ".";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(img.save(QString::fromStdString((folder / "grid_chinese.png").string())));
+    testoutput::SavePicture(img, "grid_chinese");
     EXPECT_EQ(viewer->SummaryValues[3].AsString(), "18517.50");
 }
 

@@ -1,6 +1,9 @@
 // Sorting by header clicks, and check boxes that mirror the selection with the select-all box.
 #include "GridFixture.h"
 
+#include <QImage>
+#include <QWidget>
+
 #include "winapi/Messages.h"
 
 namespace {
@@ -51,6 +54,46 @@ TEST_F(SortFixture, HeaderClicksSortUpDownAndAnotherColumnStartsUp) {
         EXPECT_EQ(Main()->Header().SortDirection(), s.direction) << "column " << s.column;
     }
     EXPECT_EQ(Main()->Header().SortColumn(), 3);
+}
+
+TEST_F(SortFixture, AfterADescendingColumnAnotherColumnSortsAscending) {
+    ClickHeader(2);
+    ClickHeader(2);
+    ASSERT_EQ(Main()->Header().SortDirection(), vtree::sdDescending);
+    ClickHeader(3);
+    EXPECT_EQ(Main()->Header().SortColumn(), 3);
+    EXPECT_EQ(Main()->Header().SortDirection(), vtree::sdAscending);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"A李", "C赵", "b张", "a王"}));
+}
+
+TEST_F(SortFixture, AHeaderClickOrABorderDragSortsAndDoesNothingElse) {
+    viewer->SetEditable(true);
+    (*viewer->Columns)[2]->Editable = true;
+    int rowClicks = 0, editors = 0;
+    viewer->Events->OnRowClick = [&](IBusinessObject*, int32_t) { ++rowClicks; };
+    viewer->Events->SetOnCreateEditor(
+        [&](IBusinessObject*, int32_t, com::ComPtr<IVTEditLink>&) { ++editors; });
+    const vtree::RECT cell = Main()->ViewToClient(Main()->GetDisplayRect(Main()->NodeAt(0), 2));
+    ClickTree(cell.left + 10, cell.top + 5);
+    Pump();
+    ASSERT_EQ(rowClicks, 1);
+    ASSERT_EQ(editors, 1);
+
+    ClickHeader(3);
+    Pump();
+    EXPECT_EQ(Main()->Header().SortColumn(), 3);
+    int32_t left = 0, right = 0;
+    Main()->Header().Columns().GetColumnBounds(3, Main()->OffsetX(), left, right);
+    const int32_t width = Main()->Header().Columns()[3]->Width();
+    const vtree::RECT h = Main()->HeaderRect();
+    const int32_t x = h.left + right, y = h.top + 5;
+    Main()->Perform(winapi::WM_LBUTTONDOWN, winapi::MK_LBUTTON, winapi::MakeLParam(x, y));
+    Main()->Perform(winapi::WM_MOUSEMOVE, winapi::MK_LBUTTON, winapi::MakeLParam(x + 15, y));
+    Main()->Perform(winapi::WM_LBUTTONUP, 0, winapi::MakeLParam(x + 15, y));
+    Pump();
+    EXPECT_EQ(Main()->Header().Columns()[3]->Width(), width + 15) << "the drag resized the column";
+    EXPECT_EQ(rowClicks, 1) << "neither is a click on the focused row";
+    EXPECT_EQ(editors, 1) << "no editor opens in the row that moved";
 }
 
 TEST_F(SortFixture, OwnComparisonGetsTheValuesAndTheFieldNameInUpperCase) {
@@ -173,9 +216,34 @@ TEST_F(CheckFixture, TheSelectAllBoxTicksAndClearsEveryRow) {
     EXPECT_FALSE(Frame()->chkSelectAll->Checked());
 }
 
+TEST_F(CheckFixture, AnUpdateThatLeavesNoRowsUnticksTheSelectAllBox) {
+    Frame()->chkSelectAll->Click();
+    ASSERT_TRUE(Frame()->chkSelectAll->Checked());
+    ASSERT_EQ(Checked().size(), 3u);
+    Show({});
+    EXPECT_FALSE(Frame()->chkSelectAll->Checked());
+    EXPECT_TRUE(viewer->GetCheckedObjects().empty());
+}
+
 TEST_F(CheckFixture, WithoutRowsTheSelectAllBoxStaysUnticked) {
     Show({});
     Frame()->chkSelectAll->Click();
     EXPECT_FALSE(Frame()->chkSelectAll->Checked());
     EXPECT_TRUE(viewer->GetCheckedObjects().empty());
+}
+
+TEST_F(CheckFixture, EveryTabStopOfTheGridShowsTheFocus) {
+    auto* box = Frame()->chkSelectAll;
+    auto shot = [&] {
+        Pump();
+        return box->Widget()->grab().toImage();
+    };
+    Main()->SetFocus();
+    const QImage unfocused = shot();
+    box->SetFocus();
+    ASSERT_TRUE(box->Focused());
+    EXPECT_NE(shot(), unfocused) << "the select-all box marks its focus";
+    Main()->SetFocus();
+    EXPECT_EQ(shot(), unfocused) << "and the mark goes with the focus";
+    EXPECT_FALSE(Footer()->TabStop()) << "the footer shows no focus, so it is no tab stop";
 }

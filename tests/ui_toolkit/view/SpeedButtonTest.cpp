@@ -16,6 +16,7 @@
 #include "QORButtons.h"
 #include "QORPublic.h"
 #include "QORSpeedButton.h"
+#include "TestOutput.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "winapi/Desktop.h"
@@ -164,12 +165,7 @@ protected:
         Application->ProcessMessages();
         return c->Widget()->grab().toImage();
     }
-    void Save(const QImage& img, const std::string& name) {
-        const char* dir = std::getenv("QOR_TEST_OUTPUT");
-        if (!dir) return;
-        QDir().mkpath(dir);
-        img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-    }
+    void Save(const QImage& img, const std::string& name) { testoutput::SavePicture(img, name); }
     void Press(TQORSpeedButton* b) {
         winapi::SendMessageW(b->Handle(), winapi::WM_LBUTTONDOWN, winapi::MK_LBUTTON,
                              winapi::MakeLParam(3, 3));
@@ -288,6 +284,19 @@ TEST_F(SpeedButtonTest, SkinsSetTheirRowAndAColourOfTheButtonsOwnDropsThem) {
     b->SetEnabled(true);
     b->SetShadowColor(0x123456);
     EXPECT_EQ(b->SkinIndex(), -1);
+    // A dropped skin stays dropped through a later disabled phase, and so does one dropped
+    // while disabled; the button keeps its own colour.
+    for (bool dropWhileDisabled : {false, true}) {
+        b->SetSkinIndex(3);
+        b->SetEnabled(false);
+        b->SetEnabled(dropWhileDisabled);
+        b->SetHotTrackColor(0x00FF00);
+        b->SetEnabled(false);
+        b->SetEnabled(true);
+        EXPECT_EQ(b->SkinIndex(), -1) << dropWhileDisabled;
+        EXPECT_EQ(b->SavedSkinIndex(), -1) << dropWhileDisabled;
+        EXPECT_EQ(b->HotTrackColor(), 0x00FF00) << dropWhileDisabled;
+    }
 }
 
 TEST_F(SpeedButtonTest, ButtonSizePresetsAndAResizeBackToCustom) {
