@@ -133,7 +133,6 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-
 // ---- Asynchronous payment and feedback ----
 
 double PayAndFeedback(int batches) {
@@ -211,10 +210,11 @@ DownloadFigures MeasureDownload(int declarations, int linesEach, int rounds) {
         // A raw insert of the same rows.
         sqlite3* db = nullptr;
         sqlite3_open(folder.File("raw.db").c_str(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE L (WYSBH TEXT, YZPZXH TEXT, YZPZMXXH INTEGER, YBTSE REAL, ZSPMDM TEXT, ZSPMMC "
-                     "TEXT, SL REAL, SKSSQ_Q TEXT, SKSSQ_Z TEXT, JKQX TEXT)",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "CREATE TABLE L (WYSBH TEXT, YZPZXH TEXT, YZPZMXXH INTEGER, YBTSE REAL, ZSPMDM TEXT, ZSPMMC "
+            "TEXT, SL REAL, SKSSQ_Q TEXT, SKSSQ_Z TEXT, JKQX TEXT)",
+            nullptr, nullptr, nullptr);
         start = ThreadSeconds();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;

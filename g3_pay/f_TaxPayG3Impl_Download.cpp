@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "f_BaseFuncsIntf.h"
@@ -196,16 +197,21 @@ public:
             com::ComPtr<IQOR_DeclareInfos> infos;
             // Declarations are loaded once for the file; a failure is the download's failure.
             if (m_.LoadDeclareInfos(cond, infos) == -1) return -1;
+            // Both looked up by number once per line: a file of any size stays linear.
+            std::unordered_map<WideString, com::ComPtr<IQOR_DeclareInfo>> declarations;
+            for (auto& info : InfosOf(infos.Get()))
+                declarations.emplace(info->GetWYSBH(), info);
+            std::unordered_map<WideString, com::ComPtr<ITaxPayG3PCItem>> batches;
             for (const xml::Node& e : grid.Children()) {
                 if (!e.Child("wysbh")) continue;
                 const WideString wysbh = W(rtl::Trim(e.Child("wysbh").Text()));
                 com::ComPtr<ITaxPayG3PCItem> batch;
-                if (int32_t i = items->IndexOfWYSBH(wysbh); i >= 0) {
-                    items->GetItem(i, &batch);
+                if (auto known = batches.find(wysbh); known != batches.end()) {
+                    batch = known->second;
                 } else {
-                    const int32_t at = infos->IndexOf(wysbh);
+                    auto found = declarations.find(wysbh);
                     com::ComPtr<IQOR_DeclareInfo> info;
-                    if (at >= 0) infos->GetItem(at, &info);
+                    if (found != declarations.end()) info = found->second;
                     if (!info) {
                         // An arrears line of a declaration this agent does not hold: skipped.
                         LogError("[TTaxPayG3Manager.DoSaveMX]欠税明细的申报表不存在：" + U8(wysbh));
@@ -214,6 +220,7 @@ public:
                     batch = NewBatch(items, info.Get());
                     batch->SetYZPZXH(W(rtl::Trim(e.Child("yzpzxh").Text())));
                     items->Add(batch.Get());
+                    batches.emplace(wysbh, batch);
                 }
                 com::ComPtr<ITaxPayG3ZSPMItems> zspms;
                 batch->GetZSPMs(&zspms);
@@ -283,24 +290,26 @@ public:
                          (answer ? (*answer)["errorMessage"].AsText() : ""));
                 return -1;
             }
+            // By serial number without regard to case, the first declaration of a number counts.
+            std::unordered_map<std::string, IQOR_DeclareInfo*> bySbxh;
+            for (auto it = cloud.rbegin(); it != cloud.rend(); ++it) // cloud runs from the last
+                bySbxh.emplace(rtl::UpperCase(U8((*it)->GetSBXH())), it->Get());
+            std::unordered_map<WideString, com::ComPtr<ITaxPayG3PCItem>> batches;
             for (const json::Value& e : (*answer)["data"].Items()) {
                 const std::string sbxh = g3::Trimmed(e, "sbxh");
                 if (sbxh.empty()) continue;
-                IQOR_DeclareInfo* info = nullptr;
-                for (auto& c : cloud)
-                    if (rtl::SameText(U8(c->GetSBXH()), sbxh)) {
-                        info = c.Get();
-                        break;
-                    }
-                if (!info) continue;
+                auto named = bySbxh.find(rtl::UpperCase(sbxh));
+                if (named == bySbxh.end()) continue;
+                IQOR_DeclareInfo* info = named->second;
                 com::ComPtr<ITaxPayG3PCItem> batch;
-                if (int32_t i = items->IndexOfWYSBH(info->GetWYSBH()); i >= 0) {
-                    items->GetItem(i, &batch);
+                if (auto known = batches.find(info->GetWYSBH()); known != batches.end()) {
+                    batch = known->second;
                 } else {
                     batch = NewBatch(items, info);
                     batch->SetYZPZXH(info->GetSBXH());
                     batch->SetSBXH(info->GetSBXH());
                     items->Add(batch.Get());
+                    batches.emplace(info->GetWYSBH(), batch);
                 }
                 com::ComPtr<ITaxPayG3ZSPMItems> zspms;
                 batch->GetZSPMs(&zspms);

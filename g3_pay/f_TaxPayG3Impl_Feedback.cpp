@@ -121,6 +121,9 @@ int32_t DealWithKKFK_JSON(TTaxPayG3Manager& m, ITaxPayG3PCItems* items, const js
             return -1;
         }
         const TBatches batches = g3::BatchesOf(items);
+        std::map<WideString, ITaxPayG3PCItem*> byYzpzxh; // the first batch of a number counts
+        for (auto it = batches.rbegin(); it != batches.rend(); ++it)
+            byYzpzxh[(*it)->GetYZPZXH()] = it->Get();
         for (const json::Value& e : vouchers.Items()) {
             const json::Value& details = e["szmxLb"];
             const std::string yzpzxh =
@@ -129,13 +132,12 @@ int32_t DealWithKKFK_JSON(TTaxPayG3Manager& m, ITaxPayG3PCItems* items, const js
                 m.SetError(kIllegalCode, kIllegalText);
                 return -1;
             }
-            const int32_t index = items->IndexOfYZPZXH(W(yzpzxh));
-            if (index < 0) {
+            auto found = byYzpzxh.find(W(yzpzxh));
+            if (found == byYzpzxh.end()) {
                 m.SetError(kUnknownVoucherCode, kUnknownVoucherText);
                 return -1;
             }
-            com::ComPtr<ITaxPayG3PCItem> batch;
-            items->GetItem(index, &batch);
+            com::ComPtr<ITaxPayG3PCItem> batch(found->second);
             if (e.Has("dzsphm")) batch->SetDZSPHM(W(g3::Trimmed(e, "dzsphm")));
             if (e.Has("kkfhmc")) batch->SetKKFHMC(W(g3::Trimmed(e, "kkfhmc")));
             const bool debited = g3::Trimmed(e, "kkfhdm") == "000";
