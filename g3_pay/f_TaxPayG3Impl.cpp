@@ -719,11 +719,6 @@ int32_t TTaxPayG3Manager::UpdateSFXY(ITaxPayG3XYItems* items) {
 int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
     return NotAvailable("PrintYHJKPZ");
 }
-int32_t STDCALL TTaxPayG3Manager::LoadTaxPayYHDJKPZObject(ITaxPayG3PCQueryCondition* cond,
-                                                          com::ComPtr<ITaxPayYHDJKPZItems>& vouchers,
-                                                          IProgressView* view) {
-    return NotAvailable("LoadTaxPayYHDJKPZObject");
-}
 int32_t STDCALL TTaxPayG3Manager::CompareYkjseWithHisDeclareInfo() {
     return 0;
 }
@@ -740,9 +735,6 @@ int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ_Cloud(ITaxPayYHDJKPZItems* voucher
 }
 int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
     return NotAvailable("CancelYHJKPZ_Cloud");
-}
-int32_t STDCALL TTaxPayG3Manager::GetTaxPaymentResult(ITaxPayYHDJKPZItem* voucher, IProgressView* view) {
-    return NotAvailable("GetTaxPaymentResult");
 }
 int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
                                                      const WideString& fileName, IProgressView* view) {

@@ -171,10 +171,15 @@ public:
     int32_t STDCALL SetState(int32_t) override { return 0; }
 };
 
+// The current period; its income month is set by the host (empty until then).
 class THostPeriodInfo : public com::Implements<IPeriodInfo> {
 public:
     WideString STDCALL GetPeriodKey() override { return {}; }
-    WideString STDCALL GetCurrentSDYF() override { return {}; }
+    WideString STDCALL GetCurrentSDYF() override { return sdyf_; }
+    void SetCurrentSDYF(const WideString& sdyf) { sdyf_ = sdyf; }
+
+private:
+    WideString sdyf_;
 };
 
 class THostGlobalAccess : public com::Implements<IGlobalAccess> {
@@ -211,6 +216,7 @@ public:
     THostBaseFuncs& BaseFuncs() { return *baseFuncs_.Get(); }
     THostPortalPlatform& PortalPlatform() { return *portal_.Get(); }
     THostSysConfig& SysConfig() { return *sysConfig_.Get(); }
+    THostPeriodInfo& PeriodInfo() { return *period_.Get(); }
     // The lines of the user-operation log, UTF-8.
     const std::vector<std::string>& OperationLog() const { return operationLog_; }
 

@@ -178,15 +178,12 @@ TEST_F(LoadTest, ThePaymentModeIsKeptPerTaxpayerAndOnlyItsTwoValues) {
 }
 
 TEST_F(LoadTest, SlotsOfLaterWorkAnswerThatTheyAreNotAvailable) {
-    com::ComPtr<ITaxPayYHDJKPZItems> vouchers;
     const std::vector<int32_t> results = {
         Manager().PrintYHJKPZ(nullptr, nullptr),
-        Manager().LoadTaxPayYHDJKPZObject(nullptr, vouchers, nullptr),
         Manager().ExportYHJKPZ(nullptr, u"x.xls", nullptr),
         Manager().CancelYHJKPZ(nullptr, nullptr),
         Manager().PrintYHJKPZ_Cloud(nullptr, nullptr, nullptr),
         Manager().CancelYHJKPZ_Cloud(nullptr, nullptr),
-        Manager().GetTaxPaymentResult(nullptr, nullptr),
         Manager().ExportYHJKPZ_Cloud(nullptr, nullptr, u"x.xls", nullptr),
     };
     for (size_t i = 0; i < results.size(); ++i)
