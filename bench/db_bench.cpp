@@ -1,6 +1,7 @@
 // Reading 10,000 rows through IDBQuery beside the floor: the same rows, in a database file
 // with the same tables and indexes, read with the sqlite3 C API in the same program. Both
 // files lie in a temporary folder of their own.
+// Both files are opened in the journal mode the host uses.
 // Goals: the query within 1.2x of the floor with the fields held, 1.3x by name.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -76,6 +77,8 @@ struct Fixture {
     Fixture() {
         sqlite3_open_v2(Folder().File("raw.db").c_str(), &raw,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // The journal the host opens its files with, so that both read the same kind of file.
+        sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_exec(raw, host::HostDatabaseSchema().data(), nullptr, nullptr, nullptr);
         sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* ins = nullptr;

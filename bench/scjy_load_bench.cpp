@@ -29,6 +29,7 @@ namespace {
 constexpr int kPeriodsEach = 5;
 constexpr int kItems = 10000;
 constexpr int kManyItems = 100000;
+constexpr int kRounds = 5;
 
 std::string Nsrid(int i) {
     return "N" + std::to_string(100000 + i);
@@ -146,6 +147,8 @@ struct Raw {
     Raw(const TempFolder& folder, int itemCount) {
         sqlite3_open_v2(folder.File("raw.db").c_str(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // The journal the host opens its files with, so that both read the same kind of file.
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, host::HostDatabaseSchema().data(), nullptr, nullptr, nullptr);
         if (sqlite3_exec(db, ("BEGIN;" + FillScript(itemCount / kPeriodsEach) + "COMMIT;").c_str(), nullptr,
                          nullptr, nullptr) != SQLITE_OK)
@@ -249,6 +252,18 @@ double HeapPerItem() {
     return static_cast<double>(after - before) / items->Count();
 }
 
+// The sizes of the two database files: the floor reads a file of the same size as the host's.
+std::string FileSizes() {
+    std::string sizes;
+    const auto folder = std::filesystem::path(ThePlugin().services->Database().Path()).parent_path();
+    for (const char* name : {"host.db", "raw.db"}) {
+        std::error_code ignored;
+        auto bytes = std::filesystem::file_size(folder / name, ignored);
+        sizes += std::string(sizes.empty() ? "" : ", ") + name + " " + std::to_string(bytes >> 10) + " KiB";
+    }
+    return sizes;
+}
+
 struct TFigures {
     double raw = 1e9, load = 1e9, heapPerItem = 0;
 };
@@ -267,8 +282,8 @@ TFigures Measure(int rounds) {
     }
     f.heapPerItem = HeapPerItem();
     std::printf("fastest of %d: raw sqlite3 read %.2f ms, LoadTaxPayItems %.2f ms of %d items, heap per item "
-                "%.0f bytes\n",
-                rounds, f.raw * 1e3, f.load * 1e3, ThePlugin().items, f.heapPerItem);
+                "%.0f bytes; database files %s\n",
+                rounds, f.raw * 1e3, f.load * 1e3, ThePlugin().items, f.heapPerItem, FileSizes().c_str());
     return f;
 }
 
@@ -292,13 +307,15 @@ int main(int argc, char** argv) {
         TempFolder folder;
         Make(folder, kItems);
         benchmark::RunSpecifiedBenchmarks();
-        small = Measure(10);
+        // As many rounds at both sizes: the fastest of more rounds comes closer to an
+        // undisturbed one, which would flatter the smaller size on a busy machine.
+        small = Measure(kRounds);
         Free();
     }
     {
         TempFolder folder;
         Make(folder, kManyItems);
-        large = Measure(3);
+        large = Measure(kRounds);
         Free();
     }
     rusage usage{};

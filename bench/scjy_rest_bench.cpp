@@ -4,8 +4,10 @@
 //      the bureau's handlers take alone.
 //   3. ExportObjects of 10,000 records: within 3x of libxlsxwriter writing the same cells
 //      directly (both stream rows, constant memory), under 2 KiB of memory per record.
-// Each goal is measured at its size and at 10x; times are thread CPU, the fastest of a few
-// rounds. Build the plug-in first: ninja brisco scjy_rest_bench.
+// Each goal is measured at its size and at 10x; times are thread CPU (the download's on the
+// monotonic clock, as its bureau share), the fastest of a few rounds. Build the plug-in first: ninja brisco
+// scjy_rest_bench.
+#include <malloc.h>
 #include <xlsxwriter.h>
 
 #include <chrono>
@@ -119,7 +121,8 @@ struct Road {
     com::ComPtr<host::THostNetManager> net;
 
     explicit Road(int n) {
-        dbPath = (fs::temp_directory_path() / ("scjy_rest_bench_" + std::to_string(::getpid()) + ".db")).string();
+        dbPath =
+            (fs::temp_directory_path() / ("scjy_rest_bench_" + std::to_string(::getpid()) + ".db")).string();
         fs::remove(dbPath);
         host::THostServiceOptions options;
         options.databasePath = dbPath;
@@ -130,8 +133,9 @@ struct Road {
         host->GlobalAccess().SetNetManager(net.Get());
         std::string fill;
         for (int i = 0; i < n; ++i)
-            fill += "INSERT INTO QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH) VALUES(1,'" +
-                    std::to_string(1001 + i) + "','2024-01-01','2024-03-31',1,1,'" + Numbered("1001", i) + "');";
+            fill +=
+                "INSERT INTO QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH) VALUES(1,'" +
+                std::to_string(1001 + i) + "','2024-01-01','2024-03-31',1,1,'" + Numbered("1001", i) + "');";
         com::ComPtr<IDBCommand> command;
         services->Database().CreateCommand(nullptr, &command);
         if (!services->Database().BeginTrans() || !command->ExecuteSQL(rtl::W(fill)) ||
@@ -178,7 +182,7 @@ double Results(int n) {
 }
 
 struct TDownload {
-    double total = 1e9, bureau = 0;
+    double total = 1e9, bureau = 0, handlers = 0;
 };
 
 TDownload Download(int n) {
@@ -186,11 +190,20 @@ TDownload Download(int n) {
     for (int round = 0; round < 3; ++round) {
         Road road(n);
         road.timed->seconds = 0;
-        double start = ThreadSeconds();
+        // On the clock the bureau's share is read with, so that the two compare.
+        auto start = std::chrono::steady_clock::now();
         auto records = road.Records();
-        double total = ThreadSeconds() - start;
+        double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (records->Count() != n) std::abort();
-        if (total < best.total) best = {total, road.timed->seconds};
+        // The handlers alone: the same requests answered again straight by the bureau's router,
+        // without the request service, the recording or the plug-in.
+        bureau::TBureau& b = road.services->Bureau();
+        const std::vector<bureau::TExchange> sent = b.Received("J160");
+        auto again = std::chrono::steady_clock::now();
+        for (const auto& exchange : sent)
+            if (b.Answer(exchange).result != 0) std::abort();
+        double handlers = std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+        if (total < best.total) best = {total, road.timed->seconds, handlers};
     }
     return best;
 }
@@ -215,7 +228,8 @@ double Direct(const std::vector<std::vector<std::string>>& rows, const std::stri
 
 struct TExport {
     double plugin = 1e9, direct = 1e9;
-    double bytesPerRecord = 0;
+    double bytesPerRecord = 0; // growth of the resident peak
+    double heldPerRecord = 0;  // heap the export still holds after it (the workbook's cells)
 };
 
 TExport Export(int n) {
@@ -227,12 +241,16 @@ TExport Export(int n) {
         com::ComPtr<host::THostExportJob> job(new host::THostExportJob());
         job->SetDataSet(records.Get());
         job->SetFileName(rtl::W(file));
+        malloc_trim(0);
         ResetPeak();
         long before = StatusKiB("VmRSS");
+        const size_t heapBefore = mallinfo2().uordblks;
         double start = ThreadSeconds();
         if (road.manager->ExportObjects(job.Get(), nullptr) != 0) std::abort();
         best.plugin = std::min(best.plugin, ThreadSeconds() - start);
         best.bytesPerRecord = std::max(best.bytesPerRecord, (StatusKiB("VmHWM") - before) * 1024.0 / n);
+        best.heldPerRecord =
+            std::max(best.heldPerRecord, (static_cast<double>(mallinfo2().uordblks) - heapBefore) / n);
         std::vector<std::vector<std::string>> rows = road.services->Excel().Workbook().sheets.at(0).rows;
         best.direct = std::min(best.direct, Direct(rows, file + ".direct.xlsx"));
     }
@@ -243,23 +261,32 @@ TExport Export(int n) {
 
 } // namespace
 
-int main() {
-    const double r100 = Results(100), r1000 = Results(1000), r10000 = Results(10000);
-    std::printf("GetTaxPaymentResultsWithThread: 100 items %.2f ms, 1,000 %.2f ms, 10,000 %.2f ms\n", r100 * 1e3,
-                r1000 * 1e3, r10000 * 1e3);
-    std::printf("  1,000 / 100 = %.2f (goal: at most 12.00); 10,000 / 1,000 = %.2f\n", r1000 / r100,
-                r10000 / r1000);
-    for (int n : {2500, 25000}) {
-        TDownload d = Download(n);
-        std::printf("DownLoadJKJLCXItems %d items: %.2f ms, the bureau's handlers %.2f ms, ratio %.2f (goal: at most "
-                    "2.00)\n",
-                    n, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau);
+int main(int argc, char** argv) {
+    // One part alone when named: results, download or export.
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "results") {
+        const double r100 = Results(100), r1000 = Results(1000), r10000 = Results(10000);
+        std::printf("GetTaxPaymentResultsWithThread: 100 items %.2f ms, 1,000 %.2f ms, 10,000 %.2f ms\n",
+                    r100 * 1e3, r1000 * 1e3, r10000 * 1e3);
+        std::printf("  1,000 / 100 = %.2f (goal: at most 12.00); 10,000 / 1,000 = %.2f\n", r1000 / r100,
+                    r10000 / r1000);
     }
-    for (int n : {10000, 100000}) {
-        TExport e = Export(n);
-        std::printf("ExportObjects %d records: %.2f ms, libxlsxwriter alone %.2f ms, ratio %.2f (goal: at most 3.00); "
-                    "%.0f bytes per record (goal: under 2048)\n",
-                    n, e.plugin * 1e3, e.direct * 1e3, e.plugin / e.direct, e.bytesPerRecord);
-    }
+    if (only.empty() || only == "download")
+        for (int n : {2500, 25000}) {
+            TDownload d = Download(n);
+            std::printf("DownLoadJKJLCXItems %d items: %.2f ms; the bureau's exchanges %.2f ms, ratio %.2f; "
+                        "the handlers alone %.2f ms, ratio %.2f (goal: at most 2.00)\n",
+                        n, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau, d.handlers * 1e3,
+                        d.total / d.handlers);
+        }
+    if (only.empty() || only == "export")
+        for (int n : {10000, 100000}) {
+            TExport e = Export(n);
+            std::printf("ExportObjects %d records: %.2f ms, libxlsxwriter alone %.2f ms, ratio %.2f (goal: "
+                        "at most 3.00); "
+                        "resident peak +%.0f and heap held %.0f bytes per record (goal: under 2048)\n",
+                        n, e.plugin * 1e3, e.direct * 1e3, e.plugin / e.direct, e.bytesPerRecord,
+                        e.heldPerRecord);
+        }
     return 0;
 }

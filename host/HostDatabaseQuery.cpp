@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -232,23 +231,22 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
     if (!field) return;
     *field = nullptr;
     // Loaders ask for the columns in the same order on every row: the column after the last
-    // one asked for is tried first, with nothing made and nothing but a count touched.
+    // one asked for (after the last column, the first) is tried first, with nothing made and
+    // nothing but a count touched.
     const auto& names = rows_->names;
-    if (size_t i = nextGuess_; i < names.size() && i < fields_.size() && fields_[i]) {
-        const WideString& guess = names[i];
-        if (guess.size() == name.size() &&
-            std::memcmp(guess.data(), name.data(), name.size() * sizeof(char16_t)) == 0) {
-            nextGuess_ = i + 1;
-            *field = fields_[i].Get();
-            fields_[i]->_AddRef();
+    const size_t count = names.size();
+    size_t guess = nextGuess_ < count ? nextGuess_ : 0;
+    if (guess < fields_.size() && fields_[guess]) {
+        const WideString& candidate = names[guess];
+        if (candidate.size() == name.size() && std::equal(candidate.begin(), candidate.end(), name.begin())) {
+            nextGuess_ = guess + 1;
+            *field = fields_[guess].Get();
+            fields_[guess]->_AddRef();
             return;
         }
     }
     try {
-        const auto& names = rows_->names;
-        const size_t count = names.size();
-        size_t i = nextGuess_ < count ? nextGuess_ : 0;
-        for (size_t k = 0; k < count; ++k, i = i + 1 < count ? i + 1 : 0) {
+        for (size_t k = 0, i = guess; k < count; ++k, i = i + 1 < count ? i + 1 : 0) {
             if (names[i] == name || SameNameIgnoringCase(names[i], name)) {
                 nextGuess_ = i + 1;
                 GiveField(i, field);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "f_BusinessIntf_Text.h"
@@ -147,11 +148,15 @@ rtl::Currency AmountFromDouble(double value) {
     if (!std::isfinite(value)) return rtl::Currency::FromDouble(value); // raises
     // Well inside the exact range and away from a tie the product rounds the same way as
     // the decimal text does; elsewhere go through the text.
+    // The nearest whole number comes from the truncated one (exact below 2^53), without
+    // the library's rounding call that saves and restores the floating-point state.
     if (std::fabs(value) < 1e9) {
         double scaled = value * 10000.0;
-        double nearest = std::nearbyint(scaled);
-        double distance = std::fabs(scaled - nearest);
-        if (distance < 0.49) return rtl::Currency::FromRaw(static_cast<int64_t>(nearest));
+        auto truncated = static_cast<int64_t>(scaled);
+        double fraction = scaled - static_cast<double>(truncated);
+        int64_t nearest = truncated + (fraction > 0.5) - (fraction < -0.5);
+        double distance = std::fabs(scaled - static_cast<double>(nearest));
+        if (distance < 0.49) return rtl::Currency::FromRaw(nearest);
     }
     return rtl::Currency::FromDouble(value);
 }
@@ -212,25 +217,34 @@ std::string FloatText(double value) {
 
 void Utf8ToWideInto(std::string_view bytes, rtl::WideString& out) {
     // Decodes well-formed text in place; anything else goes the careful way, which
-    // replaces bad sequences.
+    // replaces bad sequences. Codes, numbers and dates are ASCII: eight bytes are tested
+    // at once and widened in a loop the compiler turns into vector moves.
     out.resize(bytes.size());
+    char16_t* const to = out.data();
     size_t n = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
-    while (p < end && *p < 0x80)
-        out[n++] = static_cast<char16_t>(*p++); // codes and numbers
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ull) break;
+        for (int k = 0; k < 8; ++k)
+            to[n + k] = static_cast<char16_t>(p[k]);
+        n += 8;
+        p += 8;
+    }
     while (p < end) {
         unsigned c = *p;
         if (c < 0x80) {
-            out[n++] = static_cast<char16_t>(c);
+            to[n++] = static_cast<char16_t>(c);
             ++p;
         } else if (c >= 0xC2 && c < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            out[n++] = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            to[n++] = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
         } else if (c >= 0xE0 && c < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
             unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) break;
-            out[n++] = static_cast<char16_t>(cp);
+            to[n++] = static_cast<char16_t>(cp);
             p += 3;
         } else {
             break;

@@ -25,6 +25,9 @@ CREATE TABLE IF NOT EXISTS QOR_SCJY_JKZB (
   UNIQUE (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX)
 );
 CREATE INDEX IF NOT EXISTS IX_QOR_SCJY_JKZB_NSR ON QOR_SCJY_JKZB (KJYWRID, NSRID, SKSSQZ);
+-- An agent's rows in rowid order: the load walks it backwards, newest first, with no sort
+-- (a sort of every row spills to temporary files once the rows outgrow its memory).
+CREATE INDEX IF NOT EXISTS IX_QOR_SCJY_JKZB_AGENT ON QOR_SCJY_JKZB (KJYWRID);
 
 -- Agreements of the investors; a download deletes and re-inserts an investor's rows, so
 -- no key: a duplicate in an answer must not stop the inserts half-way.
@@ -62,6 +65,8 @@ CREATE TABLE IF NOT EXISTS QOR_SCJY_QSXX (
   YBTYE       REAL NOT NULL DEFAULT 0,
   UNIQUE (KJYWRID, SBXH)
 );
+-- An agent's arrears in rowid order, read in one pass by the payment load.
+CREATE INDEX IF NOT EXISTS IX_QOR_SCJY_QSXX_AGENT ON QOR_SCJY_QSXX (KJYWRID);
 
 -- Bank-side vouchers: inserted once per download and kept when voided; a voucher is
 -- downloaded again when its row is missing, so no key.

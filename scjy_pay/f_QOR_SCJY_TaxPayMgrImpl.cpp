@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <unordered_map>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "f_GlobalAccessIntf.h"
@@ -166,6 +167,85 @@ template <class Work> void RunLoader(std::string_view tag, Work&& work, const Op
         if (sink) sink(kUnexpectedErrorCode, text);
     }
 }
+
+// Texts of one load and the first value stored under each: the texts lie in one buffer and the
+// slots in one array (open addressing), so a look-up touches two places in memory and the whole
+// goes in a few frees, where a map of strings makes and frees blocks for every entry.
+class TTextIndex {
+public:
+    struct TSpan {
+        uint32_t offset = 0, length = 0;
+    };
+    void Reserve(size_t count) { Grow(count); }
+    // Keeps text in the buffer; its place stays valid for the index's life.
+    TSpan Keep(std::u16string_view text) {
+        if (text.size() > kNoSlot || texts_.size() > kNoSlot - text.size())
+            throw std::length_error("The texts of the load are too large.");
+        TSpan span{static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size())};
+        texts_.append(text);
+        return span;
+    }
+    std::u16string_view View(TSpan span) const {
+        return std::u16string_view(texts_).substr(span.offset, span.length);
+    }
+    // Stores value under key unless the key has one already; answers whether it was stored.
+    bool Insert(std::u16string_view key, uint32_t value) {
+        if ((used_ + 1) * 2 > slots_.size()) Grow(used_ + 1);
+        const uint32_t hash = Hash(key);
+        for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            TSlot& slot = slots_[i];
+            if (slot.value == kNoSlot) {
+                slot = {hash, Keep(key), value};
+                ++used_;
+                return true;
+            }
+            if (slot.hash == hash && View(slot.key) == key) return false;
+        }
+    }
+    // The value stored under key, or nullptr.
+    const uint32_t* Find(std::u16string_view key) const {
+        if (slots_.empty()) return nullptr;
+        const uint32_t hash = Hash(key);
+        for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const TSlot& slot = slots_[i];
+            if (slot.value == kNoSlot) return nullptr;
+            if (slot.hash == hash && View(slot.key) == key) return &slot.value;
+        }
+    }
+
+private:
+    static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+    // Sixteen bytes: the slots of 100,000 texts stay within the processor's caches.
+    struct TSlot {
+        uint32_t hash = 0;
+        TSpan key;
+        uint32_t value = kNoSlot; // kNoSlot: a free slot
+    };
+    static uint32_t Hash(std::u16string_view key) {
+        const size_t hash = std::hash<std::u16string_view>()(key);
+        return static_cast<uint32_t>(hash ^ (hash >> 32));
+    }
+    // At most half the slots used, a power of two of them.
+    void Grow(size_t count) {
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        if (size <= slots_.size()) return;
+        std::vector<TSlot> old(size);
+        old.swap(slots_);
+        for (const TSlot& slot : old) {
+            if (slot.value == kNoSlot) continue;
+            size_t i = slot.hash & (size - 1);
+            while (slots_[i].value != kNoSlot)
+                i = (i + 1) & (size - 1);
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<TSlot> slots_;
+    std::u16string texts_;
+    size_t used_ = 0;
+};
 
 } // namespace
 
@@ -362,24 +442,31 @@ struct TSCJYTaxPayManager::TLoadAttachments {
     // The agreements are made once and shared by the lists of the investor's items: nothing
     // changes an agreement after it is filled, and a list of its own per item suffices.
     TRead agreementsRead;
-    std::vector<com::ComPtr<ISCJYSFXYItem>> agreementRows;                  // by NSRID, then rowid
-    std::unordered_map<WideString, std::pair<size_t, size_t>> agreementsOf; // NSRID: [first, end)
+    std::vector<com::ComPtr<ISCJYSFXYItem>> agreementRows;  // by NSRID, then rowid
+    std::vector<std::pair<size_t, size_t>> agreementRanges; // [first, end) in agreementRows
+    TTextIndex agreementsOf;                                // NSRID: its entry in agreementRanges
 
     TRead lastUsedRead;
-    std::unordered_map<WideString, WideString> lastUsedOf; // NSRID: SFXYDJUUID
+    std::vector<TTextIndex::TSpan> lastUsed; // SFXYDJUUID texts among lastUsedOf's
+    TTextIndex lastUsedOf;                   // NSRID: its entry in lastUsed
 
     struct TVoucher {
         rtl::Currency ybtse, znj;
     };
     TRead vouchersRead;
-    std::unordered_map<WideString, TVoucher> voucherOf; // YHDDZSPHM: the first row's amounts
+    std::vector<TVoucher> vouchers;
+    TTextIndex voucherOf; // YHDDZSPHM: the first row's amounts in vouchers
 
+    // The SBXH is the key itself, so only the other columns are kept.
     struct TArrears {
-        WideString sbxh, ybtskxh, skssswjgdm, version;
+        TTextIndex::TSpan ybtskxh, skssswjgdm, version;
         rtl::Currency ybtye, znj;
     };
     TRead arrearsRead;
-    std::unordered_map<WideString, TArrears> arrearsOf; // SBXH
+    std::vector<TArrears> arrears;
+    TTextIndex arrearsOf; // SBXH: its row in arrears, texts among the index's
+
+    WideString scratch; // a text handed to an item's setter, which copies it
 };
 
 int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items,
@@ -443,9 +530,15 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                     com::ComPtr<ISCJYSFXYItem> agreement(new TSCJYSFXYItem());
                     FillAgreement(agreement.Get(), row);
                     loaded.agreementRows.push_back(agreement);
-                    auto [at, added] = loaded.agreementsOf.try_emplace(
-                        agreement->GetNSRID(), loaded.agreementRows.size() - 1, loaded.agreementRows.size());
-                    if (!added) at->second.second = loaded.agreementRows.size();
+                    const size_t end = loaded.agreementRows.size();
+                    const WideString nsrid = agreement->GetNSRID();
+                    if (const uint32_t* at = loaded.agreementsOf.Find(nsrid)) {
+                        loaded.agreementRanges[*at].second = end;
+                    } else {
+                        loaded.agreementsOf.Insert(nsrid,
+                                                   static_cast<uint32_t>(loaded.agreementRanges.size()));
+                        loaded.agreementRanges.emplace_back(end - 1, end);
+                    }
                 }
             });
             com::ComPtr<ISCJYSFXYItems> agreements;
@@ -459,9 +552,10 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                 LogError(tag + loaded.agreementsRead.error);
                 return;
             }
-            auto found = loaded.agreementsOf.find(item->GetNSRID());
-            if (found == loaded.agreementsOf.end()) return;
-            for (size_t r = found->second.first; r < found->second.second; ++r)
+            const uint32_t* found = loaded.agreementsOf.Find(item->GetNSRID());
+            if (!found) return;
+            const auto& range = loaded.agreementRanges[*found];
+            for (size_t r = range.first; r < range.second; ++r)
                 agreements->Add(loaded.agreementRows[r].Get());
         },
         ErrorSink());
@@ -479,8 +573,14 @@ void TSCJYTaxPayManager::LoadLastUsedSFXYOf(ISCJYTaxPayItem* item, TLoadAttachme
             com::ComPtr<IDBQuery> query;
             if (!OpenQuery(sql, query, error)) return;
             TRowReader row(query.Get(), {u"NSRID", u"SFXYDJUUID"});
-            for (query->First(); !query->Eof(); query->Next())
-                loaded.lastUsedOf.try_emplace(row.Text(0), row.Text(1));
+            loaded.lastUsedOf.Reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
+            WideString nsrid;
+            for (query->First(); !query->Eof(); query->Next()) {
+                nsrid = row.TextNow(0);
+                if (loaded.lastUsedOf.Find(nsrid)) continue; // the newest row of the latest period counts
+                loaded.lastUsedOf.Insert(nsrid, static_cast<uint32_t>(loaded.lastUsed.size()));
+                loaded.lastUsed.push_back(loaded.lastUsedOf.Keep(row.TextNow(1)));
+            }
         });
         if (!loaded.lastUsedRead.Usable()) {
             SetErrorText(loaded.lastUsedRead.error);
@@ -489,10 +589,11 @@ void TSCJYTaxPayManager::LoadLastUsedSFXYOf(ISCJYTaxPayItem* item, TLoadAttachme
         }
         com::ComPtr<ISCJYSFXYItems> agreements;
         item->GetSCJYSFXYItems(&agreements);
-        auto used = loaded.lastUsedOf.find(item->GetNSRID());
-        if (used == loaded.lastUsedOf.end() || !agreements || agreements->Count() <= 0) return;
+        const uint32_t* used = loaded.lastUsedOf.Find(item->GetNSRID());
+        if (!used || !agreements || agreements->Count() <= 0) return;
         com::ComPtr<ISCJYSFXYItem> found;
-        agreements->FindBySFXYDJUUID(used->second, &found);
+        loaded.scratch.assign(loaded.lastUsedOf.View(loaded.lastUsed[*used]));
+        agreements->FindBySFXYDJUUID(loaded.scratch, &found);
         if (found) item->SetSFXYDJUUID(found->GetSFXYDJUUID());
     });
 }
@@ -501,27 +602,32 @@ void TSCJYTaxPayManager::LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& 
     RunLoader("[_LoadYHDJKXX]", [&] {
         TLoadAttachments::Run(loaded.vouchersRead, [&](std::string& error) {
             std::string sql;
-            FormatSQL(
-                "select YHDDZSPHM, YBTSE, ZNJ from QOR_SCJY_YHDJKPZXX where KJYWRID = %d order by rowid",
-                {AgentId()}, sql);
+            // The index order: rows of one voucher number stay in rowid order, so the first of
+            // each is the one its own select gives first, and nothing is sorted.
+            FormatSQL("select YHDDZSPHM, YBTSE, ZNJ from QOR_SCJY_YHDJKPZXX where KJYWRID = %d "
+                      "order by YHDDZSPHM, rowid",
+                      {AgentId()}, sql);
             com::ComPtr<IDBQuery> query;
             if (!OpenQuery(sql, query, error)) return;
             TRowReader row(query.Get(), {u"YHDDZSPHM", u"YBTSE", u"ZNJ"});
-            for (query->First(); !query->Eof(); query->Next())
-                loaded.voucherOf.try_emplace(row.Text(0),
-                                             TLoadAttachments::TVoucher{row.Amount(1), row.Amount(2)});
+            for (query->First(); !query->Eof(); query->Next()) {
+                if (!loaded.voucherOf.Insert(row.TextNow(0), static_cast<uint32_t>(loaded.vouchers.size())))
+                    continue;
+                loaded.vouchers.push_back({row.Amount(1), row.Amount(2)});
+            }
         });
         if (!loaded.vouchersRead.Usable()) {
             SetErrorText(loaded.vouchersRead.error);
             LogError(OperationTag("_LoadYHDJKXX") + loaded.vouchersRead.error);
             return;
         }
-        auto found = loaded.voucherOf.find(item->GetYHDDZSPHM());
-        if (found == loaded.voucherOf.end()) return;
+        const uint32_t* found = loaded.voucherOf.Find(item->GetYHDDZSPHM());
+        if (!found) return;
+        const auto& voucher = loaded.vouchers[*found];
         com::ComPtr<ISCJYQSXXItem> arrears;
         item->GetSCJYQSXXItem(&arrears);
-        arrears->SetYBTYE(found->second.ybtse);
-        arrears->SetZNJ(found->second.znj);
+        arrears->SetYBTYE(voucher.ybtse);
+        arrears->SetZNJ(voucher.znj);
     });
 }
 
@@ -534,11 +640,14 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
             com::ComPtr<IDBQuery> query;
             if (!OpenQuery(sql, query, error)) return;
             TRowReader row(query.Get(), {u"SBXH", u"YBTSKXH", u"YBTYE", u"ZNJ", u"SKSSSWJGDM", u"VERSION"});
+            const auto count = static_cast<size_t>(std::max(query->RecordCount(), 0));
+            loaded.arrearsOf.Reserve(count);
+            loaded.arrears.reserve(count);
+            TTextIndex& texts = loaded.arrearsOf;
             for (query->First(); !query->Eof(); query->Next()) {
-                WideString sbxh = row.Text(0);
-                loaded.arrearsOf.try_emplace(sbxh, TLoadAttachments::TArrears{sbxh, row.Text(1), row.Text(4),
-                                                                              row.Text(5), row.Amount(2),
-                                                                              row.Amount(3)});
+                if (!texts.Insert(row.TextNow(0), static_cast<uint32_t>(loaded.arrears.size()))) continue;
+                loaded.arrears.push_back({texts.Keep(row.TextNow(1)), texts.Keep(row.TextNow(4)),
+                                          texts.Keep(row.TextNow(5)), row.Amount(2), row.Amount(3)});
             }
         });
         if (!loaded.arrearsRead.Usable()) {
@@ -546,17 +655,19 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
             LogError(tag + loaded.arrearsRead.error);
             return;
         }
-        auto found = loaded.arrearsOf.find(item->GetSBXH());
-        if (found == loaded.arrearsOf.end()) return;
-        const auto& a = found->second;
+        const WideString sbxh = item->GetSBXH();
+        const uint32_t* found = loaded.arrearsOf.Find(sbxh);
+        if (!found) return;
+        const auto& a = loaded.arrears[*found];
+        const TTextIndex& texts = loaded.arrearsOf;
         com::ComPtr<ISCJYQSXXItem> arrears;
         item->GetSCJYQSXXItem(&arrears);
-        arrears->SetSBXH(a.sbxh);
-        arrears->SetYBTSKXH(a.ybtskxh);
+        arrears->SetSBXH(sbxh);
+        arrears->SetYBTSKXH(loaded.scratch.assign(texts.View(a.ybtskxh)));
         arrears->SetYBTYE(a.ybtye);
         arrears->SetZNJ(a.znj);
-        arrears->SetSKSSSWJGDM(a.skssswjgdm);
-        arrears->SetVERSION(a.version);
+        arrears->SetSKSSSWJGDM(loaded.scratch.assign(texts.View(a.skssswjgdm)));
+        arrears->SetVERSION(loaded.scratch.assign(texts.View(a.version)));
         arrears->SetFetchState(0);
     });
 }

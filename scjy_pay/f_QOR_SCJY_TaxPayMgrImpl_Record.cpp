@@ -233,6 +233,8 @@ int32_t IssueCertificates(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records
         }
         for (bool more = true; more;) {
             com::ComPtr<INetRequest> done;
+            // A service that fails without saying whether more is pending ends the loop.
+            more = false;
             const int32_t verdict = net->GetFinished(batch.Handle(), done.ClearAndGetAddressOf(), more);
             if (!done) continue;
             WideString requestText, answerText;
@@ -334,6 +336,7 @@ int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXI
         const TItemIndex index = IndexBySBXH(local.Get());
         for (bool more = queued > 0; more;) {
             com::ComPtr<INetRequest> done;
+            more = false;
             const int32_t verdict = net->GetFinished(batch.Handle(), done.ClearAndGetAddressOf(), more);
             if (verdict != 0 || (!done && queued > 0)) {
                 const std::string text =

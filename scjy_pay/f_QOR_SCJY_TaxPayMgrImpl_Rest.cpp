@@ -2,6 +2,8 @@
 #include "f_QOR_SCJY_TaxPayMgrImpl_Rest.h"
 
 #include "f_GlobalAccessIntf.h"
+#include "f_QOR_SCJY_HDXXIntf.h"
+#include "f_TaxNsrIntf.h"
 
 using rtl::U8;
 
@@ -73,13 +75,6 @@ std::string ShortAmountText(rtl::Currency amount) {
     }
     return negative ? "-" + text : text;
 }
-
-} // namespace scjy
-
-#include "f_QOR_SCJY_HDXXIntf.h"
-#include "f_TaxNsrIntf.h"
-
-namespace scjy {
 
 TRecordPerson PersonOf(ISCJYJKJLCXItem* record) {
     com::ComPtr<IHDXXTZZItem> tzz;

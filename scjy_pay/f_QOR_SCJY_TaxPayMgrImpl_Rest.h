@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "f_QOR_SCJY_TaxPayItemIntf.h"
 #include "f_QOR_SCJY_TaxPayMgrImpl.h"
 #include "rtl/Currency.h"
 #include "json/Value.h"
@@ -38,12 +39,6 @@ bool Usable(const json::Value& value);
 // The shortest decimal text of an amount: up to four decimals, no thousands separator
 // (1234.5, 0, -12.3456).
 std::string ShortAmountText(rtl::Currency amount);
-
-} // namespace scjy
-
-#include "f_QOR_SCJY_TaxPayItemIntf.h"
-
-namespace scjy {
 
 // Who a payment record is about: from its investor record, else from the taxpayer manager's
 // investor with its NSRID, else empty texts (a record without either must still be shown).

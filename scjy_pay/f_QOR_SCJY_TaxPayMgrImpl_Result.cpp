@@ -2,6 +2,7 @@
 // payment items, one request at once for a single item or a short list, one batch from ten
 // items on, with a result line per item for the user.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "f_GlobalAccessIntf.h"
@@ -162,17 +163,18 @@ com::ComPtr<ISCJYTaxPayItem> ItemAt(ISCJYTaxPayItems* items, int32_t i) {
     return item;
 }
 
+// The first position of each declaration number among the items.
+using TPositions = std::unordered_map<WideString, int32_t>;
+
 // FindItemBySBXH: the position of the first item whose SBXH is the body's "sbxh"; -1 when
 // none or when the body cannot be read.
-int32_t FindItemBySBXH(const std::vector<WideString>& sbxhs, INetRequest* request) {
+int32_t FindItemBySBXH(const TPositions& positions, INetRequest* request) {
     WideString text;
     request->GetRequestText(text);
     std::optional<json::Value> body = scjy::AnswerObject(text);
     if (!body) return -1;
-    const WideString sbxh = (*body)["sbxh"].AsWide();
-    for (size_t i = 0; i < sbxhs.size(); ++i)
-        if (sbxhs[i] == sbxh) return static_cast<int32_t>(i);
-    return -1;
+    auto it = positions.find((*body)["sbxh"].AsWide());
+    return it == positions.end() ? -1 : it->second;
 }
 
 void RunSequential(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgressView* view,
@@ -205,13 +207,13 @@ bool RunBatch(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgressVie
         if (error) own->Assign(error.Get());
         LogError(std::string(kGetTaxPaymentResultsWithThread) + "  " + U8(manager.ErrorText()));
     };
-    std::vector<WideString> sbxhs;
+    TPositions positions;
     std::vector<bool> answered(n, false);
     int32_t position = 0;
     int32_t queued = 0;
     for (int32_t i = 0; i < n; ++i) {
         com::ComPtr<ISCJYTaxPayItem> item = ItemAt(items, i);
-        sbxhs.push_back(item->GetSBXH());
+        positions.emplace(item->GetSBXH(), i);
         position = 10 + (i + 1) * 40 / n;
         Pump(view, position);
         WideString body;
@@ -251,7 +253,7 @@ bool RunBatch(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgressVie
             position += 50 / n;
             Pump(view, position);
             if (answer.empty()) continue;
-            const int32_t found = FindItemBySBXH(sbxhs, done.Get());
+            const int32_t found = FindItemBySBXH(positions, done.Get());
             if (found < 0) continue;
             answered[found] = true;
             com::ComPtr<ISCJYTaxPayItem> item = ItemAt(items, found);

@@ -112,18 +112,11 @@ void TQORComboBox::SetEnabled(bool enabled) {
 }
 
 void TQORComboBox::SetCustomedHintType(THintType t) {
-    if (t == hintType_) return;
-    hintType_ = t;
-    hintChanged_ = true;
-    Invalidate();
+    if (hint_.SetType(t)) Invalidate();
 }
 
 void TQORComboBox::SetCustomedHintText(const rtl::WideString& text) {
-    if (WideSameText(text, hintText_)) return;
-    const bool switched = text.empty() != hintText_.empty();
-    hintText_ = text;
-    hintChanged_ = true;
-    if (switched) Invalidate();
+    if (hint_.SetText(text)) Invalidate();
 }
 
 void TQORComboBox::SetAutoCalDropArrayWidth(bool value) {
@@ -212,19 +205,15 @@ void TQORComboBox::SetHot(bool hot) {
 }
 
 void TQORComboBox::ShowErrorBalloon(TArrowDirection placement) {
-    if (IsDesigning() || hintType_ != THintType::htErr || hintText_.empty()) return;
+    if (IsDesigning() || !hint_.IsError()) return;
     winapi::OutputDebugStringW(u"====>TQORComboBox.WMSETFOCUS");
-    if (balloon_ && hintChanged_) FreeAndNil(balloon_);
-    if (!balloon_) balloon_ = new TControlMsgHint(this);
-    balloon_->ShowBalloonFollowing(hintText_, Handle(), 2, placement);
+    EnsureBalloon(balloon_, this, hint_.changed)->ShowBalloonFollowing(hint_.text, Handle(), 2, placement);
 }
 
 void TQORComboBox::ReleaseBalloon() {
     if (!balloon_) return;
     winapi::OutputDebugStringW(u"====>TQORComboBox.WMKILLFOCUS");
-    TControlMsgHint* b = balloon_;
-    balloon_ = nullptr;
-    b->Release();
+    DropBalloon(balloon_);
 }
 
 void TQORComboBox::DropDown() {

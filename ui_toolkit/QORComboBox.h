@@ -60,9 +60,9 @@ public:
     void SetRelateItemsHeaderWord(const std::string& v) { relateItemsHeaderWord_ = v; }
     bool TabOnEnter() const { return tabOnEnter_; }
     void SetTabOnEnter(bool v) { tabOnEnter_ = v; }
-    THintType CustomedHintType() const { return hintType_; }
+    THintType CustomedHintType() const { return hint_.type; }
     void SetCustomedHintType(THintType t);
-    const rtl::WideString& CustomedHintText() const { return hintText_; }
+    const rtl::WideString& CustomedHintText() const { return hint_.text; }
     void SetCustomedHintText(const rtl::WideString& text);
     const std::string& ExtraTag() const { return extraTag_; }
     void SetExtraTag(const std::string& v) { extraTag_ = v; }
@@ -77,7 +77,7 @@ public:
     int32_t TextAreaWidth() const;
     // The text of the hint window for an item.
     std::string HintTextOf(int32_t index) const;
-    bool InErrorState() const { return Enabled() && hintType_ == THintType::htErr && !hintText_.empty(); }
+    bool InErrorState() const { return Enabled() && hint_.IsError(); }
 
     vcl::TNotifyEvent OnMouseMoveIn;
     vcl::TNotifyEvent OnMouseMoveOut;
@@ -119,12 +119,10 @@ private:
     std::string itemsHeaderWord_;
     std::string relateItemsHeaderWord_;
     bool tabOnEnter_ = true;
-    THintType hintType_ = THintType::htErr;
-    rtl::WideString hintText_;
+    TErrorHint hint_;
     std::string extraTag_;
     TArrowDirection fixHint_ = TArrowDirection::adDefault;
     bool hot_ = false;
-    bool hintChanged_ = false;
     TControlMsgHint* balloon_ = nullptr;
     TComboHintWindow* hintWindow_ = nullptr;
     std::string currentItemText_;

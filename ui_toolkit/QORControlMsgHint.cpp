@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "SysUtilsW.h"
 #include "winapi/DebugOutput.h"
 #include "winapi/Desktop.h"
 #include "winapi/MessageQueue.h"
@@ -306,4 +307,32 @@ void TControlMsgHint::WMMsgHintFollow(vcl::TMessage& m) {
 
 void TControlMsgHint::FormDeactivate(vcl::TObject*) {
     if (HandleAllocated()) winapi::ShowWindow(Handle(), winapi::SW_HIDE);
+}
+
+TControlMsgHint* EnsureBalloon(TControlMsgHint*& balloon, vcl::TComponent* owner, bool hintChanged) {
+    if (balloon && hintChanged) vcl::FreeAndNil(balloon);
+    if (!balloon) balloon = new TControlMsgHint(owner);
+    return balloon;
+}
+
+void DropBalloon(TControlMsgHint*& balloon) {
+    if (!balloon) return;
+    TControlMsgHint* b = balloon;
+    balloon = nullptr;
+    b->Release();
+}
+
+bool TErrorHint::SetType(THintType t) {
+    if (t == type) return false;
+    type = t;
+    changed = true;
+    return true;
+}
+
+bool TErrorHint::SetText(const rtl::WideString& t) {
+    if (WideSameText(t, text)) return false;
+    const bool switched = t.empty() != text.empty();
+    text = t;
+    changed = true;
+    return switched;
 }

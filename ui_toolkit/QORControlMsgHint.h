@@ -128,3 +128,22 @@ private:
     TPostionCheckThread* watcher_ = nullptr;
     std::unique_ptr<QImage> picture_;
 };
+
+// The error message a control shows in its frame and balloon, and whether it changed since
+// the balloon was made.
+struct TErrorHint {
+    THintType type = THintType::htErr;
+    rtl::WideString text;
+    bool changed = false;
+
+    // Each returns whether the control must paint again.
+    bool SetType(THintType t);
+    bool SetText(const rtl::WideString& t);
+    bool IsError() const { return type == THintType::htErr && !text.empty(); }
+};
+
+// The balloon a control keeps for its error message: made on first use, and made again when
+// the message changed since it was made.
+TControlMsgHint* EnsureBalloon(TControlMsgHint*& balloon, vcl::TComponent* owner, bool hintChanged);
+// Lets the control's balloon go; it frees itself once its own messages are done.
+void DropBalloon(TControlMsgHint*& balloon);

@@ -108,18 +108,11 @@ void TQOREdit::SetSideLines(TSideLines s) {
 }
 
 void TQOREdit::SetCustomedHintType(THintType t) {
-    if (t == hintType_) return;
-    hintType_ = t;
-    hintChanged_ = true;
-    Invalidate();
+    if (hint_.SetType(t)) Invalidate();
 }
 
 void TQOREdit::SetCustomedHintText(const WideString& text) {
-    if (WideSameText(text, hintText_)) return;
-    const bool switched = text.empty() != hintText_.empty();
-    hintText_ = text;
-    hintChanged_ = true;
-    if (switched) Invalidate();
+    if (hint_.SetText(text)) Invalidate();
 }
 
 void TQOREdit::SetEnabled(bool enabled) {
@@ -302,10 +295,7 @@ void TQOREdit::Change() {
 }
 
 void TQOREdit::ReleaseBalloon() {
-    if (!balloon_) return;
-    TControlMsgHint* b = balloon_;
-    balloon_ = nullptr;
-    b->Release();
+    DropBalloon(balloon_);
 }
 
 void TQOREdit::WMSetFocus(vcl::TMessage& m) {
@@ -314,11 +304,9 @@ void TQOREdit::WMSetFocus(vcl::TMessage& m) {
     vcl::TCustomEdit::WMSetFocus(m);
     if (!IsDesigning()) Invalidate();
     if (!InErrorState()) return;
-    if (balloon_ && hintChanged_) FreeAndNil(balloon_);
-    if (!balloon_) balloon_ = new TControlMsgHint(this);
     winapi::RECT r;
     winapi::GetWindowRect(Handle(), &r);
-    balloon_->ShowBalloon(r, hintText_, 0, fixHint_);
+    EnsureBalloon(balloon_, this, hint_.changed)->ShowBalloon(r, hint_.text, 0, fixHint_);
 }
 
 void TQOREdit::WMKillFocus(vcl::TMessage& m) {

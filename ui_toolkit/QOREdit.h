@@ -42,9 +42,9 @@ public:
     void SetSideLines(TSideLines s);
     bool TabOnEnter() const { return tabOnEnter_; }
     void SetTabOnEnter(bool v) { tabOnEnter_ = v; }
-    THintType CustomedHintType() const { return hintType_; }
+    THintType CustomedHintType() const { return hint_.type; }
     void SetCustomedHintType(THintType t);
-    const rtl::WideString& CustomedHintText() const { return hintText_; }
+    const rtl::WideString& CustomedHintText() const { return hint_.text; }
     void SetCustomedHintText(const rtl::WideString& text);
     const std::string& ExtraTag() const { return extraTag_; }
     void SetExtraTag(const std::string& v) { extraTag_ = v; }
@@ -57,9 +57,9 @@ public:
     void SetEnabled(bool enabled) override;
 
     bool Hot() const { return hot_; }
-    bool HintChanged() const { return hintChanged_; }
+    bool HintChanged() const { return hint_.changed; }
     TControlMsgHint* Balloon() const { return balloon_; }
-    bool InErrorState() const { return hintType_ == THintType::htErr && !hintText_.empty(); }
+    bool InErrorState() const { return hint_.IsError(); }
     // F(value) with the decoration of the style when not focused.
     std::string FormatValue(double v, bool decorated) const;
 
@@ -98,14 +98,12 @@ private:
     vcl::TAlignment alignment_ = vcl::TAlignment::taLeftJustify;
     TSideLines sideLines_ = SL_ALL;
     bool tabOnEnter_ = true;
-    THintType hintType_ = THintType::htErr;
-    rtl::WideString hintText_;
+    TErrorHint hint_;
     std::string extraTag_;
     bool useSetColor_ = false;
     rtl::WideString inputHintText_;
     TArrowDirection fixHint_ = TArrowDirection::adDefault;
     bool hot_ = false;
-    bool hintChanged_ = false;
     TControlMsgHint* balloon_ = nullptr;
     bool selectAllDone_ = false;
     bool textRectSet_ = false;

@@ -243,21 +243,16 @@ void Tfrm_IntelligentSearchPop::ListKeyDown(uint16_t& key, vcl::TShiftState) {
     const int32_t index = lstListView->ItemIndex();
     switch (key) {
     case winapi::VK_DOWN:
+    case winapi::VK_UP: {
         navigating_ = true;
+        const int32_t to = key == winapi::VK_DOWN ? index + 1 : index - 1;
         key = 0;
-        if (index + 1 < lstListView->Count()) {
-            lstListView->SetItemIndex(index + 1);
-            edit->SetText((*lstListView->Items())[index + 1]);
+        if (to >= 0 && to < lstListView->Count()) {
+            lstListView->SetItemIndex(to);
+            edit->SetText((*lstListView->Items())[to]);
         }
         return;
-    case winapi::VK_UP:
-        navigating_ = true;
-        key = 0;
-        if (index > 0) {
-            lstListView->SetItemIndex(index - 1);
-            edit->SetText((*lstListView->Items())[index - 1]);
-        }
-        return;
+    }
     case winapi::VK_ESCAPE:
         navigating_ = false;
         ClosePop();

@@ -54,7 +54,7 @@ WideString MonthTextToDay(const WideString& text, bool lastDay) {
 }
 
 TPropertyEditLink::TPropertyEditLink(uint8_t editorKind)
-    : EditorKind(editorKind), owner_(std::make_unique<TVstEditControlOwner>()) {}
+    : EditorKind(editorKind) {}
 
 TPropertyEditLink::~TPropertyEditLink() = default;
 
@@ -164,10 +164,7 @@ vcl::TWinControl* TPropertyEditLink::MakeControl(const WideString& cellText) {
 
 bool STDCALL TPropertyEditLink::PrepareEdit(TBaseVirtualTree* tree, PVirtualNode node, TColumnIndex column) {
     try {
-        tree_ = dynamic_cast<vtree::TVirtualStringTree*>(tree);
-        node_ = node;
-        column_ = column;
-        owner_->FreeControl();
+        TakeCell(tree, node, column);
         if (IsReadOnly() || !tree_) return false;
         vcl::TWinControl* control = MakeControl(tree_->GetText(node, column));
         // A kind without a control does not start an edit.
@@ -182,12 +179,7 @@ bool STDCALL TPropertyEditLink::PrepareEdit(TBaseVirtualTree* tree, PVirtualNode
 void STDCALL TPropertyEditLink::SetBounds(vtree::RECT r) {
     vcl::TWinControl* c = Control();
     if (!c || !tree_) return;
-    int32_t left = 0, right = 0;
-    if (tree_->Header().Columns().GetColumnBounds(column_, tree_->OffsetX(), left, right)) {
-        const vtree::RECT client = tree_->ViewToClient(vtree::RECT{left, 0, right, 0});
-        r.left = client.left;
-        r.right = client.right;
-    }
+    r = OverColumn(r);
     r.right -= 1;
     c->SetBoundsRect(r);
 }
@@ -245,40 +237,8 @@ bool STDCALL TPropertyEditLink::EndEdit() {
     return true;
 }
 
-bool STDCALL TPropertyEditLink::CancelEdit() {
-    if (vcl::TWinControl* c = Control()) c->Hide();
-    return true;
-}
-
-vtree::RECT STDCALL TPropertyEditLink::GetBounds() {
-    vcl::TWinControl* c = Control();
-    return c ? c->BoundsRect() : vtree::RECT{};
-}
-
-void TPropertyEditLink::ProcessMessage(vcl::TMessage& m) {
-    if (vcl::TWinControl* c = Control()) c->WindowProc ? c->WindowProc(m) : c->WndProc(m);
-}
-
 void TPropertyEditLink::EditKeyDown(vcl::TObject*, uint16_t& key, vcl::TShiftState shift) {
-    switch (key) {
-    case winapi::VK_TAB:
-    case winapi::VK_RETURN:
-        key = 0;
-        if (tree_) tree_->EndEditNode();
-        return;
-    case winapi::VK_ESCAPE:
-        key = 0;
-        if (tree_) tree_->CancelEditNode();
-        return;
-    case winapi::VK_UP:
-    case winapi::VK_DOWN:
-        if (shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt)) return;
-        if (tree_) winapi::PostMessageW(tree_->Handle(), winapi::WM_KEYDOWN, key, 0);
-        key = 0;
-        return;
-    default:
-        return;
-    }
+    NavigationKeyDown(key, shift, true);
 }
 
 } // namespace f_VstEditor

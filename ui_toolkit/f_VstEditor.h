@@ -7,8 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "VstEditControlOwner.h"
-#include "com/Interface.h"
+#include "VstEditLink.h"
 #include "controls/VantrelComboBox.h"
 #include "f_IntelligentSearch.h"
 #include "vcl/Controls.h"
@@ -27,19 +26,16 @@ using TInitComboBoxEvent = std::function<void(controls::TVantrelComboBox* Combo,
 using TInitSearchEvent = std::function<void(TIntelligentSearch* Search, TBaseVirtualTree* Tree,
                                             PVirtualNode Node, TColumnIndex Column)>;
 
-class TPropertyEditLink : public com::Implements<vtree::IVTEditLink> {
+class TPropertyEditLink : public TVstEditLink {
 public:
     explicit TPropertyEditLink(uint8_t editorKind);
     ~TPropertyEditLink();
 
     virtual void EditKeyDown(vcl::TObject* sender, uint16_t& key, vcl::TShiftState shift);
     bool STDCALL BeginEdit() override;
-    bool STDCALL CancelEdit() override;
     bool STDCALL EndEdit() override;
-    vtree::RECT STDCALL GetBounds() override;
     virtual bool IsReadOnly() { return false; }
     bool STDCALL PrepareEdit(TBaseVirtualTree* tree, PVirtualNode node, TColumnIndex column) override;
-    virtual void ProcessMessage(vcl::TMessage& message);
     void STDCALL SetBounds(vtree::RECT r) override;
 
     void SetOnAfterEndEdit(TEditEvent event) { OnAfterEndEdit = std::move(event); }
@@ -51,17 +47,11 @@ public:
     TInitComboBoxEvent OnInitComboBox;
     TInitSearchEvent OnInitSearch;
 
-    vcl::TWinControl* Control() const { return owner_->Control(); }
     // The text EndEdit writes back into the cell.
     rtl::WideString TakenBackText() const;
 
 private:
     vcl::TWinControl* MakeControl(const rtl::WideString& cellText);
-
-    std::unique_ptr<TVstEditControlOwner> owner_;
-    vtree::TVirtualStringTree* tree_ = nullptr;
-    PVirtualNode node_ = nullptr;
-    TColumnIndex column_ = vtree::NoColumn;
 };
 
 // The window text as the narrow window call gives it: at most 1023 bytes, widened again.

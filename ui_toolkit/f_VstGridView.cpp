@@ -1106,13 +1106,10 @@ void TVstUtils::AdvancedHeaderDraw(TVTHeader* sender, THeaderPaintInfo& info, TH
 namespace f_VstGridView {
 
 TPropertyEditLink::TPropertyEditLink(TVSTRowLevelEvent onEditDblClick)
-    : onEditDblClick_(std::move(onEditDblClick)), owner_(std::make_unique<TVstEditControlOwner>()) {}
+    : onEditDblClick_(std::move(onEditDblClick)) {}
 
 bool STDCALL TPropertyEditLink::PrepareEdit(TBaseVirtualTree* tree, PVirtualNode node, TColumnIndex column) {
-    tree_ = dynamic_cast<TVirtualStringTree*>(tree);
-    node_ = node;
-    column_ = column;
-    owner_->FreeControl();
+    TakeCell(tree, node, column);
     if (!tree_) return false;
     auto* e = new controls::TVantrelEditEx(nullptr);
     if (tree_->Header().Columns().IsValidColumn(column))
@@ -1133,13 +1130,7 @@ bool STDCALL TPropertyEditLink::PrepareEdit(TBaseVirtualTree* tree, PVirtualNode
 void STDCALL TPropertyEditLink::SetBounds(vtree::RECT r) {
     vcl::TWinControl* c = Control();
     if (!c || !tree_) return;
-    int32_t left = 0, right = 0;
-    if (tree_->Header().Columns().GetColumnBounds(column_, tree_->OffsetX(), left, right)) {
-        const vtree::RECT client = tree_->ViewToClient(vtree::RECT{left, 0, right, 0});
-        r.left = client.left;
-        r.right = client.right;
-    }
-    c->SetBoundsRect(r);
+    c->SetBoundsRect(OverColumn(r));
 }
 
 bool STDCALL TPropertyEditLink::BeginEdit() {
@@ -1156,39 +1147,8 @@ bool STDCALL TPropertyEditLink::EndEdit() {
     return true;
 }
 
-bool STDCALL TPropertyEditLink::CancelEdit() {
-    if (vcl::TWinControl* c = Control()) c->Hide();
-    return true;
-}
-
-vtree::RECT STDCALL TPropertyEditLink::GetBounds() {
-    vcl::TWinControl* c = Control();
-    return c ? c->BoundsRect() : vtree::RECT{};
-}
-
-void TPropertyEditLink::ProcessMessage(vcl::TMessage& m) {
-    if (vcl::TWinControl* c = Control()) c->WindowProc ? c->WindowProc(m) : c->WndProc(m);
-}
-
 void TPropertyEditLink::EditKeyDown(vcl::TObject*, uint16_t& key, vcl::TShiftState shift) {
-    switch (key) {
-    case winapi::VK_RETURN:
-        key = 0;
-        if (tree_) tree_->EndEditNode();
-        return;
-    case winapi::VK_ESCAPE:
-        key = 0;
-        if (tree_) tree_->CancelEditNode();
-        return;
-    case winapi::VK_UP:
-    case winapi::VK_DOWN:
-        if (shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt)) return;
-        if (tree_) winapi::PostMessageW(tree_->Handle(), winapi::WM_KEYDOWN, key, 0);
-        key = 0;
-        return;
-    default:
-        return;
-    }
+    NavigationKeyDown(key, shift, false);
 }
 
 void TPropertyEditLink::EditDblClick(vcl::TObject*) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "VstEditControlOwner.h"
+#include "VstEditLink.h"
 #include "com/ComPtr.h"
 #include "com/Interface.h"
 #include "f_BusinessIntf_Object.h"
@@ -355,28 +355,20 @@ namespace f_VstGridView {
 
 // The grid's own cell editor: a read-only edit over the cell that shows the cell text for
 // selecting and copying, and reports a double click.
-class TPropertyEditLink : public com::Implements<IVTEditLink> {
+class TPropertyEditLink : public TVstEditLink {
 public:
     explicit TPropertyEditLink(TVSTRowLevelEvent onEditDblClick);
 
     bool STDCALL BeginEdit() override;
-    bool STDCALL CancelEdit() override;
     bool STDCALL EndEdit() override;
-    vtree::RECT STDCALL GetBounds() override;
     bool STDCALL PrepareEdit(TBaseVirtualTree* tree, PVirtualNode node, TColumnIndex column) override;
-    void ProcessMessage(vcl::TMessage& message);
     void STDCALL SetBounds(vtree::RECT r) override;
 
     void EditKeyDown(vcl::TObject* sender, uint16_t& key, vcl::TShiftState shift);
     void EditDblClick(vcl::TObject* sender);
-    vcl::TWinControl* Control() const { return owner_->Control(); }
 
 private:
     TVSTRowLevelEvent onEditDblClick_;
-    std::unique_ptr<TVstEditControlOwner> owner_;
-    TVirtualStringTree* tree_ = nullptr;
-    PVirtualNode node_ = nullptr;
-    TColumnIndex column_ = vtree::NoColumn;
 };
 
 } // namespace f_VstGridView

@@ -37,19 +37,14 @@ void TKoDateInnerEdit::SetHintText(const rtl::WideString& text) {
 void TKoDateInnerEdit::WMSetFocus(vcl::TMessage& m) {
     vcl::TEdit::WMSetFocus(m);
     if (IsDestroying() || hintType_ == THintType::htNull || hintText_.empty()) return;
-    if (balloon_ && changed_) FreeAndNil(balloon_);
-    if (!balloon_) balloon_ = new TControlMsgHint(this);
     winapi::RECT r;
     winapi::GetWindowRect(Handle(), &r);
-    balloon_->ShowBalloon(r, hintText_, 2050, TArrowDirection::adBottom);
+    EnsureBalloon(balloon_, this, changed_)->ShowBalloon(r, hintText_, 2050, TArrowDirection::adBottom);
 }
 
 void TKoDateInnerEdit::WMKillFocus(vcl::TMessage& m) {
     vcl::TEdit::WMKillFocus(m);
-    if (!balloon_) return;
-    TControlMsgHint* b = balloon_;
-    balloon_ = nullptr;
-    b->Release();
+    DropBalloon(balloon_);
 }
 
 void TKoDateInnerEdit::WndProc(vcl::TMessage& m) {

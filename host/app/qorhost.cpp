@@ -2,9 +2,10 @@
 // checked on every open), puts in the host's services and the simulated tax bureau with its
 // ledger in a file beside the database, loads the three plug-ins from its own folder, and
 // walks the demo's roads (ScjyRoad.cpp: one agreement payment through Brisco's payment
-// manager, then its results, vouchers, card order,
-// records, certificates and export; G3Road.cpp: the withholding payments), printing what each
-// step leaves and the paths of the files written under "output" beside the database.
+// manager; ScjyRoadRest.cpp: the payment results, a bank-side voucher printed as a PDF,
+// printed again and voided, a card-network order, the payment records, their certificates
+// as PNG files and the record export as .xlsx, written under "output" beside the database),
+// G3Road.cpp and G3RoadRest.cpp: the withholding payments, printing what each step leaves.
 //
 //   qorhost [--reset] [database-file]
 //

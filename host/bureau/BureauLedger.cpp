@@ -139,9 +139,13 @@ bool TLedger::PayVoucherAtBank(const std::string& dzsphm, const std::string& day
         if (v.dzsphm != dzsphm || v.voided || v.paid) continue;
         TDeclaration* declaration = FindDeclaration(v.owner, v.sbxh);
         if (!declaration) return false;
+        // The voucher, the declaration and the payment are one commit: a host killed in
+        // between must not find a paid voucher whose tax is still owed.
+        BeginChanges();
         v.paid = true;
         Save(v);
         BookPayment(*declaration, "J140", dzsphm, dzsphm, day);
+        CommitChanges();
         return true;
     }
     return false;

@@ -226,7 +226,8 @@ struct TLedger {
     // A new e-ticket number: "3370" and 16 digits counting on from the numbers in the ledger.
     std::string NewTicketNumber();
     // The payer paid the voucher at the bank counter: the declaration owes nothing and the
-    // payment is booked under the voucher's number. False when no open voucher has it.
+    // payment is booked under the voucher's number, in one commit (not from inside a
+    // handler, whose request is one commit already). False when no open voucher has it.
     bool PayVoucherAtBank(const std::string& dzsphm, const std::string& day);
     // Books what the owed lines of the declaration come to as paid (they owe nothing after).
     TPayment& BookPayment(TDeclaration& declaration, const std::string& code, const std::string& yblsh,

@@ -1,5 +1,6 @@
-// J141: voids a bank-side payment voucher of the investor, once; a paid voucher cannot be
-// voided.
+// J141: voids a bank-side payment voucher of the investor; a paid voucher cannot be voided.
+// A voucher voided already is answered as voided again without a change, so that a host
+// that died before storing the void can ask once more.
 #include "BureauHandlers.h"
 
 namespace bureau {
@@ -13,7 +14,7 @@ TReply VoidVoucher(const TExchange& request, TLedger& ledger) {
     const std::string dzsphm = TextOf(*body, "dzsphm");
     for (auto& v : ledger.vouchers) {
         if (v.dzsphm != dzsphm || v.owner != nsrdah) continue;
-        if (v.voided) return Refusal("电子税票号码[" + dzsphm + "]已作废");
+        if (v.voided) return Answer(Json());
         if (v.paid) return Refusal("电子税票号码[" + dzsphm + "]已缴款，不可作废");
         v.voided = true;
         ledger.Save(v);

@@ -154,15 +154,19 @@ protected:
         for (const auto& payment : Payments(database, "")) {
             for (const auto& sbxh : payment.sbxhs)
                 EXPECT_EQ(++sent[payment.code + sbxh], 1) << "sent twice: " << sbxh;
-            // The withholding debit (6044) answers in the same exchange; it has no serial number.
+            // Agreement payments carry the row's serial number; a voucher or card payment is
+            // booked under its e-ticket or order number, and the withholding debit (6044)
+            // answers in the same exchange without one.
             if (payment.code == "J100") {
                 EXPECT_TRUE(stored.count(payment.yblsh))
                     << "a sent serial number was lost: " << payment.yblsh;
             }
         }
-        // Every withholding line the bureau debited is stored as debited.
+        // Every withholding line the bureau debited is stored as debited, or its batch still
+        // waits for the bureau ("003") when the run died inside the exchange: never payable again.
         std::set<std::string> debitedBatches;
-        for (const auto& row : Select(database, "select WYSBH from JKZB where KKFHDM in ('000', '001')"))
+        for (const auto& row :
+             Select(database, "select WYSBH from JKZB where KKFHDM in ('000', '001', '003')"))
             debitedBatches.insert(row);
         for (const auto& payment : Payments(database, "6044"))
             for (const auto& line : payment.sbxhs)
@@ -191,7 +195,7 @@ TEST_F(QorhostTest, TwoHostsStartedTogetherPayEachDeclarationOnce) {
         }
         EXPECT_TRUE(ra.exit == 0 || rb.exit == 0) << ra.err << rb.err;
         ExpectPaidOnce(db);
-        // Two by agreement, one voucher paid at the bank and one card-network order.
+        // Two by agreement, one voucher paid at the bank, one card-network order.
         EXPECT_EQ(Select(db, "select count(*) from QOR_SCJY_JKZB where JKZT = 1"),
                   std::vector<std::string>{"4"});
     }
@@ -232,8 +236,8 @@ TEST_F(QorhostTest, KilledAnywhereThenStartedAgainPaysNothingTwice) {
             EXPECT_EQ(Select(db + "-bureau", "pragma integrity_check"), std::vector<std::string>{"ok"});
         }
         ExpectPaidOnce(db);
-        // Whatever the kill left waiting got its feedback; both owed declarations are paid, and
-        // the two the rest of the road pays by voucher and by card.
+        // Whatever the kill left waiting got its feedback; the two owed by agreement, the
+        // voucher's and the card order's declarations are paid.
         EXPECT_EQ(Select(db, "select SBXH, JKZT from QOR_SCJY_JKZB where JKZT <> 0 order by SBXH"),
                   (std::vector<std::string>{"10013701000000500001|1", "10013701000000500002|1",
                                             "10013701000000500011|1", "10013701000000500012|1"}));

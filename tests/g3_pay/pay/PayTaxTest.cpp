@@ -96,8 +96,7 @@ TEST_F(PayTaxTest, DebitOutcomesReachBatchesDeclarationsAndTheUser) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        agreement_ = nullptr; // a reference into the plug-in must go before it unloads
-        Stop();
+        TearDown(); // releases the agreement before its plug-in is unloaded
         SetUp();
         if (c.balance) SetBalance(*c.balance);
         com::ComPtr<ITaxPayG3PCItems> items;
@@ -210,8 +209,7 @@ TEST_F(PayTaxTest, AnswersWithoutUsableFeedbackLeaveTheBatchesAwaitingIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        agreement_ = nullptr;
-        Stop();
+        TearDown(); // releases the agreement before its plug-in is unloaded
         SetUp();
         Bureau().Script("6044", bureau::script::ReplyFiles(c.files));
         auto items = NewBatches({kSB0701});

@@ -69,7 +69,9 @@ TEST(BureauLaterCodes, VoucherIssuedOnceVoidedOnceAndPaidAtTheBank) {
 
     const std::string voidBody = R"({"nsrlx":"0","nsrdah":"DAH1","dzsphm":")" + ticket + "\"}";
     EXPECT_EQ(b.Exchange(Req("J141", voidBody)).result, 0);
-    EXPECT_EQ(b.Exchange(Req("J141", voidBody)).result, kRefused);
+    EXPECT_EQ(b.Exchange(Req("J141", voidBody)).result, 0); // asked again: still voided, nothing changed
+    EXPECT_TRUE(b.Ledger().vouchers.at(0).voided);
+    EXPECT_EQ(b.Ledger().vouchers.size(), 1u);
     EXPECT_EQ(b.Exchange(Req("J141", R"({"nsrlx":"0","nsrdah":"DAH2","dzsphm":"X"})")).result, kRefused);
 
     const std::string next = Answer(b.Exchange(Req("J140", Kp("S1", "Y1", kAmountsText))))["data"]["dzsphm"];

@@ -5,24 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "FileText.h"
 #include "HostDebugger.h"
 #include "com/ComPtr.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
+using testfiles::ReadAll;
 
 TEST(DebuggerLog, LinesGoToAFileRotatedBySize) {
     const fs::path log = fs::temp_directory_path() / ("qor-debugger-" + std::to_string(::getpid()) + ".log");
@@ -33,7 +23,7 @@ TEST(DebuggerLog, LinesGoToAFileRotatedBySize) {
     for (int i = 0; i < 40; ++i)
         debugger->WriteDebug(("line " + std::to_string(i)).c_str(), "", 0);
     debugger->WriteErrorW(u"执行数据库操作失败：database is locked", u"", 0);
-    const std::string current = Read(log), previous = Read(log.string() + ".1");
+    const std::string current = ReadAll(log), previous = ReadAll(log.string() + ".1");
     EXPECT_LE(current.size(), 300u);
     EXPECT_LE(previous.size(), 300u);
     EXPECT_FALSE(previous.empty()) << "the file was never rotated";

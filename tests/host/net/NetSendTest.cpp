@@ -2,22 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "FileText.h"
 #include "NetFixture.h"
 #include "zip/Archive.h"
 
 using namespace nettest;
+using testfiles::ReadAll;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::pair<std::string, std::string>> ResponseFiles(INetRequest* request) {
     com::ComPtr<INetFileItems> files;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "VclEnvironment.h"
 #include "vcl/Forms.h"
 #include "vtree/VirtualStringTree.h"
 #include "winapi/Messages.h"
@@ -16,11 +17,6 @@ using namespace vtree;
 
 namespace {
 
-class VclEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { vcl::InitializeApplication(); }
-    void TearDown() override { vcl::FinalizeApplication(); }
-};
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new VclEnvironment);
 
 // A 320x200 tree on a form: header 24, rows 20, columns of 30, 120 and 150 px, no border.

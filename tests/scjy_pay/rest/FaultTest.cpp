@@ -84,6 +84,19 @@ TEST_F(FaultTest, FailedWritesLeaveRowsTheNextRunContinuesFrom) {
     EXPECT_EQ(Row1("select count(*) from QOR_SCJY_WSZMXX"), "1");
 }
 
+TEST_F(FaultTest, AFailingCertificateBatchEndsTheIssuing) {
+    auto items = ReadyAll({Row(kZhang, kZhangSbxh)});
+    ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();
+    ASSERT_TRUE(
+        Bureau().Ledger().PayVoucherAtBank(Row1("select YHDDZSPHM from QOR_SCJY_JKZB"), "2024-04-10"));
+    auto records = Records();
+    Bureau().FailBatchAfter(0, {9001, "批次执行失败"});
+    EXPECT_EQ(Manager().WSZMOpening(records.Get(), nullptr), -1);
+    EXPECT_EQ(ErrorText().rfind("本次共开具1条申报记录的完税证明，其中开具成功0条，开具失败1条。", 0), 0u)
+        << ErrorText();
+    EXPECT_EQ(Row1("select count(*) from QOR_SCJY_WSZMXX"), "0");
+}
+
 TEST_F(FaultTest, VoidingGoesOnAfterAFailureAndReportsEachItem) {
     auto items = ReadyAll({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
     ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();

@@ -62,9 +62,11 @@ TEST_F(VoucherTest, PrintReprintAndVoid) {
     EXPECT_EQ(JKZB(kZhangSbxh).at(0), "0");
     EXPECT_EQ(Row1("select DYCS || '/' || YHDDZSPHM from QOR_SCJY_JKZB"), "0/");
     EXPECT_EQ(Row1("select count(*) from QOR_SCJY_YHDJKPZXX"), "1"); // the row stays
-    // A second void of the same voucher is refused by the bureau.
+    // A void that was not stored (the host died) is asked again and stored then.
     At(items.Get(), 0)->SetYHDDZSPHM(rtl::W(ticket));
-    EXPECT_EQ(Manager().CancelYHJKPZ(items.Get(), nullptr), -1);
+    At(items.Get(), 0)->SetJKLX(SCJYJKLX::BankVoucher);
+    EXPECT_EQ(Manager().CancelYHJKPZ(items.Get(), nullptr), 0) << ErrorText();
+    EXPECT_EQ(Bodies("J141").size(), 2u);
 }
 
 TEST_F(VoucherTest, QuotedVoucherTextSurvivesAndFailuresStopThePrint) {
@@ -161,7 +163,18 @@ TEST_F(VoucherTest, CardOrderSettlesAndAFailedSaveSendsNothing) {
     EXPECT_EQ(Row1("select count(*) from QOR_SCJY_QSXX"), "0");
     EXPECT_TRUE(Bodies("J128").empty());
     Exec("drop trigger NoArrears");
+
+    // The channel cannot be claimed on the row: nothing is sent and the item is as it was.
+    Exec("create trigger NoClaim before insert on QOR_SCJY_JKZB begin select raise(fail, 'disc full'); end");
+    EXPECT_EQ(Manager().PayTax_YL(At(items.Get(), 0).Get(), content, nullptr), -1);
+    EXPECT_EQ(ErrorText(), std::string(kLiDesc) +
+                               " 保存缴款信息失败，失败原因[执行数据库操作失败，请联系主管税务机关。]" +
+                               kCRLF);
+    EXPECT_EQ(At(items.Get(), 0)->GetJKLX(), 0);
+    EXPECT_TRUE(Bodies("J128").empty());
+    Exec("drop trigger NoClaim");
     ASSERT_EQ(Manager().PayTax_YL(At(items.Get(), 0).Get(), content, nullptr), 0) << ErrorText();
+    EXPECT_EQ(JKZB(kLiSbxh).at(0), "2");
 }
 
 TEST_F(VoucherTest, RecordsGoInGroupsOf25) {
@@ -235,6 +248,28 @@ TEST_F(VoucherTest, RecordsCertificatesAndExports) {
     EXPECT_EQ(Manager().WSZMOpening(records.Get(), nullptr), -1);
     EXPECT_NE(ErrorText().find("获取完税证明失败，失败原因为[没有返回开具完税证明结果。]"), std::string::npos)
         << ErrorText();
+}
+
+TEST_F(VoucherTest, SameNamesGetNumbersAndABadImageGivesAnEmptyFile) {
+    auto items = ReadyAll({Row(kZhang, kZhangSbxh)});
+    ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();
+    ASSERT_TRUE(Bureau().Ledger().PayVoucherAtBank(Ticket(kZhangSbxh), "2024-04-10"));
+    auto records = Records();
+    ASSERT_EQ(records->Count(), 1);
+    // "QUJD" is "ABC"; "!!" is no Base64.
+    RecordAt(records.Get(), 0)
+        ->SetWSZMXX(u"[{\"imgBase64List\":[\"QUJD\",\"QUJD\"]},{\"imgBase64List\":[\"!!\"]}]");
+    auto job = Job(records.Get(), Folder().string());
+    ASSERT_EQ(Manager().ExportWSZM(job.Get(), nullptr), 0);
+    const std::string base = "【2024-01-01~2024-03-31】_【张三】_【370102198001011234】的完税证明";
+    EXPECT_EQ(ReadFile(Folder() / (base + ".png")), "ABC");
+    EXPECT_EQ(ReadFile(Folder() / (base + "1.png")), "ABC");
+    EXPECT_TRUE(std::filesystem::exists(Folder() / (base + "2.png")));
+    EXPECT_EQ(std::filesystem::file_size(Folder() / (base + "2.png")), 0u);
+
+    auto wrong = Job(items.Get(), Folder().string());
+    EXPECT_EQ(Manager().ExportWSZM(wrong.Get(), nullptr), -1);
+    EXPECT_EQ(ErrorText(), "数据集对象不正确。");
 }
 
 TEST_F(VoucherTest, ExportCellsReadBackWithTheFallbackForMissingInvestors) {

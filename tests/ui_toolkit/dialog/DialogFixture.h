@@ -1,5 +1,4 @@
-// A fresh host with a recording shared-data service for each test, the frame put back to
-// its unloaded state around it, a recorder of the window system, solid test pictures and
+// The frame's host fixture with a recorder of the window system, solid test pictures and
 // screenshots saved under $QOR_TEST_OUTPUT for a person to look at.
 #pragma once
 
@@ -11,42 +10,23 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Host.h"
-#include "HostShareData.h"
-#include "f_BusinessIntf.h"
+#include "FrameHostFixture.h"
 #include "vcl/Forms.h"
 #include "winapi/WindowSystem.h"
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public FrameHostTest {
 protected:
     void SetUp() override {
-        FrameFinalize();
-        host_ = std::make_unique<host::THost>();
-        shareData_ = new host::THostShareData();
-        host_->GlobalAccess().BaseFuncs().SetShareData(shareData_.Get());
+        FrameHostTest::SetUp();
         winapi::SetWindowSystemRecorder([this](const winapi::WindowSystemEvent& e) { events_.push_back(e); });
     }
     void TearDown() override {
         winapi::SetWindowSystemRecorder(nullptr);
-        vcl::Application->OnException = nullptr;
-        for (vcl::TObject* f : forms_)
-            f->Free();
-        vcl::Application->ProcessMessages();
-        FrameFinalize();
-        shareData_ = nullptr;
-        host_.reset();
+        FrameHostTest::TearDown();
     }
-    template <class T> T* Make() {
-        T* form = vcl::NewForm<T>(vcl::Application);
-        forms_.push_back(form);
-        return form;
-    }
-    void Forget(vcl::TObject* form) { std::erase(forms_, form); }
-    host::THostShareData& Share() { return *shareData_.Get(); }
     std::vector<winapi::WindowSystemEvent> EventsOf(winapi::WindowSystemEvent::Kind kind,
                                                     winapi::HWND hwnd = 0) const {
         std::vector<winapi::WindowSystemEvent> out;
@@ -55,9 +35,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<host::THost> host_;
-    com::ComPtr<host::THostShareData> shareData_;
-    std::vector<vcl::TObject*> forms_;
     std::vector<winapi::WindowSystemEvent> events_;
 };
 

@@ -51,7 +51,7 @@ TEST(ViewContractTest, MessageNumbers) {
 }
 
 TEST_F(ViewTest, ANewViewIsABorderlessFormNotAttached) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     EXPECT_EQ(view->ParentWnd, -1);
     EXPECT_EQ(view->NotifyWnd, 0);
     EXPECT_TRUE(view->ModuleId.empty());
@@ -66,7 +66,7 @@ TEST_F(ViewTest, ANewViewIsABorderlessFormNotAttached) {
 }
 
 TEST_F(ViewTest, AttachMakesTheViewAChildThatFillsTheHostAndReportsTheNewHandle) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     HWND before = view->Handle();
     window_->Embed(before);
     HWND now = view->Handle();
@@ -93,17 +93,17 @@ TEST_F(ViewTest, AttachMakesTheViewAChildThatFillsTheHostAndReportsTheNewHandle)
 }
 
 TEST_F(ViewTest, TheHostWindowSizeWinsOverTheSizeInTheMessageAndZeroSizesToTheHostAlone) {
-    auto* a = MakeView<TfrmTestView>();
+    auto* a = Make<TfrmTestView>();
     int32_t size[2] = {123, 45};
     winapi::SendMessageW(a->Handle(), WM_VIEW_ATTACH, reinterpret_cast<WPARAM>(size), window_->Handle());
     EXPECT_EQ(a->BoundsRect(), (RECT{0, 0, 400, 300}));
-    auto* b = MakeView<TfrmTestView>();
+    auto* b = Make<TfrmTestView>();
     winapi::SendMessageW(b->Handle(), WM_VIEW_ATTACH, 0, window_->Handle());
     EXPECT_EQ(b->BoundsRect(), (RECT{0, 0, 400, 300}));
 }
 
 TEST_F(ViewTest, ASecondAttachToTheSameHostKeepsTheHandleAndPostsNothing) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     window_->Embed(view->Handle());
     Application->ProcessMessages();
     HWND h = view->Handle();
@@ -124,7 +124,7 @@ TEST_F(ViewTest, ASecondAttachToTheSameHostKeepsTheHandleAndPostsNothing) {
 }
 
 TEST_F(ViewTest, TheHostKeepsTheViewFillingItsWindowWhenItIsResized) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     window_->Embed(view->Handle());
     Application->ProcessMessages(); // the host learns the view's new window
     Share().Clear();
@@ -135,7 +135,7 @@ TEST_F(ViewTest, TheHostKeepsTheViewFillingItsWindowWhenItIsResized) {
 }
 
 TEST_F(ViewTest, AnAttachNamingNoLiveWindowIsIgnored) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     HWND h = view->Handle();
     winapi::SendMessageW(h, WM_VIEW_ATTACH, 0, 0x7FFF0000);
     winapi::SendMessageW(h, WM_VIEW_ATTACH, 0, -1);
@@ -145,7 +145,7 @@ TEST_F(ViewTest, AnAttachNamingNoLiveWindowIsIgnored) {
 }
 
 TEST_F(ViewTest, ClosingTellsTheHostFirstThenLeavesTheModuleWithItsLogLines) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     window_->Embed(view->Handle());
     Application->ProcessMessages();
     Share().Clear();
@@ -164,7 +164,7 @@ TEST_F(ViewTest, ClosingTellsTheHostFirstThenLeavesTheModuleWithItsLogLines) {
 }
 
 TEST_F(ViewTest, ANeverAttachedViewClosesWithoutAHostButStillLogs) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     view->Show();
     Share().Clear();
     view->Close();
@@ -174,7 +174,7 @@ TEST_F(ViewTest, ANeverAttachedViewClosesWithoutAHostButStillLogs) {
 }
 
 TEST_F(ViewTest, EnteringTheModuleSetsTheCurrentModuleRecordInOrder) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     view->ModuleId = "15-01-00-00";
     window_->Embed(view->Handle());
     Share().Clear();
@@ -191,7 +191,7 @@ TEST_F(ViewTest, EnteringTheModuleSetsTheCurrentModuleRecordInOrder) {
 }
 
 TEST_F(ViewTest, ExitingTheModuleDeactivatesBothRecordsAndLogsAFailedExit) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     view->ModuleId = "M1";
     view->SetSubModuleId("S1");
     Share().Module().SetName(u"M1");
@@ -207,7 +207,7 @@ TEST_F(ViewTest, ExitingTheModuleDeactivatesBothRecordsAndLogsAFailedExit) {
 }
 
 TEST_F(ViewTest, AnotherModuleThatTookOverIsLeftAlone) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     view->ModuleId = "M1";
     Share().Module().SetName(u"OTHER");
     view->ExitCurrentModule();
@@ -218,7 +218,7 @@ TEST_F(ViewTest, AnotherModuleThatTookOverIsLeftAlone) {
 }
 
 TEST_F(ViewTest, ASubModuleIdAloneEntersNothingButStillExitsItsModule) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     view->SetSubModuleId("SUB");
     view->EnterCurrentModule();
     EXPECT_EQ(Share().Calls(), (std::vector<std::string>{"IsClosing"}));
@@ -230,7 +230,7 @@ TEST_F(ViewTest, ASubModuleIdAloneEntersNothingButStillExitsItsModule) {
 }
 
 TEST_F(ViewTest, WhileTheHostClosesNoRecordIsTouchedButTheHandlersStillLog) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     view->ModuleId = "M1";
     Share().Module().SetName(u"M1");
     Share().SetClosing(true);
@@ -243,7 +243,7 @@ TEST_F(ViewTest, WhileTheHostClosesNoRecordIsTouchedButTheHandlersStillLog) {
 }
 
 TEST_F(ViewTest, ActivationEntersTheModuleWithItsLogLines) {
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     view->ModuleId = "M1";
     window_->Embed(view->Handle());
     Share().Clear();
@@ -264,7 +264,7 @@ TEST_F(ViewTest, TheNotifyWindowHearsOfTheCloseAndOfTheDestruction) {
         return winapi::DefWindowProcW(h, m, w, l);
     };
     HWND notify = winapi::CreateWindowExW(p);
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     view->NotifyWnd = notify;
     view->Show();
     view->Close();
@@ -283,7 +283,7 @@ TEST_F(ViewTest, AFailingHostServiceReachesTheDispatchBoundary) {
     host_->GlobalAccess().BaseFuncs().SetShareData(nullptr);
     std::string reported;
     Application->OnException = [&](TObject*, const std::exception& e) { reported = e.what(); };
-    auto* view = MakeView<TfrmTestView>();
+    auto* view = Make<TfrmTestView>();
     view->ModuleId = "M1";
     EXPECT_NO_THROW(winapi::SendMessageW(view->Handle(), WM_VIEW_ENTERMODULE, 0, 0));
     EXPECT_FALSE(reported.empty());

@@ -1,4 +1,4 @@
-// The class library's module set-up around every test of the program (offscreen Qt).
+// The class library's module set-up around every test of a UI test program (offscreen Qt).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,0 +1,131 @@
+// The host's spreadsheets (.xlsx written and read back), data sets and report printing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "HostExcel.h"
+#include "HostGlobalAccess.h"
+#include "HostLists.h"
+#include "HostMemDataSet.h"
+#include "HostXlsx.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Output(const std::string& name) {
+    const char* out = std::getenv("QOR_TEST_OUTPUT");
+    fs::path folder = fs::path(out ? out : "/tmp") / "host_report_excel" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void Put(IExcelSheet* sheet, int32_t col, int32_t row, const char16_t* text) {
+    com::ComPtr<IExcelCells> cells;
+    sheet->GetCells(&cells);
+    com::ComPtr<IExcelCell> cell;
+    cells->GetCell(col, row, &cell);
+    cell->SetValue(text);
+}
+
+} // namespace
+
+TEST(HostExcel, CellsAreTextSheetsByIndexAndTemplatesReadBack) {
+    const fs::path folder = Output("cells");
+    com::ComPtr<host::THostExcelService> excel(new host::THostExcelService());
+    com::ComPtr<IExcelSheet> sheet;
+    excel->GetActiveSheet(&sheet);
+    Put(sheet.Get(), 0, 0, u"标题");
+    Put(sheet.Get(), 1, 2, u"=SUM(A1:A2)");
+    Put(sheet.Get(), 0, 1, u"0012");
+    sheet->InsertRow(1); // the rows from 1 move down
+    sheet->MergeCells(0, 0, 2);
+    sheet->AdjustColumn(0);
+    const std::string file = (folder / "book.xlsx").string();
+    ASSERT_TRUE(excel->SaveAs(rtl::W(file)));
+
+    auto sheets = host::ReadXlsx(file);
+    ASSERT_TRUE(sheets);
+    const auto& cells = sheets->at(0).cells;
+    EXPECT_EQ(cells.at(0).at(0), "标题");
+    EXPECT_EQ(cells.count(1), 0u);
+    EXPECT_EQ(cells.at(2).at(0), "0012");
+    EXPECT_EQ(cells.at(3).at(1), "=SUM(A1:A2)");
+    const std::string xml = host::ReadZipEntries(file)->at("xl/worksheets/sheet1.xml");
+    EXPECT_EQ(xml.find("<f>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<mergeCell ref=\"A1:C1\"/>"), std::string::npos) << xml;
+
+    // A template opens with its cell texts; the sheets are there by index.
+    excel->OpenWorkbook(rtl::W(file));
+    com::ComPtr<IExcelSheet> first, none;
+    excel->GetSheet(0, &first);
+    excel->GetSheet(1, &none);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(excel->Workbook().sheets.at(0).Text(1, 3), "=SUM(A1:A2)");
+    excel->NewWorkbook();
+    EXPECT_EQ(excel->Workbook().sheets.at(0).rows.size(), 0u);
+    EXPECT_FALSE(excel->SaveAs(rtl::W((folder / "missing" / "x.xlsx").string())));
+}
+
+TEST(HostMemDataSet, FieldsThenRecordsAndMisuseRaises) {
+    com::ComPtr<host::THostMemDataSet> data(new host::THostMemDataSet());
+    data->AddField(u"A", 1, 3);
+    EXPECT_THROW(data->AddField(u"A", 1, 3), rtl::Exception);
+    EXPECT_THROW(data->Append(), rtl::Exception); // not open
+    data->Open();
+    EXPECT_THROW(data->AddField(u"B", 1, 3), rtl::Exception);
+    data->Append();
+    data->SetFieldValue(u"A", u"abcdef");
+    EXPECT_THROW(data->SetFieldValue(u"Z", u"x"), rtl::Exception);
+    data->Post();
+    data->Append(); // dropped: never posted
+    WideString value;
+    data->GetValue(0, 0, value);
+    EXPECT_EQ(value, u"abc");
+    EXPECT_EQ(data->RecordCount(), 1);
+}
+
+TEST(HostReport, PrintKeepsWhatItWasGivenBesideAPdf) {
+    const fs::path folder = Output("print");
+    const fs::path picture = folder / "qr.bmp";
+    std::ofstream(picture) << "BM";
+    com::ComPtr<host::THostPortalPlatform> portal(new host::THostPortalPlatform());
+    portal->SetOutputFolder((folder / "out").string());
+    com::ComPtr<host::TStringList> params(new host::TStringList()), pictures(new host::TStringList());
+    params->SetValue("NSRMC", rtl::Utf8ToCp936("张三").c_str());
+    params->SetValue("JEHJXX", rtl::Utf8ToCp936("￥12.50").c_str());
+    pictures->SetValue("QR", picture.string().c_str());
+    com::ComPtr<host::THostMemDataSet> data(new host::THostMemDataSet());
+    data->AddField(u"YJSE", 1, 32);
+    data->Open();
+    data->Append();
+    data->SetFieldValue(u"YJSE", u"12.50");
+    data->Post();
+    WideString error;
+    ASSERT_TRUE(portal->PrintReport(u"/r/rpt_ScjyTaxPayYHJKPZ.rav", u"/r/x.xml", u"/r/PrinterSet.xml", 1, 0,
+                                    7, data.Get(), params.Get(), error, pictures.Get()))
+        << rtl::U8(error);
+    ASSERT_EQ(portal->Prints().size(), 1u);
+    const auto record = nlohmann::json::parse(portal->Prints()[0].json);
+    EXPECT_EQ(
+        record["params"],
+        nlohmann::json::parse(R"([{"name":"NSRMC","value":"张三"},{"name":"JEHJXX","value":"￥12.50"}])"));
+    EXPECT_EQ(record["options"], nlohmann::json::parse("[1,0]"));
+    EXPECT_EQ(record["dataSet"]["rows"], nlohmann::json::parse(R"([["12.50"]])"));
+    EXPECT_EQ(record["pictureFiles"].size(), 1u);
+    std::ifstream pdf(portal->Prints()[0].pdfPath, std::ios::binary);
+    std::string head(5, '\0');
+    pdf.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+
+    portal->RefuseNextPrint("打印机未连接");
+    EXPECT_FALSE(portal->PrintReport(u"a.rav", u"", u"", 1, 1, 0, nullptr, nullptr, error, nullptr));
+    EXPECT_EQ(error, u"打印机未连接");
+}
