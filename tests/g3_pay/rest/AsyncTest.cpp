@@ -81,6 +81,12 @@ TEST_F(G3AsyncTest, TheFeedbackOfEachOutcomeGivesItsCodeAndState) {
     const std::vector<Case> cases = {
         {"plain paid", false, "paid", {}, "000", 1, 0},
         {"plain failed", false, "failed", {}, "002", 2, -1},
+        {"plain partly", false, "paid", bureau::script::Edit([](bureau::Json& j) {
+             bureau::Json refused = j["data"]["kkfkLb"][0];
+             refused["kkfhdm"] = "002";
+             j["data"]["kkfkLb"].push_back(refused);
+         }),
+         "001", 0, 1},
         {"plain refused", false, "", bureau::script::ErrorCode("10043", "未找到该笔缴款请求"), "002", 2, -1},
         {"plain still working", false, "", bureau::script::ErrorCode("10042", "扣款处理中"), "003", 5, -1},
         {"plain not JSON", false, "", bureau::script::Raw("<html>"), "003", 5, -1},
