@@ -5,6 +5,12 @@
 #include <cctype>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -219,6 +225,30 @@ WideString THostFuncs::MoneyToChinese(rtl::Currency amount) {
         if (cent > 0) text += WideString(kDigits[cent]) + u"分";
     }
     return negative ? u"负" + text : text;
+}
+
+bool THostFuncs::IsFileInUse(const char* fileName) {
+    namespace fs = std::filesystem;
+    if (!fileName || !*fileName) return false;
+    std::error_code ec;
+    const fs::path file(rtl::Cp936ToUtf8(fileName));
+    if (fs::exists(file.parent_path() / (".~lock." + file.filename().string() + "#"), ec)) return true;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+
+bool THostFuncs::CanWriteFile(const WideString& fileName) {
+    namespace fs = std::filesystem;
+    const fs::path file(rtl::U8(fileName));
+    if (file.empty() || !file.has_filename()) return false;
+    std::error_code ec;
+    fs::path folder = file.parent_path().empty() ? fs::current_path(ec) : file.parent_path();
+    if (!fs::is_directory(folder, ec)) return false;
+    if (fs::exists(file, ec)) return !fs::is_directory(file, ec) && ::access(file.c_str(), W_OK) == 0;
+    return ::access(folder.c_str(), W_OK) == 0;
 }
 
 } // namespace host

@@ -35,6 +35,11 @@ public:
     // Half away from zero on the decimal value (2.675 gives 2.68); negative decimals round
     // to tens, hundreds...
     double STDCALL RoundTo(double value, int32_t decimals) override;
+    // A file (code page 936) is in use while a spreadsheet program holds its lock file
+    // (".~lock.<name>#" beside it) or another holder has it locked.
+    bool STDCALL IsFileInUse(const char* fileName) override;
+    // The file can be made or replaced: its folder exists and both may be written.
+    bool STDCALL CanWriteFile(const WideString& fileName) override;
 
     // From now on NewID gives DeterministicID(seed, 1), (seed, 2)...; nullopt makes it random.
     void SetIdSeed(std::optional<uint64_t> seed);

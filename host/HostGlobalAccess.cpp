@@ -20,21 +20,57 @@ void THostFileViewer::ShowFile(const WideString& fileName, const WideString& but
     shown_.push_back(std::move(shown));
 }
 
-void THostUIService::ShowMessage(const WideString& text, int32_t) {
-    messages_.push_back(rtl::U8(text));
-}
-
 WideString THostSysConfig::GetTempDir() {
     if (!tempDir_.empty()) return tempDir_;
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (ec) return {};
-    return rtl::Utf8ToWide((base / "qorhost").string());
+    return rtl::Utf8ToWide((base / "qorhost").string() + "/");
 }
 
-bool THostUIService::SelectFolder(WideString& folder, const WideString&, int32_t) {
+void THostUIService::Record(TCall call) {
+    calls_.push_back(std::move(call));
+    if (OnCall) OnCall(calls_.back());
+}
+
+void THostUIService::ShowMessage(const WideString& text, int32_t) {
+    Record({"ShowMessage", rtl::U8(text), {}});
+    messages_.push_back(calls_.back().text);
+    Tell(calls_.back().text, {});
+}
+
+bool THostUIService::Confirm(const WideString& text, int32_t) {
+    Record({"Confirm", rtl::U8(text), {}});
+    return AskConfirm(calls_.back().text);
+}
+
+bool THostUIService::SelectFolder(WideString& folder, const WideString& caption, int32_t) {
     folder.clear();
-    return false;
+    Record({"SelectFolder", {}, rtl::U8(caption)});
+    std::string chosen;
+    if (!AskFolder(calls_.back().caption, chosen)) return false;
+    folder = rtl::W(chosen);
+    return true;
+}
+
+int32_t THostUIService::MessageBoxEx(const char* text, const WideString&, const WideString& caption) {
+    Record({"MessageBoxEx", rtl::Cp936ToUtf8(text ? text : ""), rtl::U8(caption)});
+    Tell(calls_.back().text, calls_.back().caption);
+    return 0;
+}
+
+bool THostUIService::AskConfirm(const std::string&) {
+    if (confirms_.empty()) return false;
+    bool yes = confirms_.front();
+    confirms_.erase(confirms_.begin());
+    return yes;
+}
+
+bool THostUIService::AskFolder(const std::string&, std::string& folder) {
+    if (folders_.empty()) return false;
+    folder = folders_.front();
+    folders_.erase(folders_.begin());
+    return true;
 }
 
 void THostBaseFuncs::CreateMemDataSet(IMemDataSet** dataSet) {
@@ -43,16 +79,22 @@ void THostBaseFuncs::CreateMemDataSet(IMemDataSet** dataSet) {
 
 bool THostPortalPlatform::GetProxyAddress(WideString& host, WideString& second, int32_t& port,
                                           int32_t& fourth, const WideString&) {
-    host = u"127.0.0.1";
+    host = proxyHost_;
     second.clear();
-    port = 8443;
+    port = proxyPort_;
     fourth = 0;
-    return true;
+    return !proxyHost_.empty();
 }
 
-void THostUserSettings::ReadString(const WideString&, const WideString&, const WideString& defaultValue,
-                                   WideString& value) {
-    value = defaultValue;
+void THostUserSettings::ReadString(const WideString& section, const WideString& key,
+                                   const WideString& defaultValue, WideString& value) {
+    auto it = values_.find({section, key});
+    value = it == values_.end() ? defaultValue : it->second;
+}
+
+void THostUserSettings::WriteString(const WideString& section, const WideString& key,
+                                    const WideString& value) {
+    values_[{section, key}] = value;
 }
 
 bool THostCAManager::EncryptFile(const WideString&, const WideString&, WideString& errorText) {

@@ -4,7 +4,10 @@
 // elsewhere and set here by whoever builds them.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostProgressView.h"
@@ -32,17 +35,35 @@ private:
     std::vector<TShown> shown_;
 };
 
+// The host UI service as a recording: every box the plug-ins show, word for word, with
+// the answers a test scripts (confirmations and folder choices; none scripted: "no").
+// The desktop client derives from it and shows the boxes for real.
 class THostUIService : public com::Implements<IUIService> {
 public:
     THostUIService() : progressView_(new THostProgressView()), recordingViewer_(new THostFileViewer()) {
         fileViewer_ = recordingViewer_.Get();
     }
-    void STDCALL ShowMessage(const WideString& text, int32_t) override;
-    bool STDCALL Confirm(const WideString&, int32_t) override { return false; }
-    bool STDCALL SelectFolder(WideString& folder, const WideString&, int32_t) override;
-    int32_t STDCALL MessageBoxEx(const char*, const WideString&, const WideString&) override { return 0; }
+    void STDCALL ShowMessage(const WideString& text, int32_t flags) override;
+    bool STDCALL Confirm(const WideString& text, int32_t flags) override;
+    bool STDCALL SelectFolder(WideString& folder, const WideString& caption, int32_t flags) override;
+    int32_t STDCALL MessageBoxEx(const char* text, const WideString& buttons,
+                                 const WideString& caption) override;
     void STDCALL GetProgressView(IProgressView** view) override { com::SetOut(view, progressView_); }
     void STDCALL GetFileViewer(IFileViewer** viewer) override { com::SetOut(viewer, fileViewer_); }
+
+    // One box: its kind ("ShowMessage", "Confirm", "SelectFolder", "MessageBoxEx"), its text
+    // (UTF-8; MessageBoxEx's text converted from code page 936) and caption.
+    struct TCall {
+        std::string kind, text, caption;
+        bool operator==(const TCall&) const = default;
+    };
+    const std::vector<TCall>& Calls() const { return calls_; }
+    void ClearCalls() { calls_.clear(); }
+    // Called with each box as it is recorded (tests look at the caller's state then).
+    std::function<void(const TCall&)> OnCall;
+    // The next answers, first in first out.
+    void AnswerConfirm(bool yes) { confirms_.push_back(yes); }
+    void AnswerFolder(const std::string& folder) { folders_.push_back(folder); }
 
     // The host's one progress window.
     THostProgressView& ProgressView() { return *progressView_.Get(); }
@@ -55,7 +76,20 @@ public:
         fileViewer_ = viewer ? viewer : static_cast<IFileViewer*>(recordingViewer_.Get());
     }
 
+protected:
+    // What the user answers; the recording takes the scripted answers.
+    virtual bool AskConfirm(const std::string& text);
+    virtual bool AskFolder(const std::string& caption, std::string& folder);
+    // Shows a message (after it was recorded); nothing here.
+    virtual void Tell(const std::string& text, const std::string& caption) {}
+    void SetProgressView(THostProgressView* view) { progressView_ = view; }
+
 private:
+    void Record(TCall call);
+
+    std::vector<TCall> calls_;
+    std::vector<bool> confirms_;
+    std::vector<std::string> folders_;
     com::ComPtr<THostProgressView> progressView_;
     com::ComPtr<THostFileViewer> recordingViewer_;
     com::ComPtr<IFileViewer> fileViewer_;
@@ -95,7 +129,11 @@ struct TPrintRecord {
 
 class THostPortalPlatform : public com::Implements<IPortalPlatform> {
 public:
-    // The simulated bureau's payment address.
+    // The simulated bureau's payment address until set; an empty host answers False.
+    void SetProxyAddress(const WideString& host, int32_t port) {
+        proxyHost_ = host;
+        proxyPort_ = port;
+    }
     bool STDCALL GetProxyAddress(WideString& host, WideString& second, int32_t& port, int32_t& fourth,
                                  const WideString& key) override;
     void STDCALL UpdateTableField(const WideString&, const WideString&, const WideString&, const WideString&,
@@ -114,6 +152,8 @@ public:
     void RefuseNextPrint(const std::string& text) { refusal_ = text; }
 
 private:
+    WideString proxyHost_ = u"https://127.0.0.1";
+    int32_t proxyPort_ = 8443;
     mutable std::string outputFolder_;
     std::vector<TPrintRecord> prints_;
     std::string refusal_;
@@ -151,14 +191,23 @@ private:
 
 class THostSysParams : public com::Implements<ISysParams> {
 public:
-    int32_t STDCALL GetAutoFeedbackTicks() override { return 0; }
+    int32_t STDCALL GetAutoFeedbackTicks() override { return autoFeedbackTicks_; }
+    void SetAutoFeedbackTicks(int32_t ticks) { autoFeedbackTicks_ = ticks; }
+
+private:
+    int32_t autoFeedbackTicks_ = 0;
 };
 
+// Settings kept in memory; THostDbUserSettings keeps them in the host database.
 class THostUserSettings : public com::Implements<IUserSettings> {
 public:
-    void STDCALL ReadString(const WideString&, const WideString&, const WideString& defaultValue,
+    void STDCALL ReadString(const WideString& section, const WideString& key, const WideString& defaultValue,
                             WideString& value) override;
-    void STDCALL WriteString(const WideString&, const WideString&, const WideString&) override {}
+    void STDCALL WriteString(const WideString& section, const WideString& key,
+                             const WideString& value) override;
+
+private:
+    std::map<std::pair<WideString, WideString>, WideString> values_;
 };
 
 class THostCAManager : public com::Implements<ICAManager> {
@@ -174,12 +223,13 @@ public:
 // The current period; its income month is set by the host (empty until then).
 class THostPeriodInfo : public com::Implements<IPeriodInfo> {
 public:
-    WideString STDCALL GetPeriodKey() override { return {}; }
+    WideString STDCALL GetPeriodKey() override { return periodKey_; }
+    void SetPeriodKey(const WideString& key) { periodKey_ = key; }
     WideString STDCALL GetCurrentSDYF() override { return sdyf_; }
     void SetCurrentSDYF(const WideString& sdyf) { sdyf_ = sdyf; }
 
 private:
-    WideString sdyf_;
+    WideString periodKey_, sdyf_;
 };
 
 class THostGlobalAccess : public com::Implements<IGlobalAccess> {
@@ -208,15 +258,17 @@ public:
     void SetBaseFuncs(THostBaseFuncs* funcs) { baseFuncs_ = funcs; }
     void SetKjywrInfo(THostKjywrInfo* info) { kjywr_ = info; }
     void SetCAManager(THostCAManager* manager) { ca_ = manager; }
+    void SetUIService(THostUIService* service) { ui_ = service; }
+    void SetUserSettings(IUserSettings* settings) { userSettings_ = settings; }
     void SetPortalPlatform(THostPortalPlatform* portal) { portal_ = portal; }
     void SetSysConfig(THostSysConfig* config) { sysConfig_ = config; }
-    void SetUserSettings(THostUserSettings* settings) { userSettings_ = settings; }
 
     THostUIService& UIService() { return *ui_.Get(); }
     THostBaseFuncs& BaseFuncs() { return *baseFuncs_.Get(); }
     THostPortalPlatform& PortalPlatform() { return *portal_.Get(); }
-    THostSysConfig& SysConfig() { return *sysConfig_.Get(); }
+    THostSysParams& SysParams() { return *sysParams_.Get(); }
     THostPeriodInfo& PeriodInfo() { return *period_.Get(); }
+    THostSysConfig& SysConfig() { return *sysConfig_.Get(); }
     // The lines of the user-operation log, UTF-8.
     const std::vector<std::string>& OperationLog() const { return operationLog_; }
 
@@ -230,7 +282,7 @@ private:
     com::ComPtr<THostKjywrInfo> kjywr_;
     com::ComPtr<THostSysConfig> sysConfig_;
     com::ComPtr<THostSysParams> sysParams_;
-    com::ComPtr<THostUserSettings> userSettings_;
+    com::ComPtr<IUserSettings> userSettings_;
     com::ComPtr<THostCAManager> ca_;
     com::ComPtr<THostPeriodInfo> period_;
     std::vector<std::string> operationLog_;

@@ -1,5 +1,6 @@
 #include "HostServices.h"
 
+#include "HostSettings.h"
 #include <stdexcept>
 
 #include "rtl/SysUtils.h"
@@ -40,7 +41,7 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.funcs_->SetIdSeed(options.idSeed);
     s.declarations_ = std::make_shared<THostDeclarations>(s.db_.Get(), s.agent_.Get());
     s.portal_ = new THostPortal(s.db_.Get());
-    s.settings_ = new THostSettings();
+    s.settings_ = new THostDbUserSettings(s.db_.Get());
     s.certificates_ = new THostCertificates(s.settings_.Get());
     s.folders_ = new THostFolders();
     s.excel_ = new THostExcelService();

@@ -22,6 +22,7 @@
 #include "HostFuncs.h"
 #include "HostHDXX.h"
 #include "HostNetManager.h"
+#include "HostSettings.h"
 #include "HostTaxNsr.h"
 
 namespace host {
@@ -54,7 +55,8 @@ public:
     THostCertificates& Certificates() { return *certificates_.Get(); }
     THostDeclarations& Declarations() { return *declarations_; }
     THostPortal& Portal() { return *portal_.Get(); }
-    THostSettings& Settings() { return *settings_.Get(); }
+    // The settings store over the host database.
+    THostDbUserSettings& Settings() { return *settings_.Get(); }
     THostFolders& Folders() { return *folders_.Get(); }
     THostExcelService& Excel() { return *excel_.Get(); }
 
@@ -74,7 +76,7 @@ private:
     com::ComPtr<THostCertificates> certificates_;
     std::shared_ptr<THostDeclarations> declarations_;
     com::ComPtr<THostPortal> portal_;
-    com::ComPtr<THostSettings> settings_;
+    com::ComPtr<THostDbUserSettings> settings_;
     com::ComPtr<THostFolders> folders_;
     com::ComPtr<THostExcelService> excel_;
     com::ComPtr<THostDecFeedManager> decFeed_;

@@ -22,6 +22,8 @@ bool InHostTempFolder(const std::filesystem::path& file) {
     std::error_code ec;
     fs::path base = fs::weakly_canonical(fs::path(folder), ec);
     if (ec) return false;
+    // The folder is given with its closing separator, which would count as one more part.
+    if (base.filename().empty()) base = base.parent_path();
     fs::path target = fs::weakly_canonical(file, ec);
     if (ec) return false;
     auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());

@@ -188,7 +188,7 @@ void Card(TRoadContext& context, ISCJYTaxPayManager& manager) {
         WideString host, second;
         int32_t port = 0, fourth = 0;
         context.host.GlobalAccess().PortalPlatform().GetProxyAddress(host, second, port, fourth, u"");
-        std::printf("  payment page https://%s:%d/dkdj/api/scjy/yljk?content=%s\n", Text(host).c_str(), port,
+        std::printf("  payment page %s:%d/dkdj/api/scjy/yljk?content=%s\n", Text(host).c_str(), port,
                     Text(content).c_str());
     }
     // The payer finishes the page; the result query settles the order.

@@ -7,7 +7,7 @@
 // as PNG files and the record export as .xlsx, written under "output" beside the database),
 // G3Road.cpp and G3RoadRest.cpp: the withholding payments, printing what each step leaves.
 //
-//   qorhost [--reset] [database-file]
+//   qorhost --console [--reset] [database-file]
 //
 // The default database is $XDG_DATA_HOME/qorhost/qorhost.db (~/.local/share/... without it);
 // the bureau's ledger is the database's name with "-bureau" added; the log file is
@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "DesktopClient.h"
 #include "G3Road.h"
 #include "Host.h"
 #include "HostDatabaseLock.h"
@@ -57,7 +58,7 @@ std::string LedgerPath(const std::string& database) {
     return database + "-bureau";
 }
 
-const char* const kUsage = "usage: qorhost [--reset] [database-file]\n";
+const char* const kUsage = "usage: qorhost --console [--reset] [database-file]\n";
 
 // False on a wrong argument.
 bool ParseOptions(int argc, char** argv, TOptions& options) {
@@ -146,7 +147,7 @@ int Run(const TOptions& options) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int ConsoleMain(int argc, char** argv) {
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs(kUsage, stderr);

@@ -109,4 +109,12 @@ std::string FormatDecimal(double value, int decimals, bool thousands) {
     return RoundDecimalText(std::signbit(value), digits, intDigits, decimals, thousands);
 }
 
+std::string CurrToStr(Currency value) {
+    std::string text = FormatMoney(value, 4);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
 } // namespace rtl

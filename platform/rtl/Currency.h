@@ -51,6 +51,10 @@ private:
 // thousands separators. 1234.5 with 2 gives "1234.50".
 std::string FormatMoney(Currency value, int decimals = 2, bool thousands = false);
 
+// The shortest general text of an amount: four decimals at most, no trailing zeros and no
+// point for a whole amount ("1234.5", "12", "-0.0001").
+std::string CurrToStr(Currency value);
+
 // The same rule for a double: the shortest decimal text that reads back as `value` is
 // rounded, so 2.675 gives "2.68" and 12.345 gives "12.35" (the decimal value, not the
 // binary one).

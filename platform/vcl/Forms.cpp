@@ -586,7 +586,10 @@ void InitializeApplication() {
 void FinalizeApplication() {
     if (!g_ui) return;
     if (Application) {
-        // The forms it owns go with it; they may still report to it while they go.
+        // The forms it owns go first, while it is still whole: they may report to it as
+        // they go (a destructor's failure goes to HandleException).
+        while (Application->ComponentCount() > 0)
+            Application->Components().back()->Free();
         Application->Free();
         Application = nullptr;
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,3 +116,9 @@ private:
     std::unique_ptr<host::THostServices> services_;
     com::ComPtr<ISCJYTaxPayManager> manager_;
 };
+
+// The folder of the build tree where tests leave what a person looks at (pictures).
+inline std::string TestOutputFolder() {
+    if (const char* out = std::getenv("QOR_TEST_OUTPUT"); out && *out) return out;
+    return std::string(QOR_BIN_DIR) + "../test-output";
+}

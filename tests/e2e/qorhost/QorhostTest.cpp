@@ -40,7 +40,8 @@ std::string Read(const fs::path& path) {
 
 // Every start of the program goes through here, so that a flag all runs need is added once.
 std::vector<std::string> QorhostCommand(const std::vector<std::string>& args) {
-    std::vector<std::string> command = {std::string(QOR_BIN_DIR) + "qorhost"};
+    // The console roads; without the flag the program is the desktop client.
+    std::vector<std::string> command = {std::string(QOR_BIN_DIR) + "qorhost", "--console"};
     command.insert(command.end(), args.begin(), args.end());
     return command;
 }

@@ -60,6 +60,14 @@ TEST(Money, TiesRoundHalfAwayFromZeroOnTheDecimalValue) {
 
 TEST(Money, FromTheInteger) {
     EXPECT_EQ(rtl::FormatMoney(Currency::FromRaw(12345000)), "1234.50");
+    // The shortest general text of an amount.
+    struct {
+        int64_t raw;
+        const char* want;
+    } shortest[] = {{12345000, "1234.5"}, {8600000, "860"}, {12900, "1.29"}, {0, "0"},
+                    {1, "0.0001"},        {-10000, "-1"},   {-1, "-0.0001"}, {1000000, "100"}};
+    for (const auto& c : shortest)
+        EXPECT_EQ(rtl::CurrToStr(Currency::FromRaw(c.raw)), c.want) << c.raw;
     EXPECT_EQ(rtl::FormatMoney(Currency::FromRaw(-5000)), "-0.50");
     EXPECT_EQ(rtl::FormatMoney(Currency::FromRaw(12345678900), 2, true), "1,234,567.89");
     EXPECT_EQ(rtl::FormatMoney(Currency::FromRaw(INT64_MIN), 4), "-922337203685477.5808");

@@ -1,0 +1,5 @@
+#include "VclEnvironment.h"
+
+namespace {
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new VclEnvironment);
+}
