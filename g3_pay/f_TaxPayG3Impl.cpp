@@ -716,34 +716,11 @@ int32_t TTaxPayG3Manager::UpdateSFXY(ITaxPayG3XYItems* items) {
 
 // ---- Slots of later work ----
 
-int32_t STDCALL TTaxPayG3Manager::DownLoadXY(com::ComPtr<ITaxPayG3XYItems>& items, IProgressView* view) {
-    return NotAvailable("DownLoadXY");
-}
-int32_t STDCALL TTaxPayG3Manager::DownLoadMX(com::ComPtr<ITaxPayG3PCItems>& items,
-                                             ITaxPayG3PCQueryCondition* cond, IProgressView* view) {
-    return NotAvailable("DownLoadMX");
-}
-int32_t STDCALL TTaxPayG3Manager::FeedBack(ITaxPayG3PCQueryCondition* cond, IProgressView* view) {
-    return NotAvailable("FeedBack");
-}
-int32_t STDCALL TTaxPayG3Manager::ExprotObjects(IQOR_ExportInfo* info, IProgressView* view) {
-    return NotAvailable("ExprotObjects");
-}
 int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
     return NotAvailable("PrintYHJKPZ");
 }
-int32_t STDCALL TTaxPayG3Manager::LoadTaxPayYHDJKPZObject(ITaxPayG3PCQueryCondition* cond,
-                                                          com::ComPtr<ITaxPayYHDJKPZItems>& vouchers,
-                                                          IProgressView* view) {
-    return NotAvailable("LoadTaxPayYHDJKPZObject");
-}
 int32_t STDCALL TTaxPayG3Manager::CompareYkjseWithHisDeclareInfo() {
     return 0;
-}
-int32_t STDCALL TTaxPayG3Manager::AutoFeedBack(ITaxPayG3PCQueryCondition* cond, bool& needPay,
-                                               IProgressView* view) {
-    needPay = false;
-    return NotAvailable("AutoFeedBack");
 }
 int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ(ITaxPayYHDJKPZItems* vouchers, const WideString& fileName,
                                                IProgressView* view) {
@@ -752,14 +729,6 @@ int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ(ITaxPayYHDJKPZItems* vouchers, co
 int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
     return NotAvailable("CancelYHJKPZ");
 }
-int32_t STDCALL TTaxPayG3Manager::PayTax_YB(ITaxPayG3XYItem* agreement, com::ComPtr<ITaxPayG3PCItems>& items,
-                                            IProgressView* view) {
-    return NotAvailable("PayTax_YB");
-}
-int32_t STDCALL TTaxPayG3Manager::FeedBack_YB(ITaxPayG3PCQueryCondition* cond, ITaxPayG3PCItems* items,
-                                              IProgressView* view) {
-    return NotAvailable("FeedBack_YB");
-}
 int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
                                                     IProgressView* view) {
     return NotAvailable("PrintYHJKPZ_Cloud");
@@ -767,14 +736,7 @@ int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ_Cloud(ITaxPayYHDJKPZItems* voucher
 int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
     return NotAvailable("CancelYHJKPZ_Cloud");
 }
-int32_t STDCALL TTaxPayG3Manager::GetTaxPaymentResult(ITaxPayYHDJKPZItem* voucher, IProgressView* view) {
-    return NotAvailable("GetTaxPaymentResult");
-}
 int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
                                                      const WideString& fileName, IProgressView* view) {
     return NotAvailable("ExportYHJKPZ_Cloud");
-}
-int32_t STDCALL TTaxPayG3Manager::DownLoadYHXX(com::ComPtr<ITaxPayG3YHXXItems>& accounts,
-                                               IProgressView* view) {
-    return NotAvailable("DownLoadYHXX");
 }

@@ -13,6 +13,7 @@
 #include "f_SysConfigIntf.h"
 #include "f_TaxPayG3Impl.h"
 #include "f_TaxPayG3Impl_Items.h"
+#include "f_TaxPayG3Impl_Rest.h"
 #include "rtl/Format.h"
 #include "rtl/StrUtils.h"
 #include "winapi/MessagePump.h"
@@ -155,43 +156,8 @@ WideString BatchTag(ITaxPayG3PCItem* batch) {
     return u"[" + batch->GetSDYF() + u"][" + batch->GetBBLB() + u"]";
 }
 
-enum class EClaim { Claimed, Lost, Failed };
-
-// Claims a batch for sending, to "sent, awaiting feedback": a compare and set on the stored
-// row from the state the batch was loaded with (exactly one row changed), or, for a batch that
-// no row holds yet, its insert under the table's key. A batch that was paid or sent meanwhile,
-// or whose feedback never came, is therefore never debited twice. Inside the payment's
-// transaction, so a failing send takes the claim back with everything else.
-EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh) {
-    const std::optional<WideString> from = g3::StoredKKFHDM(batch);
-    std::string sql;
-    if (from) {
-        if (*from == g3::kDebited || *from == g3::kSentAwaiting || *from == g3::kUndetermined)
-            return EClaim::Lost;
-        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
-                  {g3::kSentAwaiting, agent, batch->GetWYSBH(), *from}, sql);
-    } else {
-        FormatSQL("INSERT INTO JKZB(KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, KKFHDM, SFXYH) VALUES(%d, %q, %q, "
-                  "%q, %q, %q, "
-                  "%q) ON CONFLICT (WYSBH, KJYWRID) DO NOTHING",
-                  {agent, batch->GetWYSBH(), batch->GetYZPZXH(), batch->GetSDYF(), batch->GetBBLB(),
-                   g3::kSentAwaiting, sfxyh},
-                  sql);
-    }
-    com::ComPtr<IDBMechanism> db;
-    GetDBMechanism(db);
-    com::ComPtr<IDBCommand> command;
-    db->CreateCommand(nullptr, &command);
-    if (!command->ExecuteSQL(W(sql))) {
-        WideString text;
-        command->GetLastError(text);
-        LogDetail(sql, U8(text));
-        return EClaim::Failed;
-    }
-    if (command->RowsAffected() != 1) return EClaim::Lost;
-    batch->SetKKFHDM(g3::kSentAwaiting);
-    return EClaim::Claimed;
-}
+using g3::ClaimBatch;
+using g3::EClaim;
 
 } // namespace
 
@@ -235,37 +201,10 @@ rtl::Currency BureauAmount(const std::string& text) {
 }
 
 void MergeLevyLine(ITaxPayG3PCItem* batch, const xml::Node& detail) {
-    com::ComPtr<ITaxPayG3ZSPMItems> zspms;
-    batch->GetZSPMs(&zspms);
-    int32_t number = 0;
-    if (xml::Node n = detail.Child("yzpzmxxh")) number = rtl::StrToIntDef(n.Text(), -1);
-    com::ComPtr<ITaxPayG3ZSPMItem> item;
-    int32_t index = zspms->IndexOfYZPZMXXH(number);
-    if (index >= 0) {
-        zspms->GetItem(index, &item);
-    } else {
-        zspms->AddNew(&item);
-        item->SetWYSBH(batch->GetWYSBH());
-    }
-    item->SetYZPZMXXH(number);
-    auto text = [&](const char* name, void (STDCALL ITaxPayG3ZSPMItem::*set)(const WideString&)) {
-        if (xml::Node n = detail.Child(name)) (item.Get()->*set)(W(n.Text()));
-    };
-    auto date = [&](const char* name, void (STDCALL ITaxPayG3ZSPMItem::*set)(rtl::TDate)) {
-        if (xml::Node n = detail.Child(name)) (item.Get()->*set)(StrToDateDefEx(n.Text(), rtl::MinDateTime));
-    };
-    text("yzpzxh", &ITaxPayG3ZSPMItem::SetYZPZXH);
-    if (xml::Node n = detail.Child("ybtse")) {
-        item->SetYBTSE(BureauAmount(n.Text()));
-        item->SetSJSE(item->GetYBTSE());
-    }
-    text("skgkDm", &ITaxPayG3ZSPMItem::SetSKGKDM);
-    text("zsswjgDm", &ITaxPayG3ZSPMItem::SetZSSWJGDM);
-    text("zspmDm", &ITaxPayG3ZSPMItem::SetZSPMDM);
-    text("zspmMc", &ITaxPayG3ZSPMItem::SetZSPMMC);
-    if (xml::Node n = detail.Child("sl")) item->SetSL(BureauAmount(n.Text()));
-    date("skssqq", &ITaxPayG3ZSPMItem::SetSKSSQ_Q);
-    date("skssqz", &ITaxPayG3ZSPMItem::SetSKSSQ_Z);
+    MergeLevyDetail(batch, [&](const char* name) -> std::optional<std::string> {
+        if (xml::Node n = detail.Child(name)) return n.Text();
+        return std::nullopt;
+    });
 }
 
 void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const xml::Node& voucher) {

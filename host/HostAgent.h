@@ -2,10 +2,13 @@
 // services see them.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "HostBooks.h"
 #include "HostGlobalAccess.h"
+#include "f_UserSettingsIntf.h"
 
 namespace host {
 
@@ -29,15 +32,44 @@ private:
     WideString DJXH_, NSRSBH_, NSRMC_, SWJGDM_, SWJGMC_, ExtraKey_;
 };
 
-// Signing itself is not simulated; the states asked for are kept for tests.
+// The host certificate service. The certificate type and the file key (64 hexadecimal
+// digits, AES-256) are host settings (section "CA", keys "CertType" and "FileKey"); a host
+// without a key makes one on first use and keeps it there. EncryptFile writes the file as
+// AES-256-GCM: the 12-byte nonce, the cipher text, the 16-byte tag, readable by its owner only.
 class THostCertificates : public THostCAManager {
 public:
+    explicit THostCertificates(IUserSettings* settings = nullptr) : settings_(settings) {}
+
+    bool STDCALL EncryptFile(const WideString& plainFile, const WideString& encryptedFile,
+                             WideString& errorText) override;
+    TCANotifyEvent STDCALL GetAfterEvent() override { return after_; }
+    TCANotifyEvent STDCALL GetBeforeEvent() override { return before_; }
+    WideString STDCALL GetCertType() override;
+    void STDCALL SetContext(void* context) override { contexts_.push_back(context); }
     int32_t STDCALL SetState(int32_t state) override;
 
+    // Host side.
+    void SetCertType(const std::string& type);
+    void SetHandlers(TCANotifyEvent before, TCANotifyEvent after) {
+        before_ = before;
+        after_ = after;
+    }
+    // The file key, made when there is none.
+    std::string FileKey();
+    // The next EncryptFile fails with this text.
+    void FailNextEncryption(const std::string& text) { failure_ = text; }
+    // The plain bytes of an encrypted file under `keyHex`; false when it is not one.
+    static bool DecryptFile(const std::string& fileName, const std::string& keyHex, std::string& plain);
+
     const std::vector<int32_t>& States() const { return states_; }
+    const std::vector<void*>& Contexts() const { return contexts_; }
 
 private:
+    com::ComPtr<IUserSettings> settings_;
+    TCANotifyEvent before_, after_;
     std::vector<int32_t> states_;
+    std::vector<void*> contexts_;
+    std::optional<std::string> failure_;
 };
 
 } // namespace host

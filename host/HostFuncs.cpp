@@ -1,4 +1,9 @@
+#include <unistd.h>
+
 #include "HostFuncs.h"
+#include <atomic>
+#include <cctype>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,6 +23,16 @@
 #include "rtl/DateUtils.h"
 
 namespace host {
+namespace {
+// An extension of letters, digits, "." and "~" only, so that it cannot leave the folder.
+std::string SafeExtension(const std::string& ext) {
+    std::string out;
+    for (unsigned char c : ext)
+        if (std::isalnum(c) || c == '.' || c == '~') out += static_cast<char>(c);
+    return out;
+}
+} // namespace
+
 namespace {
 
 WideString Hex(uint64_t high, uint64_t low) {
@@ -86,6 +101,17 @@ WideString THostFuncs::FormatDateStr(const WideString& date, const WideString& f
 WideString THostFuncs::FormatFloatStr(double value, int32_t decimals) {
     try {
         return rtl::W(rtl::FormatDecimal(value, std::clamp(decimals, 0, 15)));
+    } catch (...) {
+        return {};
+    }
+}
+
+WideString THostFuncs::GetTempFileName(const WideString& extension) {
+    try {
+        static std::atomic<uint64_t> made{0};
+        const std::string name = "qor-" + std::to_string(::getpid()) + "-" + std::to_string(++made) +
+                                 SafeExtension(rtl::U8(extension));
+        return rtl::W((std::filesystem::temp_directory_path() / name).string());
     } catch (...) {
         return {};
     }

@@ -23,6 +23,9 @@ public:
     WideString STDCALL FormatDateStr(const WideString& date, const WideString& format) override;
     // Fixed decimals, rounded half away from zero on the decimal value.
     WideString STDCALL FormatFloatStr(double value, int32_t decimals) override;
+    // A new file name in the system's temporary folder ("qor-<process>-<n>" + extension); the
+    // file itself is not made.
+    WideString STDCALL GetTempFileName(const WideString& extension) override;
     // "yyyymmddhhnnsszzz" of now.
     WideString STDCALL GetTimeStamp() override;
     // The amount in Chinese capital numerals, rounded to fen: "壹仟零壹元伍角", "零元整".

@@ -220,14 +220,16 @@ public:
     int32_t STDCALL SetState(int32_t) override { return 0; }
 };
 
+// The current period; its income month is set by the host (empty until then).
 class THostPeriodInfo : public com::Implements<IPeriodInfo> {
 public:
     WideString STDCALL GetPeriodKey() override { return periodKey_; }
     void SetPeriodKey(const WideString& key) { periodKey_ = key; }
-    WideString STDCALL GetCurrentSDYF() override { return {}; }
+    WideString STDCALL GetCurrentSDYF() override { return sdyf_; }
+    void SetCurrentSDYF(const WideString& sdyf) { sdyf_ = sdyf; }
 
 private:
-    WideString periodKey_;
+    WideString periodKey_, sdyf_;
 };
 
 class THostGlobalAccess : public com::Implements<IGlobalAccess> {

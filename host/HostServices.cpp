@@ -39,13 +39,13 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.codeDict_ = new THostCodeDictManager();
     s.funcs_ = new THostFuncs();
     s.funcs_->SetIdSeed(options.idSeed);
-    s.certificates_ = new THostCertificates();
-    s.excel_ = new THostExcelService();
-    s.decFeed_ = new THostDecFeedManager();
     s.declarations_ = std::make_shared<THostDeclarations>(s.db_.Get(), s.agent_.Get());
     s.portal_ = new THostPortal(s.db_.Get());
     s.settings_ = new THostDbUserSettings(s.db_.Get());
+    s.certificates_ = new THostCertificates(s.settings_.Get());
     s.folders_ = new THostFolders();
+    s.excel_ = new THostExcelService();
+    s.decFeed_ = new THostDecFeedManager();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
 
     THostGlobalAccess& access = host.GlobalAccess();
@@ -66,8 +66,6 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     factory.RegisterCreator(ITaxNsrManager::IID, SingletonOf<ITaxNsrManager>(s.taxNsr_));
     factory.RegisterCreator(ISCJYHDXXManager::IID, SingletonOf<ISCJYHDXXManager>(s.hdxx_));
     factory.RegisterCreator(ICodeDictManager::IID, SingletonOf<ICodeDictManager>(s.codeDict_));
-    factory.RegisterCreator(IExcelService::IID, SingletonOf<IExcelService>(s.excel_));
-    factory.RegisterCreator(ISCJYDecFeedManager::IID, SingletonOf<ISCJYDecFeedManager>(s.decFeed_));
     factory.RegisterCreator(IPortalPlatform::IID, SingletonOf<IPortalPlatform>(s.portal_));
     factory.RegisterCreator(IQOR_YKYJ_CategoryManager::IID,
                             SingletonOf<IQOR_YKYJ_CategoryManager>(s.declarations_->YKYJ));
@@ -77,6 +75,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
                             SingletonOf<IQOR_FJM_CategoryManager>(s.declarations_->FJM));
     factory.RegisterCreator(IQOR_XSGZR_DeclareManager::IID,
                             SingletonOf<IQOR_XSGZR_DeclareManager>(s.declarations_->XSGZR));
+    factory.RegisterCreator(IExcelService::IID, SingletonOf<IExcelService>(s.excel_));
+    factory.RegisterCreator(ISCJYDecFeedManager::IID, SingletonOf<ISCJYDecFeedManager>(s.decFeed_));
     return s;
 }
 

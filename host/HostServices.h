@@ -16,8 +16,8 @@
 #include "HostBooks.h"
 #include "HostCodeDict.h"
 #include "HostDatabase.h"
-#include "HostDecFeed.h"
 #include "HostDeclare.h"
+#include "HostDecFeed.h"
 #include "HostExcel.h"
 #include "HostFuncs.h"
 #include "HostHDXX.h"
@@ -53,12 +53,12 @@ public:
     THostCodeDictManager& CodeDict() { return *codeDict_.Get(); }
     THostFuncs& Funcs() { return *funcs_.Get(); }
     THostCertificates& Certificates() { return *certificates_.Get(); }
-    THostExcelService& Excel() { return *excel_.Get(); }
     THostDeclarations& Declarations() { return *declarations_; }
     THostPortal& Portal() { return *portal_.Get(); }
     // The settings store over the host database.
     THostDbUserSettings& Settings() { return *settings_.Get(); }
     THostFolders& Folders() { return *folders_.Get(); }
+    THostExcelService& Excel() { return *excel_.Get(); }
 
     // Replaces the agent, investors and assessed records by those of the books, and adds
     // the books' declarations that the declaration table does not hold yet.
@@ -74,12 +74,12 @@ private:
     com::ComPtr<THostCodeDictManager> codeDict_;
     com::ComPtr<THostFuncs> funcs_;
     com::ComPtr<THostCertificates> certificates_;
-    com::ComPtr<THostExcelService> excel_;
-    com::ComPtr<THostDecFeedManager> decFeed_;
     std::shared_ptr<THostDeclarations> declarations_;
     com::ComPtr<THostPortal> portal_;
     com::ComPtr<THostDbUserSettings> settings_;
     com::ComPtr<THostFolders> folders_;
+    com::ComPtr<THostExcelService> excel_;
+    com::ComPtr<THostDecFeedManager> decFeed_;
 };
 
 } // namespace host

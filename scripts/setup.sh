@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libsqlite3-dev nlohmann-json3-dev libxml2-dev
-  libqrencode-dev libxlsxwriter-dev libzip-dev fonts-wqy-microhei
+  libqrencode-dev libxlsxwriter-dev libzip-dev libssl-dev fonts-wqy-microhei
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -3,6 +3,7 @@
 // the arrears download will do), and PayTax debits the batches in one file exchange. The
 // bureau's account has a limit, so the demo shows debited and refused batches side by side.
 #include "G3Road.h"
+#include "G3RoadRest.h"
 
 #include <cstdio>
 #include <string>
@@ -224,6 +225,7 @@ void RunG3Road(TRoadContext& context) {
     ComPtr<ITaxPayG3PCItems> after = LoadBatches(*manager);
     PrintBatches(*after, "batches after (JKZB)");
     PrintDeclarations(services, agent, "declarations after");
+    RunG3RoadRest(context, *manager, agreement.Get());
 }
 
 } // namespace qorhost

@@ -5,7 +5,7 @@
 // manager; ScjyRoadRest.cpp: the payment results, a bank-side voucher printed as a PDF,
 // printed again and voided, a card-network order, the payment records, their certificates
 // as PNG files and the record export as .xlsx, written under "output" beside the database),
-// printing what each step leaves.
+// G3Road.cpp and G3RoadRest.cpp: the withholding payments, printing what each step leaves.
 //
 //   qorhost --console [--reset] [database-file]
 //

@@ -15,6 +15,15 @@ void AddJ100(TRouter& router); // payment by tripartite agreement
 void AddJ101(TRouter& router); // feedback of an agreement payment
 void AddJ120(TRouter& router); // agreements of an investor
 void Add6044(TRouter& router); // withholding debit by tripartite agreement (file exchange)
+void AddJ026(TRouter& router); // withholding asynchronous debit, plain declarations
+void AddJ053(TRouter& router); // the same in the certificate envelope
+void AddJ144(TRouter& router); // withholding asynchronous debit, cloud declarations
+void AddJ023(TRouter& router); // result of a plain asynchronous debit
+void AddJ145(TRouter& router); // result of a cloud asynchronous debit
+void Add6043(TRouter& router); // arrears of plain withholding declarations (file exchange)
+void AddJ142(TRouter& router); // arrears of cloud withholding declarations
+void AddJ143(TRouter& router); // agreements of a withholding agent
+void AddJ173(TRouter& router); // bank accounts of a withholding agent
 void AddJ128(TRouter& router); // card-network payment order
 void AddJ140(TRouter& router); // bank-side payment voucher issued
 void AddJ141(TRouter& router); // bank-side payment voucher voided

@@ -29,7 +29,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLevyLine, ybtskxh, ybtye, znj, 
                                                 jkqx, znts, version)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDeclaration, owner, sbxh, wysbh, yzpzxh, bblb, sdyf, lines)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TPayment, yblsh, code, owner, sbxhs, state, message, dzsphm,
-                                                sfxyh, amount, pendingAsks, znj, jkrq)
+                                                sfxyh, amount, pendingAsks, znj, jkrq, detail)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TDebitPlan, state, message, pendingAsks)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TVoucher, dzsphm, owner, sbxh, wysbh, amount, spXjqx, voided,
                                                 paid, ybtskxh, znj)

@@ -130,6 +130,9 @@ struct TPayment {
     rtl::Currency amount; // tax and late fee debited
     rtl::Currency znj;    // the late fee within amount
     std::string jkrq;     // the day it was paid, "yyyy-mm-dd"
+    // Withholding asynchronous payments (J026, J053, J144): what the feedback reports of each
+    // declaration, as JSON, fixed when the debit was made.
+    std::string detail = {};
     int pendingAsks = 0;  // feedback asks still answered "processing" although the state is known
 };
 

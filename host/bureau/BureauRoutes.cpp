@@ -11,6 +11,15 @@ void AddDefaultRoutes(TRouter& router) {
     AddJ101(router);
     AddJ120(router);
     Add6044(router);
+    AddJ026(router);
+    AddJ053(router);
+    AddJ144(router);
+    AddJ023(router);
+    AddJ145(router);
+    Add6043(router);
+    AddJ142(router);
+    AddJ143(router);
+    AddJ173(router);
     AddJ128(router);
     AddJ140(router);
     AddJ141(router);

@@ -178,33 +178,17 @@ TEST_F(LoadTest, ThePaymentModeIsKeptPerTaxpayerAndOnlyItsTwoValues) {
 }
 
 TEST_F(LoadTest, SlotsOfLaterWorkAnswerThatTheyAreNotAvailable) {
-    com::ComPtr<ITaxPayG3XYItems> agreements;
-    com::ComPtr<ITaxPayG3PCItems> batches;
-    com::ComPtr<ITaxPayYHDJKPZItems> vouchers;
-    com::ComPtr<ITaxPayG3YHXXItems> accounts;
-    bool needPay = true;
     const std::vector<int32_t> results = {
-        Manager().DownLoadXY(agreements, nullptr),
-        Manager().DownLoadMX(batches, nullptr, nullptr),
-        Manager().FeedBack(nullptr, nullptr),
-        Manager().ExprotObjects(nullptr, nullptr),
         Manager().PrintYHJKPZ(nullptr, nullptr),
-        Manager().LoadTaxPayYHDJKPZObject(nullptr, vouchers, nullptr),
-        Manager().AutoFeedBack(nullptr, needPay, nullptr),
         Manager().ExportYHJKPZ(nullptr, u"x.xls", nullptr),
         Manager().CancelYHJKPZ(nullptr, nullptr),
-        Manager().PayTax_YB(nullptr, batches, nullptr),
-        Manager().FeedBack_YB(nullptr, nullptr, nullptr),
         Manager().PrintYHJKPZ_Cloud(nullptr, nullptr, nullptr),
         Manager().CancelYHJKPZ_Cloud(nullptr, nullptr),
-        Manager().GetTaxPaymentResult(nullptr, nullptr),
         Manager().ExportYHJKPZ_Cloud(nullptr, nullptr, u"x.xls", nullptr),
-        Manager().DownLoadYHXX(accounts, nullptr),
     };
     for (size_t i = 0; i < results.size(); ++i)
         EXPECT_EQ(results[i], -1) << i;
     EXPECT_EQ(ErrorCode(), 1);
     EXPECT_EQ(ErrorText(), "该功能暂不可用。");
-    EXPECT_FALSE(needPay);
     EXPECT_EQ(Manager().CompareYkjseWithHisDeclareInfo(), 0);
 }

@@ -1,0 +1,275 @@
+// The later roads of the withholding service through the real Telmar plug-in, on database
+// files in a temporary folder, against the simulated bureau:
+//  - PayTax_YB and then FeedBack_YB of 100 and 1,000 batches (claim, store, write-back, one J026,
+//    one J023, the second store). Goal: 1,000 within 12x of 100 (linear).
+//  - DownLoadMX of 10,000 arrears lines (1,000 declarations of ten lines) beside the floor: the
+//    bureau's 6043 handler alone plus a raw sqlite3 insert of the same rows. Goal: within 3x.
+// Build the plug-in first: ninja telmar g3_rest_bench.
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../g3_pay/f_TaxPayG3Intf.h"
+#include "HostDatabaseSchema.h"
+#include "HostServices.h"
+
+namespace {
+
+constexpr char kDjxh[] = "10113701000000000001";
+constexpr char kSfxyh[] = "3701020000000004";
+
+std::string Wysbh(int i) {
+    return "W37010220240" + std::to_string(1000000 + i);
+}
+std::string Yzpzxh(int i) {
+    return "Y37010220240" + std::to_string(1000000 + i);
+}
+// Four reports a month, so that the write-back's month stamp touches a handful of rows.
+std::string Month(int i) {
+    const int m = i / 4;
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d", 1900 + m / 12, m % 12 + 1);
+    return text;
+}
+const char* Report(int i) {
+    static const char* reports[] = {"SB0701", "SB0702", "SB0703", "SB0636"};
+    return reports[i % 4];
+}
+
+std::string AgreementRow() {
+    return std::string(
+               "INSERT INTO SFXY (KJYWRID, SFXYDJUUID, DJXH, SKSSSWJGDM, SFXYH, YHHBDM, YHHBMC, XZQHSZDM, "
+               "JKZH, JKZHMC, SFXYZTDM, GXSJ) VALUES (1, 'A0000000000000000000000000000004', '") +
+           kDjxh + "', '13701020000', '" + kSfxyh +
+           "', '102', '中国工商银行', '370102', '1602000000000000004', '济南某某合伙企业', '02', "
+           "'2024-06-01 08:00:00');";
+}
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qor_g3_bench_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string File(const char* name) const { return (path / name).string(); }
+};
+
+// The ledger of a payment bench: the agent, its agreement and one owed voucher per batch.
+bureau::TLedger PayLedger(int batches) {
+    bureau::TLedger seed = bureau::TLedger::Seed();
+    bureau::TLedger ledger;
+    ledger.agents = seed.agents;
+    for (const auto& a : seed.agreements)
+        if (a.djxh == kDjxh) ledger.agreements.push_back(a);
+    for (int i = 0; i < batches; ++i) {
+        bureau::TDeclaration d;
+        d.owner = kDjxh;
+        d.wysbh = Wysbh(i);
+        d.yzpzxh = Yzpzxh(i);
+        d.bblb = Report(i);
+        d.sdyf = Month(i);
+        for (int k = 1; k <= 2; ++k) {
+            bureau::TLevyLine line;
+            line.ybtskxh = std::to_string(k);
+            line.ybtye = rtl::Currency::FromInt(100);
+            line.zgswjgDm = "13701020000";
+            line.zspmDm = "101060100";
+            line.zspmMc = "工资薪金所得";
+            line.sl = "0.03";
+            line.skssqq = "2024-05-01";
+            line.skssqz = "2024-05-31";
+            d.lines.push_back(line);
+        }
+        ledger.declarations.push_back(std::move(d));
+    }
+    return ledger;
+}
+
+// A host with the plug-in and its manager on a database file of the folder.
+struct Plugin {
+    std::unique_ptr<host::THost> host = std::make_unique<host::THost>();
+    std::unique_ptr<host::THostServices> services;
+    com::ComPtr<ITaxPayG3Manager> manager;
+
+    Plugin(const TempFolder& folder, const char* file, host::THostServiceOptions options) {
+        options.databasePath = folder.File(file);
+        services =
+            std::make_unique<host::THostServices>(host::THostServices::Install(*host, std::move(options)));
+        host->Load(host::THost::ExecutableFolder() + "libtelmar.so");
+        com::ComPtr<com::IInterface> made;
+        if (!host->Factory().CreateSingleton(com::GUIDToWideString(ITaxPayG3Manager::IID),
+                                             ITaxPayG3Manager::IID, &made))
+            std::abort();
+        host->Factory().RegisterSingleton(ITaxPayG3Manager::IID, made.Get());
+        manager = made.As<ITaxPayG3Manager>();
+    }
+    ~Plugin() {
+        manager = nullptr;
+        host->UnloadAll();
+    }
+    void Exec(const std::string& sql) {
+        com::ComPtr<IDBCommand> command;
+        services->Database().CreateCommand(nullptr, &command);
+        if (!command->ExecuteSQL(rtl::W(sql))) std::abort();
+    }
+};
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// ---- Asynchronous payment and feedback ----
+
+double PayAndFeedback(int batches) {
+    TempFolder folder;
+    host::THostServiceOptions options;
+    options.ledger = PayLedger(batches);
+    Plugin plugin(folder, "host.db", std::move(options));
+    plugin.Exec(AgreementRow());
+    com::ComPtr<ITaxPayG3XYItems> agreements;
+    plugin.manager->LoadXYObjects(agreements, nullptr, nullptr);
+    com::ComPtr<ITaxPayG3XYItem> agreement;
+    agreements->GetItem(0, &agreement);
+    com::ComPtr<ITaxPayG3PCItems> items;
+    plugin.manager->CreatePCItems(&items);
+    for (int i = 0; i < batches; ++i) {
+        com::ComPtr<ITaxPayG3PCItem> b;
+        items->AddNew(&b);
+        b->SetWYSBH(rtl::W(Wysbh(i)));
+        b->SetYZPZXH(rtl::W(Yzpzxh(i)));
+        b->SetBBLB(rtl::W(Report(i)));
+        b->SetSDYF(rtl::W(Month(i)));
+        com::ComPtr<ITaxPayG3ZSPMItems> zspms;
+        b->GetZSPMs(&zspms);
+        for (int k = 1; k <= 2; ++k) {
+            com::ComPtr<ITaxPayG3ZSPMItem> z;
+            zspms->AddNew(&z);
+            z->SetWYSBH(b->GetWYSBH());
+            z->SetYZPZXH(b->GetYZPZXH());
+            z->SetYZPZMXXH(k);
+            z->SetYBTSE(rtl::Currency::FromInt(100));
+        }
+    }
+    com::ComPtr<ITaxPayG3PCQueryCondition> cond;
+    plugin.manager->CreatePCQueryCondition(&cond);
+    cond->SetSDYF_Q(u"1900-01");
+    cond->SetSDYF_Z(u"2999-12");
+    const double start = ThreadSeconds();
+    if (plugin.manager->PayTax_YB(agreement.Get(), items, nullptr) != 0) std::abort();
+    if (plugin.manager->FeedBack_YB(cond.Get(), nullptr, nullptr) != 0) std::abort();
+    return ThreadSeconds() - start;
+}
+
+// ---- Arrears download ----
+
+struct DownloadFigures {
+    double handler = 1e9, insert = 1e9, download = 1e9;
+};
+
+DownloadFigures MeasureDownload(int declarations, int linesEach, int rounds) {
+    DownloadFigures f;
+    for (int round = 0; round < rounds; ++round) {
+        TempFolder folder;
+        bureau::TLedger ledger = PayLedger(declarations);
+        for (auto& d : ledger.declarations) {
+            auto line = d.lines.front();
+            d.lines.clear();
+            for (int k = 1; k <= linesEach; ++k) {
+                line.ybtskxh = std::to_string(k);
+                d.lines.push_back(line);
+            }
+        }
+        host::THostServiceOptions options;
+        options.ledger = ledger;
+        Plugin plugin(folder, "host.db", std::move(options));
+        // The handler alone, on the same request.
+        bureau::TExchange request;
+        request.channel = bureau::EChannel::File;
+        request.code = "6043";
+        for (int i = 0; i < declarations; ++i)
+            request.wysbhList += (i ? "," : "") + Wysbh(i);
+        double start = ThreadSeconds();
+        bureau::TReply reply = plugin.services->Bureau().Answer(request);
+        f.handler = std::min(f.handler, ThreadSeconds() - start);
+        if (reply.package.empty()) std::abort();
+        // A raw insert of the same rows.
+        sqlite3* db = nullptr;
+        sqlite3_open(folder.File("raw.db").c_str(), &db);
+        sqlite3_exec(
+            db,
+            "CREATE TABLE L (WYSBH TEXT, YZPZXH TEXT, YZPZMXXH INTEGER, YBTSE REAL, ZSPMDM TEXT, ZSPMMC "
+            "TEXT, SL REAL, SKSSQ_Q TEXT, SKSSQ_Z TEXT, JKQX TEXT)",
+            nullptr, nullptr, nullptr);
+        start = ThreadSeconds();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO L VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+        for (int i = 0; i < declarations; ++i)
+            for (int k = 1; k <= linesEach; ++k) {
+                const std::string w = Wysbh(i), y = Yzpzxh(i);
+                sqlite3_bind_text(insert, 1, w.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 2, y.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int(insert, 3, k);
+                sqlite3_bind_double(insert, 4, 100);
+                sqlite3_bind_text(insert, 5, "101060100", -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 6, "工资薪金所得", -1, SQLITE_STATIC);
+                sqlite3_bind_double(insert, 7, 3);
+                sqlite3_bind_text(insert, 8, "2024-05-01", -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 9, "2024-05-31", -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 10, "2024-06-15", -1, SQLITE_STATIC);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        f.insert = std::min(f.insert, ThreadSeconds() - start);
+        sqlite3_close(db);
+
+        com::ComPtr<ITaxPayG3PCQueryCondition> cond;
+        plugin.manager->CreatePCQueryCondition(&cond);
+        cond->SetSDYF_Q(u"1900-01");
+        cond->SetSDYF_Z(u"2999-12");
+        com::ComPtr<ITaxPayG3PCItems> items;
+        start = ThreadSeconds();
+        if (plugin.manager->DownLoadMX(items, cond.Get(), nullptr) != 0) std::abort();
+        f.download = std::min(f.download, ThreadSeconds() - start);
+        if (items->Count() != declarations) std::abort();
+    }
+    return f;
+}
+
+} // namespace
+
+int main() {
+    std::printf("PayTax_YB + FeedBack_YB (thread CPU seconds, best of 3)\n");
+    double small = 1e9, large = 1e9;
+    for (int r = 0; r < 3; ++r) {
+        small = std::min(small, PayAndFeedback(100));
+        large = std::min(large, PayAndFeedback(1000));
+    }
+    std::printf("  100 batches   %.4f s\n  1,000 batches %.4f s\n", small, large);
+    std::printf("DownLoadMX of arrears lines (best of 3)\n");
+    for (int declarations : {1000, 10000}) {
+        DownloadFigures f = MeasureDownload(declarations, 10, declarations > 1000 ? 1 : 3);
+        std::printf("  %d lines: download %.4f s, floor %.4f s (handler %.4f + insert %.4f), ratio %.2f\n",
+                    declarations * 10, f.download, f.handler + f.insert, f.handler, f.insert,
+                    f.download / (f.handler + f.insert));
+    }
+    std::printf("ratio PayTax_YB + FeedBack_YB 1,000 / 100: %.2f (goal at most 12)\n", large / small);
+    return 0;
+}

@@ -1,0 +1,212 @@
+// The shared shapes of the later roads of the withholding manager (see the header).
+#include "f_TaxPayG3Impl_Rest.h"
+
+#include "f_BaseFuncsIntf.h"
+#include "f_BusinessIntf_Text.h"
+#include "f_GlobalAccessIntf.h"
+#include "f_KjywrInfoIntf.h"
+#include "f_NetIntf.h"
+#include "f_QOR_DeclareInfoIntf.h"
+#include "rtl/StrUtils.h"
+#include "winapi/MessagePump.h"
+
+using rtl::U8;
+using rtl::W;
+
+namespace g3 {
+
+TProgressGuard::TProgressGuard(IProgressView* view, const WideString& caption, int32_t maximum,
+                               const WideString& title)
+    : view_(view) {
+    if (!view_) view_ = new TDefaultProgressView();
+    view_->Show(caption, maximum, title);
+}
+TProgressGuard::~TProgressGuard() {
+    view_->Close();
+}
+void TProgressGuard::Caption(const WideString& text) {
+    view_->SetCaption(text);
+}
+void TProgressGuard::Step(int32_t position) {
+    view_->SetPosition(position);
+    winapi::ProcessMessages();
+}
+int32_t TProgressGuard::Position() {
+    return view_->GetPosition();
+}
+
+TDbTransaction::TDbTransaction() {
+    GetDBMechanism(db_);
+    if (!db_->BeginTrans()) {
+        WideString text;
+        db_->GetLastError(text);
+        throw rtl::Exception("开启数据库事务失败：" + U8(text));
+    }
+    open_ = true;
+}
+TDbTransaction::~TDbTransaction() {
+    if (open_) db_->Rollback();
+}
+int32_t TDbTransaction::End(int32_t result) {
+    open_ = false;
+    if (result == -1) {
+        db_->Rollback();
+        return -1;
+    }
+    if (db_->Commit()) return result;
+    db_->Rollback();
+    throw rtl::Exception("提交数据库事务失败");
+}
+
+TJsonExchange SendJson(TTaxPayG3Manager& manager, const WideString& code, const std::string& body) {
+    com::ComPtr<INetManager> net;
+    GetNetManager(net);
+    com::ComPtr<INetRequest> request;
+    net->NewRequest(code, &request);
+    request->SetRequestText(W(body));
+    TJsonExchange exchange;
+    exchange.result = net->Send(request.Get());
+    WideString answer;
+    request->GetResponseText(answer);
+    exchange.answer = U8(answer);
+    if (exchange.result != 0) {
+        com::ComPtr<IErrorInfo> error;
+        net->GetLastError(&error);
+        manager.AssignError(error.Get());
+    }
+    return exchange;
+}
+
+// Claims a batch for sending, to "sent, awaiting feedback": a compare and set on the stored
+// row from the state the batch was loaded with (exactly one row changed), or, for a batch that
+// no row holds yet, its insert under the table's key. A batch that was paid or sent meanwhile,
+// or whose feedback never came, is therefore never debited twice. Inside the payment's
+// transaction, so a failing send takes the claim back with everything else.
+EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh) {
+    const std::optional<WideString> from = StoredKKFHDM(batch);
+    std::string sql;
+    if (from) {
+        if (*from == kDebited || *from == kSentAwaiting || *from == kUndetermined) return EClaim::Lost;
+        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
+                  {kSentAwaiting, agent, batch->GetWYSBH(), *from}, sql);
+    } else {
+        FormatSQL("INSERT INTO JKZB(KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, KKFHDM, SFXYH) VALUES(%d, %q, %q, "
+                  "%q, %q, %q, "
+                  "%q) ON CONFLICT (WYSBH, KJYWRID) DO NOTHING",
+                  {agent, batch->GetWYSBH(), batch->GetYZPZXH(), batch->GetSDYF(), batch->GetBBLB(),
+                   kSentAwaiting, sfxyh},
+                  sql);
+    }
+    com::ComPtr<IDBMechanism> db;
+    GetDBMechanism(db);
+    com::ComPtr<IDBCommand> command;
+    db->CreateCommand(nullptr, &command);
+    if (!command->ExecuteSQL(W(sql))) {
+        WideString text;
+        command->GetLastError(text);
+        LogDetail(sql, U8(text));
+        return EClaim::Failed;
+    }
+    if (command->RowsAffected() != 1 && !from) {
+        // A new batch (a fresh download) of a declaration whose row exists: claimed only from a
+        // state that may be paid again, so a row sent or paid meanwhile is never taken.
+        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND (KKFHDM IS NULL OR KKFHDM IN "
+                  "('', '001', '002'))",
+                  {kSentAwaiting, agent, batch->GetWYSBH()}, sql);
+        if (!command->ExecuteSQL(W(sql))) {
+            WideString text;
+            command->GetLastError(text);
+            LogDetail(sql, U8(text));
+            return EClaim::Failed;
+        }
+    }
+    if (command->RowsAffected() != 1) return EClaim::Lost;
+    batch->SetKKFHDM(kSentAwaiting);
+    return EClaim::Claimed;
+}
+
+WideString MonthText(const WideString& sdyf) {
+    com::ComPtr<IBaseFuncs> funcs;
+    GetBaseFuncs(funcs);
+    return funcs->FormatDateStr(sdyf, u"yyyy年MM月");
+}
+
+WideString TitleOf(const WideString& bblb) {
+    WideString title;
+    GetDeclareTableTitle(bblb, title);
+    return title;
+}
+
+namespace {
+com::ComPtr<IKjywrInfo> Agent() {
+    com::ComPtr<IKjywrInfo> info;
+    GetKjywrInfo(info);
+    return info;
+}
+} // namespace
+
+WideString AgentDJXH() {
+    return Agent()->GetDJXH();
+}
+WideString AgentNSRSBH() {
+    return Agent()->GetNSRSBH();
+}
+WideString AgentSWJGDM() {
+    return Agent()->GetSWJGDM();
+}
+
+std::string SafeFileName(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text)
+        out += std::isalnum(c) || c == '-' || c == '_' ? static_cast<char>(c) : '_';
+    return out.empty() ? std::string("_") : out;
+}
+
+std::string Trimmed(const json::Value& object, const char* key) {
+    return rtl::Trim(object[key].AsText());
+}
+
+std::vector<com::ComPtr<ITaxPayG3PCItem>> BatchesOf(ITaxPayG3PCItems* items) {
+    std::vector<com::ComPtr<ITaxPayG3PCItem>> batches;
+    for (int32_t i = 0; items && i < items->Count(); ++i) {
+        com::ComPtr<ITaxPayG3PCItem> batch;
+        items->GetItem(i, &batch);
+        if (batch) batches.push_back(batch);
+    }
+    return batches;
+}
+
+void MergeLevyDetail(ITaxPayG3PCItem* batch, const TDetailReader& text) {
+    com::ComPtr<ITaxPayG3ZSPMItems> zspms;
+    batch->GetZSPMs(&zspms);
+    int32_t number = 0;
+    if (auto n = text("yzpzmxxh")) number = rtl::StrToIntDef(rtl::Trim(*n), -1);
+    com::ComPtr<ITaxPayG3ZSPMItem> item;
+    if (int32_t index = zspms->IndexOfYZPZMXXH(number); index >= 0) {
+        zspms->GetItem(index, &item);
+    } else {
+        zspms->AddNew(&item);
+        item->SetWYSBH(batch->GetWYSBH());
+    }
+    item->SetYZPZMXXH(number);
+    auto set = [&](const char* name, void (STDCALL ITaxPayG3ZSPMItem::*setter)(const WideString&)) {
+        if (auto v = text(name)) (item.Get()->*setter)(W(rtl::Trim(*v)));
+    };
+    auto date = [&](const char* name, void (STDCALL ITaxPayG3ZSPMItem::*setter)(rtl::TDate)) {
+        if (auto v = text(name)) (item.Get()->*setter)(StrToDateDefEx(rtl::Trim(*v), rtl::MinDateTime));
+    };
+    set("yzpzxh", &ITaxPayG3ZSPMItem::SetYZPZXH);
+    if (auto v = text("ybtse")) {
+        item->SetYBTSE(BureauAmount(*v));
+        item->SetSJSE(item->GetYBTSE());
+    }
+    set("skgkDm", &ITaxPayG3ZSPMItem::SetSKGKDM);
+    set("zsswjgDm", &ITaxPayG3ZSPMItem::SetZSSWJGDM);
+    set("zspmDm", &ITaxPayG3ZSPMItem::SetZSPMDM);
+    set("zspmMc", &ITaxPayG3ZSPMItem::SetZSPMMC);
+    if (auto v = text("sl")) item->SetSL(BureauAmount(*v));
+    date("skssqq", &ITaxPayG3ZSPMItem::SetSKSSQ_Q);
+    date("skssqz", &ITaxPayG3ZSPMItem::SetSKSSQ_Z);
+}
+
+} // namespace g3

@@ -1,0 +1,85 @@
+// After the debit over the file exchange: the payer accounts the agent may pay vouchers from,
+// the arrears of what is still owed (6043 and J142) as new batches, their asynchronous payment
+// (J026 / J144) with its feedback by serial number, and the batch list as a workbook.
+#include "G3RoadRest.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "HostExportInfo.h"
+#include "HostServices.h"
+
+namespace qorhost {
+namespace {
+
+namespace fs = std::filesystem;
+using com::ComPtr;
+
+std::string Text(const WideString& text) {
+    std::string out;
+    for (char c : rtl::U8(text))
+        if (c != '\r') out += c;
+    return out;
+}
+
+void Report(ITaxPayG3Manager& manager, const char* step, int32_t result) {
+    ComPtr<IErrorInfo> info;
+    manager.GetErrorInfo(info.ClearAndGetAddressOf());
+    WideString message;
+    if (info) info->GetMessage(message);
+    std::printf("\n%s: result %d, code %d\n%s\n", step, result, info ? info->GetCode() : 0,
+                Text(message).c_str());
+}
+
+ComPtr<ITaxPayG3PCQueryCondition> Months(ITaxPayG3Manager& manager) {
+    ComPtr<ITaxPayG3PCQueryCondition> cond;
+    manager.CreatePCQueryCondition(cond.ClearAndGetAddressOf());
+    cond->SetSDYF_Q(u"2024-01");
+    cond->SetSDYF_Z(u"2024-12");
+    return cond;
+}
+
+} // namespace
+
+void RunG3RoadRest(TRoadContext& context, ITaxPayG3Manager& manager, ITaxPayG3XYItem* agreement) {
+    std::printf("\n===== withholding: accounts, arrears, asynchronous payment, export =====\n");
+    ComPtr<ITaxPayG3YHXXItems> accounts;
+    Report(manager, "DownLoadYHXX", manager.DownLoadYHXX(accounts, nullptr));
+    for (int32_t i = 0; accounts && i < accounts->Count(); ++i) {
+        ComPtr<ITaxPayG3YHXXItem> a;
+        accounts->GetItem(i, a.ClearAndGetAddressOf());
+        std::printf("  account %s  %s  %s\n", Text(a->GetFKRZH()).c_str(), Text(a->GetKHYHMC()).c_str(),
+                    Text(a->GetFKRMC()).c_str());
+    }
+
+    auto cond = Months(manager);
+    ComPtr<ITaxPayG3PCItems> arrears;
+    const int32_t downloaded = manager.DownLoadMX(arrears, cond.Get(), nullptr);
+    Report(manager, "DownLoadMX", downloaded);
+    for (int32_t i = 0; arrears && i < arrears->Count(); ++i) {
+        ComPtr<ITaxPayG3PCItem> b;
+        arrears->GetItem(i, b.ClearAndGetAddressOf());
+        std::printf("  owed %s %s %s: %s\n", Text(b->GetWYSBH()).c_str(), Text(b->GetBBLB()).c_str(),
+                    Text(b->GetSDYF()).c_str(), rtl::FormatMoney(b->GetYBTSE()).c_str());
+    }
+    if (downloaded == 0 && agreement) {
+        Report(manager, "PayTax_YB", manager.PayTax_YB(agreement, arrears, nullptr));
+        auto feedback = Months(manager);
+        Report(manager, "FeedBack_YB", manager.FeedBack_YB(feedback.Get(), nullptr, nullptr));
+    }
+
+    ComPtr<ITaxPayG3PCItems> stored;
+    auto all = Months(manager);
+    all->SetJKZT(-1);
+    manager.LoadObjects(all.Get(), stored, nullptr);
+    const fs::path folder = fs::path(context.services.Database().Path()).parent_path() / "output";
+    fs::create_directories(folder);
+    const std::string file = (folder / "withholding-batches.xlsx").string();
+    ComPtr<IQOR_ExportInfo> info(new host::THostExportInfo(rtl::W(file), u"LSCX_PC", stored.Get()));
+    const int32_t exported = manager.ExprotObjects(info.Get(), nullptr);
+    std::printf("\nExprotObjects: result %d\n", exported);
+    if (exported == 0) std::printf("  batch list %s\n", file.c_str());
+}
+
+} // namespace qorhost
