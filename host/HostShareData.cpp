@@ -4,6 +4,19 @@
 
 namespace host {
 
+namespace {
+
+// A desktop session calls these for as long as it runs: keep the newest lines only.
+constexpr size_t kKeptLines = 10000;
+
+} // namespace
+
+void KeepLast(std::vector<std::string>& lines, std::string line) {
+    lines.push_back(std::move(line));
+    // Dropping a whole block at once keeps the cost per line constant.
+    if (lines.size() >= 2 * kKeptLines) lines.erase(lines.begin(), lines.end() - kKeptLines);
+}
+
 void THostModuleInfo::GetName(WideString& name) {
     owner_.Record(label_ + ".GetName");
     name = name_;
@@ -45,35 +58,35 @@ THostShareData::THostShareData()
 THostShareData::~THostShareData() = default;
 
 bool THostShareData::ExitModule(IModuleInfo*) {
-    calls_.push_back("ExitModule");
+    Record("ExitModule");
     if (exitResult_) module_->SetName(WideString());
     return exitResult_;
 }
 
 void THostShareData::GetCurrentModule(IModuleInfo** module) {
-    calls_.push_back("GetCurrentModule");
+    Record("GetCurrentModule");
     com::SetOut(module, module_);
 }
 
 void THostShareData::GetCurrentDialog(IModuleInfo** dialog) {
-    calls_.push_back("GetCurrentDialog");
+    Record("GetCurrentDialog");
     com::SetOut(dialog, dialog_);
 }
 
 bool THostShareData::IsClosing() {
-    calls_.push_back("IsClosing");
+    Record("IsClosing");
     return closing_;
 }
 
 void THostShareData::WriteLog(const char* text) {
     // The log line arrives in code page 936.
     std::string line = rtl::Cp936ToUtf8(text ? text : "");
-    calls_.push_back("WriteLog(" + line + ")");
-    log_.push_back(line);
+    Record("WriteLog(" + line + ")");
+    KeepLast(log_, std::move(line));
 }
 
 void THostShareData::NotifyModalChange() {
-    calls_.push_back("NotifyModalChange");
+    Record("NotifyModalChange");
     ++modalChanges_;
 }
 

@@ -13,6 +13,9 @@ namespace host {
 
 class THostShareData;
 
+// Appends a line and keeps the newest ten thousand or more, so a long session stays bounded.
+void KeepLast(std::vector<std::string>& lines, std::string line);
+
 // One record. SetModuleId takes effect when Apply publishes it; GetName answers the
 // published identifier.
 class THostModuleInfo : public com::Implements<IModuleInfo> {
@@ -64,7 +67,7 @@ public:
     // The lines of the host log, UTF-8.
     const std::vector<std::string>& LogLines() const { return log_; }
     void Clear();
-    void Record(const std::string& call) { calls_.push_back(call); }
+    void Record(std::string call) { KeepLast(calls_, std::move(call)); }
 
     THostModuleInfo& Module() { return *module_.Get(); }
     THostModuleInfo& Dialog() { return *dialog_.Get(); }
