@@ -9,6 +9,7 @@
 #include "f_GlobalAccessIntf.h"
 #include "f_QOR_SCJY_TaxPayItemImpl.h"
 #include "f_QOR_SCJY_TaxPayMgrImpl.h"
+#include "f_QOR_SCJY_TaxPayMgrImpl_Rest.h"
 #include "rtl/DateFormat.h"
 #include "rtl/DateUtils.h"
 #include "rtl/Format.h"
@@ -40,25 +41,14 @@ constexpr char kNotAnItem[] = "列表第%d项不是缴款项目，已跳过。";
 // A claim lost to another host (our wording): nothing was sent for the item.
 constexpr char kPaidElsewhere[] = "%s 该笔税款正在其他地方缴款，本次未发送缴款请求，请重新加载后再操作。";
 
-std::string LogTag(std::string_view name) {
-    return "[" + std::string(name) + "]";
-}
-
-WideString NetErrorText(INetManager* net) {
-    com::ComPtr<IErrorInfo> error;
-    net->GetLastError(error.ClearAndGetAddressOf());
-    WideString text;
-    if (error) error->GetMessage(text);
-    return text;
-}
+using scjy::LogTag;
+using scjy::NetErrorText;
 
 // The answer as a JSON object, or nothing when it is none.
 std::optional<json::Value> AnswerOf(INetRequest* request) {
     WideString text;
     request->GetResponseText(text);
-    auto answer = json::Parse(std::u16string_view(text));
-    if (!answer || !answer->IsObject()) return std::nullopt;
-    return answer;
+    return scjy::AnswerObject(text);
 }
 
 using scjy::TPayState;
