@@ -4,6 +4,7 @@
 // bureau's account has a limit, so the demo shows debited and refused batches side by side.
 #include "G3Road.h"
 #include "G3RoadRest.h"
+#include "RoadText.h"
 
 #include <cstdio>
 #include <string>
@@ -20,19 +21,6 @@ using com::ComPtr;
 
 // What the bank lets the demo debit from the agent's account: the first three batches fit.
 constexpr double kDemoBalance = 1300.00;
-
-std::string Text(const WideString& text) {
-    return rtl::U8(text);
-}
-
-std::string Lines(const WideString& text) {
-    std::string lines;
-    for (char c : Text(text))
-        if (c != '\r') lines += c;
-    while (!lines.empty() && lines.back() == '\n')
-        lines.pop_back();
-    return lines;
-}
 
 ComPtr<ITaxPayG3Manager> PaymentManager(host::TServiceFactory& factory) {
     const com::TGUID& iid = ITaxPayG3Manager::IID;
@@ -102,7 +90,7 @@ void PrintDeclarations(host::THostServices& services, int32_t agent, const char*
             fields->GetField(i, field.ClearAndGetAddressOf());
             WideString value;
             field->AsString(value);
-            line += " " + (value.empty() ? std::string("-") : Lines(value));
+            line += " " + (value.empty() ? std::string("-") : TerminalText(value));
         }
         std::printf("%s\n", line.c_str());
     }
@@ -220,7 +208,7 @@ void RunG3Road(TRoadContext& context) {
     WideString message;
     if (info) info->GetMessage(message);
     std::printf("\nPayTax: result %d, code %d\n%s\n", result, info ? info->GetCode() : 0,
-                Lines(message).c_str());
+                TerminalText(message).c_str());
 
     ComPtr<ITaxPayG3PCItems> after = LoadBatches(*manager);
     PrintBatches(*after, "batches after (JKZB)");

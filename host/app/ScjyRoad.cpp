@@ -3,6 +3,7 @@
 // other through Brisco's payment manager, every message the manager leaves printed.
 #include "ScjyRoad.h"
 
+#include "RoadText.h"
 #include "ScjyRoadRest.h"
 
 #include <cstdio>
@@ -26,22 +27,6 @@ const TSeedItem kSeedItems[] = {
     {"1002", "2024-01-01", "2024-12-31", "10013701000000500002", 1, 1},
     {"1001", "2023-01-01", "2023-12-31", "10013701000000400001", 1, 1},
 };
-
-std::string Text(const WideString& text) {
-    return rtl::U8(text);
-}
-
-// The manager's lines end in CR LF (some begin with LF CR); a terminal wants LF alone.
-std::string Lines(const WideString& text) {
-    std::string lines;
-    for (char c : Text(text))
-        if (c != '\r') lines += c;
-    while (!lines.empty() && lines.back() == '\n')
-        lines.pop_back();
-    while (!lines.empty() && lines.front() == '\n')
-        lines.erase(lines.begin());
-    return lines;
-}
 
 // The result of a step and what the manager's error information holds after it.
 void PrintMessage(ISCJYTaxPayManager& manager, const char* step, int32_t result) {

@@ -3,6 +3,7 @@
 // Zhang pays one with a bank-side voucher at the bank counter, Li pays the other on the
 // card-network page. Every file written is printed with its path.
 #include "ScjyRoadRest.h"
+#include "RoadText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -29,21 +30,6 @@ const TFiled kVoucherDeclaration = {
     "1001", "37010219800101123401", "10013701000000500011", "20013701000000500011", 52000, 0};
 const TFiled kCardDeclaration = {
     "1002", "37010319850505234502", "10013701000000500012", "20013701000000500012", 30000, 45};
-
-std::string Text(const WideString& text) {
-    return rtl::U8(text);
-}
-
-std::string Lines(const WideString& text) {
-    std::string lines;
-    for (char c : Text(text))
-        if (c != '\r') lines += c;
-    while (!lines.empty() && lines.back() == '\n')
-        lines.pop_back();
-    while (!lines.empty() && lines.front() == '\n')
-        lines.erase(lines.begin());
-    return lines;
-}
 
 void PrintMessage(ISCJYTaxPayManager& manager, const char* step, int32_t result) {
     std::printf("\n%s: result %d", step, result);
