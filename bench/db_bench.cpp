@@ -13,10 +13,14 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchSupport.h"
 #include "HostDatabase.h"
 #include "HostDatabaseSchema.h"
 
 namespace {
+
+using bench::TempFolder;
+using bench::ThreadSeconds;
 
 constexpr int kRows = 10000;
 constexpr char kSelect[] =
@@ -29,23 +33,8 @@ const char* Zspmmc(int i) {
     return i % 2 ? "个人所得税" : "income tax";
 }
 
-// A folder of its own under the temporary folder, removed with everything in it.
-struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qor_db_bench_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string File(const char* name) const { return (path / name).string(); }
-};
-
 TempFolder& Folder() {
-    static TempFolder folder;
+    static TempFolder folder("qor_db_bench");
     return folder;
 }
 
@@ -199,12 +188,6 @@ template <int64_t (*Read)()> void Bench(benchmark::State& state) {
 BENCHMARK(Bench<ReadRaw>)->Name("RawSqlite")->Unit(benchmark::kMillisecond);
 BENCHMARK(Bench<ReadFieldsHeld>)->Name("DBQueryFieldsHeld")->Unit(benchmark::kMillisecond);
 BENCHMARK(Bench<ReadByName>)->Name("DBQueryByName")->Unit(benchmark::kMillisecond);
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 // The ratios from the fastest of many reads, taken in turns: other work on the machine
 // only ever slows a read down, and taking turns spreads it over all three.

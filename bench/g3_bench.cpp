@@ -22,40 +22,14 @@
 #include <string>
 
 #include "../g3_pay/f_TaxPayG3Intf.h"
+#include "G3BenchSupport.h"
 #include "HostDatabaseSchema.h"
 #include "HostServices.h"
 
 namespace {
 
-constexpr char kDjxh[] = "10113701000000000001";
-constexpr char kSfxyh[] = "3701020000000004";
-
-std::string Wysbh(int i) {
-    return "W37010220240" + std::to_string(1000000 + i);
-}
-std::string Yzpzxh(int i) {
-    return "Y37010220240" + std::to_string(1000000 + i);
-}
-// Four reports a month, so that the write-back's month stamp touches a handful of rows.
-std::string Month(int i) {
-    const int m = i / 4;
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d", 1900 + m / 12, m % 12 + 1);
-    return text;
-}
-const char* Report(int i) {
-    static const char* reports[] = {"SB0701", "SB0702", "SB0703", "SB0636"};
-    return reports[i % 4];
-}
-
-std::string AgreementRow() {
-    return std::string(
-               "INSERT INTO SFXY (KJYWRID, SFXYDJUUID, DJXH, SKSSSWJGDM, SFXYH, YHHBDM, YHHBMC, XZQHSZDM, "
-               "JKZH, JKZHMC, SFXYZTDM, GXSJ) VALUES (1, 'A0000000000000000000000000000004', '") +
-           kDjxh + "', '13701020000', '" + kSfxyh +
-           "', '102', '中国工商银行', '370102', '1602000000000000004', '济南某某合伙企业', '02', "
-           "'2024-06-01 08:00:00');";
-}
+using namespace bench;
+constexpr char kFolder[] = "qor_g3_bench";
 
 // The stored batches of the load, the same for both databases.
 std::string FillScript(int batches) {
@@ -76,86 +50,6 @@ std::string FillScript(int batches) {
                    "'2024-06-15', 0, 0.5, 3, '1', '13701020000');";
     }
     return sql;
-}
-
-struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qor_g3_bench_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string File(const char* name) const { return (path / name).string(); }
-};
-
-// The ledger of a payment bench: the agent, its agreement and one owed voucher per batch.
-bureau::TLedger PayLedger(int batches) {
-    bureau::TLedger seed = bureau::TLedger::Seed();
-    bureau::TLedger ledger;
-    ledger.agents = seed.agents;
-    for (const auto& a : seed.agreements)
-        if (a.djxh == kDjxh) ledger.agreements.push_back(a);
-    for (int i = 0; i < batches; ++i) {
-        bureau::TDeclaration d;
-        d.owner = kDjxh;
-        d.wysbh = Wysbh(i);
-        d.yzpzxh = Yzpzxh(i);
-        d.bblb = Report(i);
-        d.sdyf = Month(i);
-        for (int k = 1; k <= 2; ++k) {
-            bureau::TLevyLine line;
-            line.ybtskxh = std::to_string(k);
-            line.ybtye = rtl::Currency::FromInt(100);
-            line.zgswjgDm = "13701020000";
-            line.zspmDm = "101060100";
-            line.zspmMc = "工资薪金所得";
-            line.sl = "0.03";
-            line.skssqq = "2024-05-01";
-            line.skssqz = "2024-05-31";
-            d.lines.push_back(line);
-        }
-        ledger.declarations.push_back(std::move(d));
-    }
-    return ledger;
-}
-
-// A host with the plug-in and its manager on a database file of the folder.
-struct Plugin {
-    std::unique_ptr<host::THost> host = std::make_unique<host::THost>();
-    std::unique_ptr<host::THostServices> services;
-    com::ComPtr<ITaxPayG3Manager> manager;
-
-    Plugin(const TempFolder& folder, const char* file, host::THostServiceOptions options) {
-        options.databasePath = folder.File(file);
-        services =
-            std::make_unique<host::THostServices>(host::THostServices::Install(*host, std::move(options)));
-        host->Load(host::THost::ExecutableFolder() + "libtelmar.so");
-        com::ComPtr<com::IInterface> made;
-        if (!host->Factory().CreateSingleton(com::GUIDToWideString(ITaxPayG3Manager::IID),
-                                             ITaxPayG3Manager::IID, &made))
-            std::abort();
-        host->Factory().RegisterSingleton(ITaxPayG3Manager::IID, made.Get());
-        manager = made.As<ITaxPayG3Manager>();
-    }
-    ~Plugin() {
-        manager = nullptr;
-        host->UnloadAll();
-    }
-    void Exec(const std::string& sql) {
-        com::ComPtr<IDBCommand> command;
-        services->Database().CreateCommand(nullptr, &command);
-        if (!command->ExecuteSQL(rtl::W(sql))) std::abort();
-    }
-};
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
 // ---- The load ----
@@ -190,7 +84,7 @@ int64_t ReadAll(sqlite3_stmt* stmt) {
 }
 
 LoadFigures MeasureLoad(int batches, int rounds) {
-    TempFolder folder;
+    TempFolder folder(kFolder);
     LoadFigures f;
     f.batches = batches;
     Plugin plugin(folder, "host.db", {});
@@ -249,7 +143,7 @@ LoadFigures MeasureLoad(int batches, int rounds) {
 double MeasurePay(int batches, int rounds) {
     double best = 1e9;
     for (int round = 0; round < rounds; ++round) {
-        TempFolder folder;
+        TempFolder folder(kFolder);
         host::THostServiceOptions options;
         options.ledger = PayLedger(batches);
         Plugin plugin(folder, "host.db", std::move(options));

@@ -21,19 +21,22 @@
 #include <string>
 
 #include "../scjy_pay/f_QOR_SCJY_TaxPayMgrIntf.h"
+#include "BenchSupport.h"
 #include "HostDatabaseSchema.h"
 #include "HostServices.h"
 
 namespace {
+
+using bench::Books;
+using bench::Nsrid;
+using bench::TempFolder;
+using bench::ThreadSeconds;
 
 constexpr int kPeriodsEach = 5;
 constexpr int kItems = 10000;
 constexpr int kManyItems = 100000;
 constexpr int kRounds = 5;
 
-std::string Nsrid(int i) {
-    return "N" + std::to_string(100000 + i);
-}
 std::string Sbxh(int i, int p) {
     return "10015124000" + std::to_string(100000 + i) + std::to_string(p);
 }
@@ -70,40 +73,6 @@ std::string FillScript(int investors) {
     }
     return sql;
 }
-
-host::THostBooks Books(int investors) {
-    host::THostBooks books;
-    for (int i = 0; i < investors; ++i) {
-        host::TTaxpayerRecord t;
-        t.NSRID = Nsrid(i);
-        t.XM = "投资人" + std::to_string(i);
-        t.ZJLXDM = "201";
-        t.ZJHM = "3701021980010" + std::to_string(10000 + i);
-        books.taxpayers.push_back(t);
-        host::TAssessedRecord a;
-        a.NSRID = t.NSRID;
-        a.XM = t.XM;
-        a.ZJLXDM = t.ZJLXDM;
-        a.ZJHM = t.ZJHM;
-        books.assessed.push_back(a);
-    }
-    return books;
-}
-
-// A folder of its own under the temporary folder, removed with everything in it.
-struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qor_load_bench_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string File(const char* name) const { return (path / name).string(); }
-};
 
 // The host with the plug-in, its manager and the filled database.
 struct Plugin {
@@ -236,12 +205,6 @@ void BM_LoadTaxPayItems(benchmark::State& state) {
 BENCHMARK(BM_RawSqlite)->Name("RawSqlite")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTaxPayItems)->Name("LoadTaxPayItems")->Unit(benchmark::kMillisecond);
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
 // The heap that a load's items hold while they are alive.
 double HeapPerItem() {
     Plugin& p = ThePlugin();
@@ -304,7 +267,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TFigures small, large;
     {
-        TempFolder folder;
+        TempFolder folder("qor_load_bench");
         Make(folder, kItems);
         benchmark::RunSpecifiedBenchmarks();
         // As many rounds at both sizes: the fastest of more rounds comes closer to an
@@ -313,7 +276,7 @@ int main(int argc, char** argv) {
         Free();
     }
     {
-        TempFolder folder;
+        TempFolder folder("qor_load_bench");
         Make(folder, kManyItems);
         large = Measure(kRounds);
         Free();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "HostServices.h"
 #include "HostShareData.h"
 #include "HostViewWindow.h"
@@ -27,30 +28,10 @@
 
 namespace {
 
+using bench::Books;
+using bench::Nsrid;
+
 constexpr int kPeriodsEach = 5;
-
-std::string Nsrid(int i) {
-    return "N" + std::to_string(100000 + i);
-}
-
-host::THostBooks Books(int investors) {
-    host::THostBooks books;
-    for (int i = 0; i < investors; ++i) {
-        host::TTaxpayerRecord t;
-        t.NSRID = Nsrid(i);
-        t.XM = "投资人" + std::to_string(i);
-        t.ZJLXDM = "201";
-        t.ZJHM = "3701021980010" + std::to_string(10000 + i);
-        books.taxpayers.push_back(t);
-        host::TAssessedRecord a;
-        a.NSRID = t.NSRID;
-        a.XM = t.XM;
-        a.ZJLXDM = t.ZJLXDM;
-        a.ZJHM = t.ZJHM;
-        books.assessed.push_back(a);
-    }
-    return books;
-}
 
 // Payment items sent and waiting for feedback, with their agreements and stored arrears.
 std::string FillScript(int investors) {
