@@ -163,18 +163,7 @@ void TfrmJKJLCXView::LoadSCJYJKJLCXItems() {
             Notice("没有符合查询条件的缴款记录！");
             SetResultButtons(false);
         }
-        viewer->BeginUpdate();
-        struct End {
-            TVSTGridViewer* v;
-            ~End() { v->EndUpdate(); }
-        } end{viewer.get()};
-        viewer->Rows.Clear();
-        for (int32_t i = 0; records && i < records->Count(); ++i) {
-            com::ComPtr<ISCJYJKJLCXItem> record;
-            records->GetItem(i, record.ClearAndGetAddressOf());
-            if (record) viewer->Rows.Add(record.Get());
-        }
-        viewer->ShowData();
+        ShowRows<ISCJYJKJLCXItem>(records.Get());
     });
 }
 

@@ -242,22 +242,7 @@ void TfrmPayViewBase::DownloadQSXX() {
 }
 
 void TfrmPayViewBase::ShowVSTGrid() {
-    GuardedProcedure(OpName("ShowVSTGrid"), [&] {
-        viewer->BeginUpdate();
-        struct End {
-            TVSTGridViewer* v;
-            ~End() { v->EndUpdate(); }
-        } end{viewer.get()};
-        viewer->Rows.Clear();
-        const int32_t count = items ? items->Count() : 0;
-        for (int32_t i = 0; i < count; ++i) {
-            com::ComPtr<ISCJYTaxPayItem> item;
-            items->GetItem(i, item.ClearAndGetAddressOf());
-            // The grid keeps a counted reference: no row goes while the grid shows it.
-            if (item) viewer->Rows.Add(item.Get());
-        }
-        viewer->ShowData();
-    });
+    GuardedProcedure(OpName("ShowVSTGrid"), [&] { ShowRows<ISCJYTaxPayItem>(items.Get()); });
 }
 
 void TfrmPayViewBase::VSTGetTextEvent(TBaseVirtualTree*, PVirtualNode node, TColumnIndex column,

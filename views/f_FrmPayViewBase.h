@@ -110,6 +110,9 @@ protected:
     // Runs an action with the action buttons disabled, so a second click cannot start a
     // second request while the first runs; they come back on every way out.
     template <class Work> void RunAction(const char* method, Work&& work);
+    // The grid's rows replaced by the entries of a list (nil: none) in one update, ended on every
+    // way out. The grid keeps a counted reference: no row goes while the grid shows it.
+    template <class Item, class List> void ShowRows(List* list);
     // Reload: the timer on again.
     void Reload() { tmrLoadData->SetEnabled(true); }
 
@@ -141,6 +144,22 @@ template <class Work> void TfrmPayViewBase::RunAction(const char* method, Work&&
         }
     } restore{this};
     GuardedProcedure(OpName(method), std::forward<Work>(work));
+}
+
+template <class Item, class List> void TfrmPayViewBase::ShowRows(List* list) {
+    viewer->BeginUpdate();
+    struct End {
+        TVSTGridViewer* v;
+        ~End() { v->EndUpdate(); }
+    } end{viewer.get()};
+    viewer->Rows.Clear();
+    const int32_t count = list ? list->Count() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        com::ComPtr<Item> item;
+        list->GetItem(i, item.ClearAndGetAddressOf());
+        if (item) viewer->Rows.Add(item.Get());
+    }
+    viewer->ShowData();
 }
 
 // Line heads of a refusal report, in the order the payment views use them.
