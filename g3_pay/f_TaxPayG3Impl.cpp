@@ -729,7 +729,3 @@ int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ(ITaxPayYHDJKPZItems* vouchers, co
 int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
     return NotAvailable("CancelYHJKPZ");
 }
-int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
-                                                     const WideString& fileName, IProgressView* view) {
-    return NotAvailable("ExportYHJKPZ_Cloud");
-}

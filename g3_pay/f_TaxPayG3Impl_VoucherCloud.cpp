@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "f_BaseFuncsIntf.h"
+#include "f_ExcelIntf.h"
 #include "f_GlobalAccessIntf.h"
 #include "f_KjywrInfoIntf.h"
 #include "f_ListIntf.h"
@@ -87,13 +88,15 @@ struct TLevyTotal {
     std::string zsxmMc, zspmMc;
     rtl::Currency amount;
 };
-std::vector<TLevyTotal> LevyTotals(const json::Value& data, rtl::Currency& total) {
+std::vector<TLevyTotal> LevyTotals(const json::Value& data, rtl::Currency& total,
+                                   bool onlyWithAmount = false) {
     std::vector<TLevyTotal> lines;
     total = rtl::Currency();
     if (!data.Has("spMxInfoDTOs")) return lines;
     for (const json::Value& e : data["spMxInfoDTOs"].Items()) {
         const std::optional<rtl::Currency> amount = AmountOf(e, "sjje");
         if (amount) total += *amount;
+        if (!amount && onlyWithAmount) continue;
         const std::string item = TextOf(e, "zsxmMc"), sub = TextOf(e, "zspmMc");
         auto same = std::find_if(lines.begin(), lines.end(), [&](const TLevyTotal& l) {
             return rtl::SameText(l.zsxmMc + ":" + l.zspmMc, item + ":" + sub);
@@ -322,6 +325,69 @@ int32_t DoPrintYHJKPZ_Cloud(TTaxPayG3Manager& m, const json::Value& answer, ITax
     });
 }
 
+int32_t DoExportYHJKPZ_Cloud(TTaxPayG3Manager& m, const json::Value& answer, ITaxPayYHDJKPZItem* voucher,
+                             const WideString& target) {
+    return m.Guarded("DoExportYHJKPZ_Cloud", [&] {
+        const json::Value* data = VoucherData(answer);
+        if (!data) {
+            m.SetError(g3::kBusinessCode, kNoVoucherText);
+            return -1;
+        }
+        com::ComPtr<IExcelService> excel;
+        GetExcelService(excel);
+        com::ComPtr<ISysConfig> config;
+        GetSysConfig(config);
+        excel->NewWorkbook();
+        excel->OpenWorkbook(config->GetExcelTemplateDir() + u"银行端查询缴税凭证.xls");
+        com::ComPtr<IExcelSheet> sheet;
+        excel->GetSheet(0, &sheet);
+        if (!sheet) throw rtl::Exception("模板中没有工作表");
+        com::ComPtr<IExcelCells> cells;
+        sheet->GetCells(&cells);
+        auto set = [&](int32_t col, int32_t row, const WideString& text) {
+            com::ComPtr<IExcelCell> cell;
+            cells->GetCell(col, row, &cell);
+            if (cell) cell->SetValue(text);
+        };
+        com::ComPtr<IKjywrInfo> agent = Agent();
+        if (data->Has("dzsphm")) set(2, 1, W(TextOf(*data, "dzsphm")));
+        set(5, 1, W(rtl::FormatDateTime("yyyy年mm月dd日", voucher->GetDYSJ())));
+        set(1, 2, agent->GetNSRSBH());
+        set(6, 2, agent->GetSWJGDM());
+        set(1, 3, agent->GetNSRMC());
+        set(6, 3, agent->GetSWJGMC());
+        com::ComPtr<ITaxPayG3YHXXItem> account;
+        voucher->GetYHXX(&account);
+        if (account) {
+            set(1, 4, account->GetFKRMC());
+            set(6, 4, account->GetKHYHMC());
+            set(1, 5, account->GetFKRZH());
+        }
+        if (data->Has("spXjqx")) set(6, 5, W(TextOf(*data, "spXjqx")));
+        rtl::Currency total;
+        const std::vector<TLevyTotal> lines = LevyTotals(*data, total, true);
+        com::ComPtr<IBaseFuncs> funcs;
+        GetBaseFuncs(funcs);
+        set(0, 8, W("金额合计（小写）：￥" + rtl::Format("%n", {total})));
+        set(0, 9, u"金额合计（大写）：" + funcs->MoneyToChinese(total));
+        set(6, 17, W("第 " + std::to_string(voucher->GetDYCS() + 1) + " 次打印"));
+        if (data->Has("spMxInfoDTOs")) {
+            for (const TLevyTotal& line : lines) {
+                sheet->InsertRow(7);
+                sheet->MergeCells(7, 0, 2);
+                sheet->MergeCells(7, 3, 5);
+                set(0, 7, W(line.zsxmMc));
+                set(3, 7, W(line.zspmMc));
+                set(6, 7, W(rtl::FormatMoney(line.amount, 2)));
+                winapi::ProcessMessages();
+            }
+            for (int32_t index = 9; index >= 1; --index)
+                excel->DeleteSheet(index);
+        }
+        return excel->SaveAs(target) ? 0 : -1;
+    });
+}
+
 // The local rows of a voided voucher, of this agent only, and the declaration's numbers.
 int32_t DoDeleteYHJKPZ(TTaxPayG3Manager& m, ITaxPayYHDJKPZItem* voucher) {
     return m.Guarded("DoDeleteYHJKPZ", [&] {
@@ -398,6 +464,33 @@ int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ_Cloud(ITaxPayYHDJKPZItems* voucher
                 return -1;
             }
             if (DoPrintYHJKPZ_Cloud(*this, answer, voucher.Get()) == -1) return -1;
+        }
+        return 0;
+    });
+}
+
+int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
+                                                     const WideString& fileName, IProgressView* view) {
+    return Guarded("ExportYHJKPZ_Cloud", [&] {
+        ClearError();
+        if (!vouchers || vouchers->Count() == 0 || !batches) return -1;
+        g3::TProgressGuard progress(view, u"正在获取银行端缴税凭证");
+        progress.Step(0);
+        const int32_t step = 100 / vouchers->Count();
+        for (int32_t i = 0; i < vouchers->Count(); ++i) {
+            com::ComPtr<ITaxPayYHDJKPZItem> voucher;
+            vouchers->GetItem(i, &voucher);
+            progress.Caption(u"正在导出银行端缴税凭证");
+            progress.Step(progress.Position() + step);
+            json::Value answer;
+            if (com::ComPtr<ITaxPayG3PCItem> batch = BatchOf(voucher.Get(), batches)) {
+                if (DoDownLoadYHJKPZ_Cloud(*this, answer, batch.Get()) == -1) return -1;
+            } else if (DoLoadYHJKPZ_Cloud(*this, voucher.Get(), answer) == -1) {
+                return -1;
+            }
+            if (voucher->GetDYSJ() == rtl::MinDateTime) voucher->SetDYSJ(rtl::Now());
+            if (DoExportYHJKPZ_Cloud(*this, answer, voucher.Get(), fileName) == -1) return -1;
+            if (DoSaveYHDJKPZXX_Cloud(*this, answer, voucher.Get()) == -1) return -1;
         }
         return 0;
     });

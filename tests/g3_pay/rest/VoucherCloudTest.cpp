@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HostXlsx.h"
 #include "RestFixture.h"
 
 using namespace g3test;
@@ -209,6 +210,35 @@ TEST_F(G3VoucherCloudTest, EveryVoucherGivenIsVoidedAndARefusalIsNamed) {
     EXPECT_NE(ErrorText().find("UNKNOWN"), std::string::npos) << ErrorText();
     EXPECT_EQ(StoredRows(), "0");
     EXPECT_EQ(First(two.Get())->GetYHDZSPHM(), number);
+}
+
+TEST_F(G3VoucherCloudTest, ExportWritesTheVoucherCellsThenStoresIt) {
+    auto vouchers = Vouchers();
+    // Two lines of one item and sub-item merge; a line without an amount is left out.
+    Bureau().Script("J140", bureau::script::Edit([](bureau::Json& j) {
+                        j["data"]["spMxInfoDTOs"] = bureau::Json::parse(
+                            R"([{"zsxmMc":"个人所得税","zspmMc":"工资薪金所得","sjje":"10.00"},
+                {"zsxmMc":"个人所得税","zspmMc":"工资薪金所得","sjje":"5.50"},
+                {"zsxmMc":"印花税","zspmMc":"购销合同"}])");
+                    }));
+    const std::string file = rtl::U8(Services().Folders().GetTempDir()) + "voucher.xlsx";
+    ASSERT_EQ(Manager().ExportYHJKPZ_Cloud(vouchers.Get(), Batches().Get(), rtl::W(file), nullptr), 0)
+        << ErrorText();
+    const std::string number = Bureau().Ledger().vouchers.at(0).dzsphm;
+    auto sheets = host::ReadXlsx(file);
+    ASSERT_TRUE(sheets && !sheets->empty());
+    auto cells = sheets->front().cells;
+    EXPECT_EQ(cells[1][2], number);
+    EXPECT_EQ(cells[7][0], "个人所得税");
+    EXPECT_EQ(cells[7][3], "工资薪金所得");
+    EXPECT_EQ(cells[7][6], "15.50");
+    EXPECT_EQ(cells[8].count(0), 0u) << "one levy line only";
+    EXPECT_EQ(cells[9][0], "金额合计（小写）：￥15.50") << "the template's rows moved down by one";
+    EXPECT_EQ(cells[10][0], "金额合计（大写）：壹拾伍元伍角");
+    EXPECT_EQ(cells[18][6], "第 1 次打印");
+    // Exported first, then stored with the new number.
+    EXPECT_EQ(StoredRows(), "1");
+    EXPECT_EQ(First(vouchers.Get())->GetDYCS(), 1);
 }
 
 } // namespace
