@@ -726,6 +726,3 @@ int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ(ITaxPayYHDJKPZItems* vouchers, co
                                                IProgressView* view) {
     return NotAvailable("ExportYHJKPZ");
 }
-int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
-    return NotAvailable("CancelYHJKPZ");
-}

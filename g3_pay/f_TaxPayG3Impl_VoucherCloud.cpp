@@ -1,6 +1,7 @@
 // Bank-side vouchers of cloud declarations: asked of the bureau as JSON (J140) for the
 // declaration's batch, stored whole in YHDJKPZXXB.JKPZXX so that a voucher can be printed again
-// without a request, printed through the host's report service, and voided (J141).
+// without a request, printed through the host's report service, and voided (J141); and the
+// void of file-exchange vouchers by their numbers (J015), which ends in the same local delete.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -440,7 +441,87 @@ int32_t DoCancelYHJKPZ_Cloud(TTaxPayG3Manager& m, ITaxPayYHDJKPZItem* voucher) {
     });
 }
 
+std::vector<WideString> NumbersOf(ITaxPayYHDJKPZItem* voucher) {
+    std::vector<WideString> numbers;
+    const WideString all = voucher->GetYHDZSPHM();
+    size_t start = 0;
+    while (start <= all.size()) {
+        const size_t comma = all.find(u',', start);
+        const WideString one =
+            all.substr(start, comma == WideString::npos ? WideString::npos : comma - start);
+        if (!one.empty()) numbers.push_back(one);
+        if (comma == WideString::npos) break;
+        start = comma + 1;
+    }
+    return numbers;
+}
+
+// Voids the numbers of every voucher at once (J015). A voucher counts as voided, and its rows
+// go, only when all its numbers were voided.
+int32_t DoCancelYHJKPZ(TTaxPayG3Manager& m, ITaxPayYHDJKPZItems* vouchers) {
+    return m.Guarded("DoCancelYHJKPZ", [&] {
+        const WideString swjg = g3::AgentSWJGDM();
+        std::vector<com::ComPtr<ITaxPayYHDJKPZItem>> list;
+        std::vector<std::vector<WideString>> numbers;
+        json::Writer w;
+        w.BeginObject().Key("pzzfxxGrid").BeginArray();
+        for (int32_t i = 0; i < vouchers->Count(); ++i) {
+            com::ComPtr<ITaxPayYHDJKPZItem> v;
+            vouchers->GetItem(i, &v);
+            list.push_back(v);
+            numbers.push_back(NumbersOf(v.Get()));
+            for (const WideString& n : numbers.back())
+                w.BeginObject().Member("swjg", swjg).Member("dzsphm", n).EndObject();
+        }
+        w.EndArray().EndObject();
+        const g3::TJsonExchange exchange = g3::SendJson(m, u"J015", w.Text());
+        if (exchange.result != 0) {
+            LogError("TTaxPayG3Manager.DoCancelYHJKPZ  " + U8(m.ErrorText()));
+            return -1;
+        }
+        const std::optional<json::Value> answer = json::Parse(exchange.answer);
+        if (!answer || !answer->IsObject() || !(*answer)["data"].IsArray()) {
+            m.SetError(g3::kBusinessCode, "没有返回作废结果");
+            LogError("TTaxPayG3Manager.DoCancelYHJKPZ  没有返回作废结果（LResponse = nil）");
+            return -1;
+        }
+        std::vector<size_t> voidedNumbers(list.size(), 0);
+        WideString texts;
+        for (const json::Value& e : (*answer)["data"].Items()) {
+            const WideString number = W(TextOf(e, "dzsphm"));
+            size_t owner = list.size();
+            for (size_t k = 0; k < list.size() && owner == list.size(); ++k)
+                if (std::find(numbers[k].begin(), numbers[k].end(), number) != numbers[k].end()) owner = k;
+            if (TextOf(e, "kkfhDm") == "000") {
+                if (owner < list.size()) ++voidedNumbers[owner];
+            } else if (owner < list.size()) {
+                texts += u"\n\r" + g3::TitleOf(DeclarationOf(list[owner].Get())->GetBBLB()) + u"作废失败：" +
+                         W(TextOf(e, "kkfhmc"));
+            }
+        }
+        size_t voided = 0;
+        for (size_t k = 0; k < list.size(); ++k) {
+            if (numbers[k].empty() || voidedNumbers[k] < numbers[k].size()) continue;
+            ++voided;
+            DoDeleteYHJKPZ(m, list[k].Get());
+        }
+        m.SetError(g3::kBusinessCode, texts);
+        if (voided == 0) return -1;
+        return voided == list.size() ? 0 : 1;
+    });
+}
+
 } // namespace
+
+int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
+    return Guarded("CancelYHJKPZ", [&] {
+        ClearError();
+        if (!vouchers || vouchers->Count() == 0) return -1;
+        g3::TProgressGuard progress(view, u"正在作废银行端缴税凭证");
+        progress.Step(50);
+        return DoCancelYHJKPZ(*this, vouchers);
+    });
+}
 
 int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
                                                     IProgressView* view) {

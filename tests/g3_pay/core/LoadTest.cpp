@@ -182,15 +182,15 @@ TEST_F(LoadTest, SlotsOfLaterWorkAnswerThatTheyAreNotAvailable) {
     const std::vector<std::function<int32_t()>> later = {
         [&] { return Manager().PrintYHJKPZ(nullptr, nullptr); },
         [&] { return Manager().ExportYHJKPZ(nullptr, u"x.xls", nullptr); },
-        [&] { return Manager().CancelYHJKPZ(nullptr, nullptr); },
     };
     for (size_t i = 0; i < later.size(); ++i) {
         EXPECT_EQ(later[i](), -1) << i;
         EXPECT_EQ(ErrorCode(), 1) << i;
         EXPECT_EQ(ErrorText(), "该功能暂不可用。") << i;
     }
-    // The cloud vouchers are built: without vouchers they answer -1 with no message.
+    // The built voucher slots: without vouchers they answer -1 with no message.
     const std::vector<std::function<int32_t()>> built = {
+        [&] { return Manager().CancelYHJKPZ(nullptr, nullptr); },
         [&] { return Manager().PrintYHJKPZ_Cloud(nullptr, nullptr, nullptr); },
         [&] { return Manager().CancelYHJKPZ_Cloud(nullptr, nullptr); },
         [&] { return Manager().ExportYHJKPZ_Cloud(nullptr, nullptr, u"x.xls", nullptr); },
