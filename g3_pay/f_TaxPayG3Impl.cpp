@@ -726,17 +726,3 @@ int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ(ITaxPayYHDJKPZItems* vouchers, co
                                                IProgressView* view) {
     return NotAvailable("ExportYHJKPZ");
 }
-int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
-    return NotAvailable("CancelYHJKPZ");
-}
-int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
-                                                    IProgressView* view) {
-    return NotAvailable("PrintYHJKPZ_Cloud");
-}
-int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
-    return NotAvailable("CancelYHJKPZ_Cloud");
-}
-int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
-                                                     const WideString& fileName, IProgressView* view) {
-    return NotAvailable("ExportYHJKPZ_Cloud");
-}

@@ -27,6 +27,7 @@ void AddJ173(TRouter& router); // bank accounts of a withholding agent
 void AddJ128(TRouter& router); // card-network payment order
 void AddJ140(TRouter& router); // bank-side payment voucher issued
 void AddJ141(TRouter& router); // bank-side payment voucher voided
+void AddJ015(TRouter& router); // withholding voucher numbers voided
 void AddJ147(TRouter& router); // settlement state of a business-income declaration
 void AddJ148(TRouter& router); // tax-payment certificate of a paid e-ticket
 void AddJ160(TRouter& router); // paid details of business-income declarations

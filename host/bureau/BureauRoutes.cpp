@@ -23,6 +23,7 @@ void AddDefaultRoutes(TRouter& router) {
     AddJ128(router);
     AddJ140(router);
     AddJ141(router);
+    AddJ015(router);
     AddJ147(router);
     AddJ148(router);
     AddJ160(router);

@@ -3,6 +3,7 @@
 // agreement loaders and the payment-mode setting.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,17 +179,26 @@ TEST_F(LoadTest, ThePaymentModeIsKeptPerTaxpayerAndOnlyItsTwoValues) {
 }
 
 TEST_F(LoadTest, SlotsOfLaterWorkAnswerThatTheyAreNotAvailable) {
-    const std::vector<int32_t> results = {
-        Manager().PrintYHJKPZ(nullptr, nullptr),
-        Manager().ExportYHJKPZ(nullptr, u"x.xls", nullptr),
-        Manager().CancelYHJKPZ(nullptr, nullptr),
-        Manager().PrintYHJKPZ_Cloud(nullptr, nullptr, nullptr),
-        Manager().CancelYHJKPZ_Cloud(nullptr, nullptr),
-        Manager().ExportYHJKPZ_Cloud(nullptr, nullptr, u"x.xls", nullptr),
+    const std::vector<std::function<int32_t()>> later = {
+        [&] { return Manager().PrintYHJKPZ(nullptr, nullptr); },
+        [&] { return Manager().ExportYHJKPZ(nullptr, u"x.xls", nullptr); },
     };
-    for (size_t i = 0; i < results.size(); ++i)
-        EXPECT_EQ(results[i], -1) << i;
-    EXPECT_EQ(ErrorCode(), 1);
-    EXPECT_EQ(ErrorText(), "该功能暂不可用。");
+    for (size_t i = 0; i < later.size(); ++i) {
+        EXPECT_EQ(later[i](), -1) << i;
+        EXPECT_EQ(ErrorCode(), 1) << i;
+        EXPECT_EQ(ErrorText(), "该功能暂不可用。") << i;
+    }
+    // The built voucher slots: without vouchers they answer -1 with no message.
+    const std::vector<std::function<int32_t()>> built = {
+        [&] { return Manager().CancelYHJKPZ(nullptr, nullptr); },
+        [&] { return Manager().PrintYHJKPZ_Cloud(nullptr, nullptr, nullptr); },
+        [&] { return Manager().CancelYHJKPZ_Cloud(nullptr, nullptr); },
+        [&] { return Manager().ExportYHJKPZ_Cloud(nullptr, nullptr, u"x.xls", nullptr); },
+    };
+    for (size_t i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(later[0](), -1);
+        EXPECT_EQ(built[i](), -1) << i;
+        EXPECT_EQ(ErrorText(), "") << i;
+    }
     EXPECT_EQ(Manager().CompareYkjseWithHisDeclareInfo(), 0);
 }
