@@ -322,3 +322,26 @@ ReadOnlyProperty(const char* name,
     PropDetail::Property<&QorSelf::Getter, &QorSelf::Setter>(#Name __VA_OPT__(, ) __VA_ARGS__)
 #define QOR_READONLY_PROPERTY(Name, Getter, ...)                                                             \
     PropDetail::ReadOnlyProperty<&QorSelf::Getter>(#Name __VA_OPT__(, ) __VA_ARGS__)
+
+// Accessors of a plain field behind an interface slot, for the item classes of the payment services.
+#define QOR_TEXT_ACCESSORS(Name)                                                                             \
+    WideString STDCALL Get##Name() override {                                                                \
+        return Name;                                                                                         \
+    }                                                                                                        \
+    void STDCALL Set##Name(const WideString& value) override {                                               \
+        Name = value;                                                                                        \
+    }
+#define QOR_VALUE_ACCESSORS(Type, Name)                                                                      \
+    Type STDCALL Get##Name() override {                                                                      \
+        return Name;                                                                                         \
+    }                                                                                                        \
+    void STDCALL Set##Name(Type value) override {                                                            \
+        Name = value;                                                                                        \
+    }
+#define QOR_INTERFACE_ACCESSORS(Type, Name)                                                                  \
+    void STDCALL Get##Name(Type** out) override {                                                            \
+        com::SetOut(out, Name);                                                                              \
+    }                                                                                                        \
+    void STDCALL Set##Name(Type* value) override {                                                           \
+        Name = value;                                                                                        \
+    }

@@ -13,46 +13,30 @@
 #include "rtl/DateTime.h"
 #include "rtl/WideString.h"
 
-// Accessors of a plain field behind an interface slot.
-#define G3_TEXT_ACCESSORS(Name)                                                                              \
-    WideString STDCALL Get##Name() override {                                                                \
-        return Name;                                                                                         \
-    }                                                                                                        \
-    void STDCALL Set##Name(const WideString& value) override {                                               \
-        Name = value;                                                                                        \
-    }
-#define G3_VALUE_ACCESSORS(Type, Name)                                                                       \
-    Type STDCALL Get##Name() override {                                                                      \
-        return Name;                                                                                         \
-    }                                                                                                        \
-    void STDCALL Set##Name(Type value) override {                                                            \
-        Name = value;                                                                                        \
-    }
-
 class TTaxPayG3ZSPMItem : public TBusinessObjectOf<ITaxPayG3ZSPMItem> {
 public:
     QOR_BUSINESS_CLASS(TTaxPayG3ZSPMItem, TBusinessObjectOf<ITaxPayG3ZSPMItem>)
 
-    G3_VALUE_ACCESSORS(rtl::TDate, JKQX)
-    G3_VALUE_ACCESSORS(rtl::Currency, SJSE)
-    G3_TEXT_ACCESSORS(SKGKDM)
-    G3_VALUE_ACCESSORS(rtl::TDate, SKSSQ_Q)
-    G3_VALUE_ACCESSORS(rtl::TDate, SKSSQ_Z)
-    G3_VALUE_ACCESSORS(rtl::Currency, SL)
-    G3_TEXT_ACCESSORS(WYSBH)
-    G3_VALUE_ACCESSORS(rtl::Currency, YBTSE)
-    G3_VALUE_ACCESSORS(int32_t, YZPZMXXH)
-    G3_TEXT_ACCESSORS(YZPZXH)
-    G3_TEXT_ACCESSORS(ZSPMDM)
-    G3_TEXT_ACCESSORS(ZSPMMC)
-    G3_TEXT_ACCESSORS(ZSSWJGDM)
-    G3_TEXT_ACCESSORS(ZSXMDM)
-    G3_TEXT_ACCESSORS(ZSXMMC)
-    G3_TEXT_ACCESSORS(SKSSSWJGDM)
-    G3_TEXT_ACCESSORS(SKSSSWJGMC)
-    G3_VALUE_ACCESSORS(rtl::Currency, ZNJ)
-    G3_VALUE_ACCESSORS(rtl::Currency, ZNTS)
-    G3_TEXT_ACCESSORS(VERSION)
+    QOR_VALUE_ACCESSORS(rtl::TDate, JKQX)
+    QOR_VALUE_ACCESSORS(rtl::Currency, SJSE)
+    QOR_TEXT_ACCESSORS(SKGKDM)
+    QOR_VALUE_ACCESSORS(rtl::TDate, SKSSQ_Q)
+    QOR_VALUE_ACCESSORS(rtl::TDate, SKSSQ_Z)
+    QOR_VALUE_ACCESSORS(rtl::Currency, SL)
+    QOR_TEXT_ACCESSORS(WYSBH)
+    QOR_VALUE_ACCESSORS(rtl::Currency, YBTSE)
+    QOR_VALUE_ACCESSORS(int32_t, YZPZMXXH)
+    QOR_TEXT_ACCESSORS(YZPZXH)
+    QOR_TEXT_ACCESSORS(ZSPMDM)
+    QOR_TEXT_ACCESSORS(ZSPMMC)
+    QOR_TEXT_ACCESSORS(ZSSWJGDM)
+    QOR_TEXT_ACCESSORS(ZSXMDM)
+    QOR_TEXT_ACCESSORS(ZSXMMC)
+    QOR_TEXT_ACCESSORS(SKSSSWJGDM)
+    QOR_TEXT_ACCESSORS(SKSSSWJGMC)
+    QOR_VALUE_ACCESSORS(rtl::Currency, ZNJ)
+    QOR_VALUE_ACCESSORS(rtl::Currency, ZNTS)
+    QOR_TEXT_ACCESSORS(VERSION)
 
     // In the order of the published properties.
     WideString YZPZXH;
@@ -99,25 +83,25 @@ class TTaxPayG3XYItem : public TBusinessObjectOf<ITaxPayG3XYItem> {
 public:
     QOR_BUSINESS_CLASS(TTaxPayG3XYItem, TBusinessObjectOf<ITaxPayG3XYItem>)
 
-    G3_TEXT_ACCESSORS(DJXH)
-    G3_TEXT_ACCESSORS(JKZH)
-    G3_TEXT_ACCESSORS(JKZHMC)
-    G3_TEXT_ACCESSORS(KHYHHH)
-    G3_TEXT_ACCESSORS(PKBZ)
-    G3_TEXT_ACCESSORS(QSYHHH)
-    G3_TEXT_ACCESSORS(SFXYDJUUID)
-    G3_TEXT_ACCESSORS(SFXYH)
-    G3_TEXT_ACCESSORS(SFXYYZTGRQ)
-    G3_TEXT_ACCESSORS(SFXYYZXX)
-    G3_TEXT_ACCESSORS(SFXYZTDM)
-    G3_TEXT_ACCESSORS(SJTBSJ)
-    G3_TEXT_ACCESSORS(XZQHSZDM)
-    G3_TEXT_ACCESSORS(YHHBDM)
-    G3_TEXT_ACCESSORS(YHHBMC)
-    G3_TEXT_ACCESSORS(YHYYWDDM)
-    G3_TEXT_ACCESSORS(SKSSSWJGDM)
-    G3_VALUE_ACCESSORS(rtl::TDateTime, GXSJ)
-    G3_TEXT_ACCESSORS(SKSSSWJGMC)
+    QOR_TEXT_ACCESSORS(DJXH)
+    QOR_TEXT_ACCESSORS(JKZH)
+    QOR_TEXT_ACCESSORS(JKZHMC)
+    QOR_TEXT_ACCESSORS(KHYHHH)
+    QOR_TEXT_ACCESSORS(PKBZ)
+    QOR_TEXT_ACCESSORS(QSYHHH)
+    QOR_TEXT_ACCESSORS(SFXYDJUUID)
+    QOR_TEXT_ACCESSORS(SFXYH)
+    QOR_TEXT_ACCESSORS(SFXYYZTGRQ)
+    QOR_TEXT_ACCESSORS(SFXYYZXX)
+    QOR_TEXT_ACCESSORS(SFXYZTDM)
+    QOR_TEXT_ACCESSORS(SJTBSJ)
+    QOR_TEXT_ACCESSORS(XZQHSZDM)
+    QOR_TEXT_ACCESSORS(YHHBDM)
+    QOR_TEXT_ACCESSORS(YHHBMC)
+    QOR_TEXT_ACCESSORS(YHYYWDDM)
+    QOR_TEXT_ACCESSORS(SKSSSWJGDM)
+    QOR_VALUE_ACCESSORS(rtl::TDateTime, GXSJ)
+    QOR_TEXT_ACCESSORS(SKSSSWJGMC)
     bool STDCALL GetSFYX() override { return SFXYZTDM == u"02"; }
     bool SFYXValue() { return GetSFYX(); }
 
@@ -168,30 +152,30 @@ public:
 
     TTaxPayG3PCItem();
 
-    G3_TEXT_ACCESSORS(BBLB)
-    G3_TEXT_ACCESSORS(DZSPHM)
-    G3_VALUE_ACCESSORS(rtl::TDate, JKQX)
-    G3_TEXT_ACCESSORS(KKFHDM)
-    G3_TEXT_ACCESSORS(KKFHMC)
-    G3_TEXT_ACCESSORS(SDYF)
-    G3_VALUE_ACCESSORS(rtl::Currency, SJSE)
-    G3_VALUE_ACCESSORS(rtl::TDate, SKSSQ_Q)
-    G3_VALUE_ACCESSORS(rtl::TDate, SKSSQ_Z)
+    QOR_TEXT_ACCESSORS(BBLB)
+    QOR_TEXT_ACCESSORS(DZSPHM)
+    QOR_VALUE_ACCESSORS(rtl::TDate, JKQX)
+    QOR_TEXT_ACCESSORS(KKFHDM)
+    QOR_TEXT_ACCESSORS(KKFHMC)
+    QOR_TEXT_ACCESSORS(SDYF)
+    QOR_VALUE_ACCESSORS(rtl::Currency, SJSE)
+    QOR_VALUE_ACCESSORS(rtl::TDate, SKSSQ_Q)
+    QOR_VALUE_ACCESSORS(rtl::TDate, SKSSQ_Z)
     void STDCALL GetZSPMs(ITaxPayG3ZSPMItems** items) override { com::SetOut(items, ZSPMs); }
-    G3_TEXT_ACCESSORS(WYSBH)
-    G3_VALUE_ACCESSORS(rtl::Currency, YBTSE)
-    G3_VALUE_ACCESSORS(rtl::TDate, JKRQ)
-    G3_VALUE_ACCESSORS(int32_t, JKZT)
-    G3_TEXT_ACCESSORS(JKXX)
-    G3_TEXT_ACCESSORS(YZPZXH)
-    G3_VALUE_ACCESSORS(rtl::Currency, SJSEHZ)
-    G3_VALUE_ACCESSORS(rtl::Currency, YBTSEHZ)
-    G3_VALUE_ACCESSORS(int32_t, KKFKTBBZ)
-    G3_TEXT_ACCESSORS(SFXYH)
+    QOR_TEXT_ACCESSORS(WYSBH)
+    QOR_VALUE_ACCESSORS(rtl::Currency, YBTSE)
+    QOR_VALUE_ACCESSORS(rtl::TDate, JKRQ)
+    QOR_VALUE_ACCESSORS(int32_t, JKZT)
+    QOR_TEXT_ACCESSORS(JKXX)
+    QOR_TEXT_ACCESSORS(YZPZXH)
+    QOR_VALUE_ACCESSORS(rtl::Currency, SJSEHZ)
+    QOR_VALUE_ACCESSORS(rtl::Currency, YBTSEHZ)
+    QOR_VALUE_ACCESSORS(int32_t, KKFKTBBZ)
+    QOR_TEXT_ACCESSORS(SFXYH)
     void STDCALL GetSFXY(ITaxPayG3XYItem** agreement) override;
     void STDCALL GetJKZTMC(int32_t jkzt, WideString& text) override;
-    G3_TEXT_ACCESSORS(YBLSH)
-    G3_TEXT_ACCESSORS(SBXH)
+    QOR_TEXT_ACCESSORS(YBLSH)
+    QOR_TEXT_ACCESSORS(SBXH)
 
     // The read-only property SFXY; the last answer is kept so the bag's reference stays valid.
     com::ComPtr<ITaxPayG3XYItem> SFXYValue();
@@ -250,9 +234,9 @@ class TTaxPayG3YHXXItem : public TBusinessObjectOf<ITaxPayG3YHXXItem> {
 public:
     QOR_BUSINESS_CLASS(TTaxPayG3YHXXItem, TBusinessObjectOf<ITaxPayG3YHXXItem>)
 
-    G3_TEXT_ACCESSORS(FKRMC)
-    G3_TEXT_ACCESSORS(FKRZH)
-    G3_TEXT_ACCESSORS(KHYHMC)
+    QOR_TEXT_ACCESSORS(FKRMC)
+    QOR_TEXT_ACCESSORS(FKRZH)
+    QOR_TEXT_ACCESSORS(KHYHMC)
 
     WideString KHYHMC;
     WideString FKRZH;
@@ -278,11 +262,11 @@ public:
 
     void STDCALL GetDeclareInfo(IQOR_DeclareInfo** info) override { com::SetOut(info, DeclareInfo); }
     void STDCALL SetDeclareInfo(IQOR_DeclareInfo* info) override { DeclareInfo = info; }
-    G3_VALUE_ACCESSORS(int32_t, DYCS)
-    G3_VALUE_ACCESSORS(rtl::TDateTime, DYSJ)
-    G3_VALUE_ACCESSORS(rtl::Currency, SJJE)
-    G3_TEXT_ACCESSORS(WYSBH)
-    G3_TEXT_ACCESSORS(YHDZSPHM)
+    QOR_VALUE_ACCESSORS(int32_t, DYCS)
+    QOR_VALUE_ACCESSORS(rtl::TDateTime, DYSJ)
+    QOR_VALUE_ACCESSORS(rtl::Currency, SJJE)
+    QOR_TEXT_ACCESSORS(WYSBH)
+    QOR_TEXT_ACCESSORS(YHDZSPHM)
     void STDCALL GetYHXX(ITaxPayG3YHXXItem** account) override { com::SetOut(account, YHXX); }
     void STDCALL SetYHXX(ITaxPayG3YHXXItem* account) override { YHXX = account; }
 
@@ -312,11 +296,11 @@ class TTaxPayG3PCQueryCondition : public TBusinessObjectOf<ITaxPayG3PCQueryCondi
 public:
     QOR_BUSINESS_CLASS(TTaxPayG3PCQueryCondition, TBusinessObjectOf<ITaxPayG3PCQueryCondition>)
 
-    G3_VALUE_ACCESSORS(int32_t, JKZT)
-    G3_TEXT_ACCESSORS(SDYF_Q)
-    G3_TEXT_ACCESSORS(SDYF_Z)
-    G3_VALUE_ACCESSORS(rtl::TDateTime, RQ_Q)
-    G3_VALUE_ACCESSORS(rtl::TDateTime, RQ_Z)
+    QOR_VALUE_ACCESSORS(int32_t, JKZT)
+    QOR_TEXT_ACCESSORS(SDYF_Q)
+    QOR_TEXT_ACCESSORS(SDYF_Z)
+    QOR_VALUE_ACCESSORS(rtl::TDateTime, RQ_Q)
+    QOR_VALUE_ACCESSORS(rtl::TDateTime, RQ_Z)
     void STDCALL Reset() override;
 
     int32_t JKZT = 0;

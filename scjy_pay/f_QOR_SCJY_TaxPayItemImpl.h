@@ -22,40 +22,17 @@ bool SameKeyText(const WideString& a, const WideString& b);
 
 } // namespace scjy
 
-// Accessors of a plain field behind an interface slot.
-#define SCJY_TEXT_ACCESSORS(Name)                                                                            \
-    WideString STDCALL Get##Name() override {                                                                \
-        return Name;                                                                                         \
-    }                                                                                                        \
-    void STDCALL Set##Name(const WideString& value) override {                                               \
-        Name = value;                                                                                        \
-    }
-#define SCJY_VALUE_ACCESSORS(Type, Name)                                                                     \
-    Type STDCALL Get##Name() override {                                                                      \
-        return Name;                                                                                         \
-    }                                                                                                        \
-    void STDCALL Set##Name(Type value) override {                                                            \
-        Name = value;                                                                                        \
-    }
-#define SCJY_INTERFACE_ACCESSORS(Type, Name)                                                                 \
-    void STDCALL Get##Name(Type** out) override {                                                            \
-        com::SetOut(out, Name);                                                                              \
-    }                                                                                                        \
-    void STDCALL Set##Name(Type* value) override {                                                           \
-        Name = value;                                                                                        \
-    }
-
 class TSCJYQSXXItem : public TBusinessObjectOf<ISCJYQSXXItem> {
 public:
     QOR_BUSINESS_CLASS(TSCJYQSXXItem, TBusinessObjectOf<ISCJYQSXXItem>)
 
-    SCJY_VALUE_ACCESSORS(int32_t, FetchState)
-    SCJY_TEXT_ACCESSORS(SBXH)
-    SCJY_TEXT_ACCESSORS(SKSSSWJGDM)
-    SCJY_TEXT_ACCESSORS(VERSION)
-    SCJY_TEXT_ACCESSORS(YBTSKXH)
-    SCJY_VALUE_ACCESSORS(rtl::Currency, YBTYE)
-    SCJY_VALUE_ACCESSORS(rtl::Currency, ZNJ)
+    QOR_VALUE_ACCESSORS(int32_t, FetchState)
+    QOR_TEXT_ACCESSORS(SBXH)
+    QOR_TEXT_ACCESSORS(SKSSSWJGDM)
+    QOR_TEXT_ACCESSORS(VERSION)
+    QOR_TEXT_ACCESSORS(YBTSKXH)
+    QOR_VALUE_ACCESSORS(rtl::Currency, YBTYE)
+    QOR_VALUE_ACCESSORS(rtl::Currency, ZNJ)
 
     WideString SBXH;
     WideString YBTSKXH;
@@ -73,24 +50,24 @@ class TSCJYSFXYItem : public TBusinessObjectOf<ISCJYSFXYItem> {
 public:
     QOR_BUSINESS_CLASS(TSCJYSFXYItem, TBusinessObjectOf<ISCJYSFXYItem>)
 
-    SCJY_TEXT_ACCESSORS(DJXH)
-    SCJY_TEXT_ACCESSORS(JKZH)
-    SCJY_TEXT_ACCESSORS(JKZHMC)
-    SCJY_TEXT_ACCESSORS(KHYHHH)
-    SCJY_TEXT_ACCESSORS(NSRID)
-    SCJY_TEXT_ACCESSORS(PKBZ)
-    SCJY_TEXT_ACCESSORS(QSYHHH)
-    SCJY_TEXT_ACCESSORS(SFXYDJUUID)
-    SCJY_TEXT_ACCESSORS(SFXYH)
-    SCJY_TEXT_ACCESSORS(SFXYYZTGRQ)
-    SCJY_TEXT_ACCESSORS(SFXYYZXX)
-    SCJY_TEXT_ACCESSORS(SFXYZTDM)
-    SCJY_TEXT_ACCESSORS(SJTBSJ)
-    SCJY_TEXT_ACCESSORS(SKSSSWJGDM)
-    SCJY_TEXT_ACCESSORS(XZQHSZDM)
-    SCJY_TEXT_ACCESSORS(YHHBDM)
-    SCJY_TEXT_ACCESSORS(YHHBMC)
-    SCJY_TEXT_ACCESSORS(YHYYWDDM)
+    QOR_TEXT_ACCESSORS(DJXH)
+    QOR_TEXT_ACCESSORS(JKZH)
+    QOR_TEXT_ACCESSORS(JKZHMC)
+    QOR_TEXT_ACCESSORS(KHYHHH)
+    QOR_TEXT_ACCESSORS(NSRID)
+    QOR_TEXT_ACCESSORS(PKBZ)
+    QOR_TEXT_ACCESSORS(QSYHHH)
+    QOR_TEXT_ACCESSORS(SFXYDJUUID)
+    QOR_TEXT_ACCESSORS(SFXYH)
+    QOR_TEXT_ACCESSORS(SFXYYZTGRQ)
+    QOR_TEXT_ACCESSORS(SFXYYZXX)
+    QOR_TEXT_ACCESSORS(SFXYZTDM)
+    QOR_TEXT_ACCESSORS(SJTBSJ)
+    QOR_TEXT_ACCESSORS(SKSSSWJGDM)
+    QOR_TEXT_ACCESSORS(XZQHSZDM)
+    QOR_TEXT_ACCESSORS(YHHBDM)
+    QOR_TEXT_ACCESSORS(YHHBMC)
+    QOR_TEXT_ACCESSORS(YHYYWDDM)
 
     // In the column order of the agreement table after the agent column.
     WideString NSRID;
@@ -133,26 +110,26 @@ public:
 
     TSCJYTaxPayItem();
 
-    SCJY_VALUE_ACCESSORS(int32_t, BBLB)
-    SCJY_VALUE_ACCESSORS(int32_t, DYCS)
-    SCJY_TEXT_ACCESSORS(JKFKXX)
-    SCJY_VALUE_ACCESSORS(int32_t, JKLX)
-    SCJY_TEXT_ACCESSORS(JKSJ)
-    SCJY_VALUE_ACCESSORS(int32_t, JKZT)
-    SCJY_TEXT_ACCESSORS(NSRID)
-    SCJY_TEXT_ACCESSORS(RequestId)
-    SCJY_VALUE_ACCESSORS(int32_t, SBLX)
-    SCJY_TEXT_ACCESSORS(SBXH)
-    SCJY_INTERFACE_ACCESSORS(ISCJYQSXXItem, SCJYQSXXItem)
-    SCJY_INTERFACE_ACCESSORS(ISCJYSFXYItems, SCJYSFXYItems)
-    SCJY_TEXT_ACCESSORS(SFXYDJUUID)
-    SCJY_TEXT_ACCESSORS(SKSSQQ)
-    SCJY_TEXT_ACCESSORS(SKSSQZ)
-    SCJY_INTERFACE_ACCESSORS(IHDXXTZZItem, TZZItem)
-    SCJY_TEXT_ACCESSORS(YBLSH)
-    SCJY_TEXT_ACCESSORS(YHDDZSPHM)
+    QOR_VALUE_ACCESSORS(int32_t, BBLB)
+    QOR_VALUE_ACCESSORS(int32_t, DYCS)
+    QOR_TEXT_ACCESSORS(JKFKXX)
+    QOR_VALUE_ACCESSORS(int32_t, JKLX)
+    QOR_TEXT_ACCESSORS(JKSJ)
+    QOR_VALUE_ACCESSORS(int32_t, JKZT)
+    QOR_TEXT_ACCESSORS(NSRID)
+    QOR_TEXT_ACCESSORS(RequestId)
+    QOR_VALUE_ACCESSORS(int32_t, SBLX)
+    QOR_TEXT_ACCESSORS(SBXH)
+    QOR_INTERFACE_ACCESSORS(ISCJYQSXXItem, SCJYQSXXItem)
+    QOR_INTERFACE_ACCESSORS(ISCJYSFXYItems, SCJYSFXYItems)
+    QOR_TEXT_ACCESSORS(SFXYDJUUID)
+    QOR_TEXT_ACCESSORS(SKSSQQ)
+    QOR_TEXT_ACCESSORS(SKSSQZ)
+    QOR_INTERFACE_ACCESSORS(IHDXXTZZItem, TZZItem)
+    QOR_TEXT_ACCESSORS(YBLSH)
+    QOR_TEXT_ACCESSORS(YHDDZSPHM)
     WideString STDCALL GetXM() override;
-    SCJY_VALUE_ACCESSORS(rtl::TDateTime, DYSJ)
+    QOR_VALUE_ACCESSORS(rtl::TDateTime, DYSJ)
 
     com::ComPtr<ISCJYSFXYItems> SCJYSFXYItems;
     com::ComPtr<ISCJYQSXXItem> SCJYQSXXItem;
@@ -196,23 +173,23 @@ class TSCJYJKJLCXItem : public TBusinessObjectOf<ISCJYJKJLCXItem> {
 public:
     QOR_BUSINESS_CLASS(TSCJYJKJLCXItem, TBusinessObjectOf<ISCJYJKJLCXItem>)
 
-    SCJY_VALUE_ACCESSORS(int32_t, BBLB)
-    SCJY_TEXT_ACCESSORS(DZSPHM)
-    SCJY_TEXT_ACCESSORS(JKFSDM)
-    SCJY_TEXT_ACCESSORS(JKFSMC)
-    SCJY_TEXT_ACCESSORS(NSRID)
-    SCJY_TEXT_ACCESSORS(PAYTIME)
-    SCJY_TEXT_ACCESSORS(SBXH)
-    SCJY_TEXT_ACCESSORS(SKSSQQ)
-    SCJY_TEXT_ACCESSORS(SKSSQZ)
-    SCJY_INTERFACE_ACCESSORS(IHDXXTZZItem, TZZItem)
-    SCJY_TEXT_ACCESSORS(WSZMZTDM)
-    SCJY_VALUE_ACCESSORS(rtl::Currency, ZFJE)
-    SCJY_TEXT_ACCESSORS(ZFZTDM)
-    SCJY_TEXT_ACCESSORS(ZFZTMC)
-    SCJY_VALUE_ACCESSORS(rtl::Currency, ZNJ)
-    SCJY_VALUE_ACCESSORS(rtl::Currency, ZSJE)
-    SCJY_TEXT_ACCESSORS(WSZMXX)
+    QOR_VALUE_ACCESSORS(int32_t, BBLB)
+    QOR_TEXT_ACCESSORS(DZSPHM)
+    QOR_TEXT_ACCESSORS(JKFSDM)
+    QOR_TEXT_ACCESSORS(JKFSMC)
+    QOR_TEXT_ACCESSORS(NSRID)
+    QOR_TEXT_ACCESSORS(PAYTIME)
+    QOR_TEXT_ACCESSORS(SBXH)
+    QOR_TEXT_ACCESSORS(SKSSQQ)
+    QOR_TEXT_ACCESSORS(SKSSQZ)
+    QOR_INTERFACE_ACCESSORS(IHDXXTZZItem, TZZItem)
+    QOR_TEXT_ACCESSORS(WSZMZTDM)
+    QOR_VALUE_ACCESSORS(rtl::Currency, ZFJE)
+    QOR_TEXT_ACCESSORS(ZFZTDM)
+    QOR_TEXT_ACCESSORS(ZFZTMC)
+    QOR_VALUE_ACCESSORS(rtl::Currency, ZNJ)
+    QOR_VALUE_ACCESSORS(rtl::Currency, ZSJE)
+    QOR_TEXT_ACCESSORS(WSZMXX)
 
     WideString NSRID;
     WideString SKSSQQ;
