@@ -262,8 +262,9 @@ TExport Export(int n) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // One part alone when named: results, download or export.
+    // One part alone when named: results, download or export; a download size alone when given.
     const std::string only = argc > 1 ? argv[1] : "";
+    const int size = argc > 2 ? std::atoi(argv[2]) : 0;
     if (only.empty() || only == "results") {
         const double r100 = Results(100), r1000 = Results(1000), r10000 = Results(10000);
         std::printf("GetTaxPaymentResultsWithThread: 100 items %.2f ms, 1,000 %.2f ms, 10,000 %.2f ms\n",
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
     }
     if (only.empty() || only == "download")
         for (int n : {2500, 25000}) {
+            if (size != 0 && n != size) continue;
             TDownload d = Download(n);
             std::printf("DownLoadJKJLCXItems %d items: %.2f ms; the bureau's exchanges %.2f ms, ratio %.2f; "
                         "the handlers alone %.2f ms, ratio %.2f (goal: at most 2.00)\n",

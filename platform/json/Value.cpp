@@ -1,11 +1,9 @@
-// Parsing goes through nlohmann's SAX interface into our own tree. nlohmann hands integers over
-// as binary values, so the number lexemes are taken from a scan of the text beforehand: in valid
-// JSON the number tokens outside strings come in the same order as the number events.
+// Parsing is a single strict pass straight into our own tree: the answers of the bureau are read
+// on every road, and a general-purpose DOM plus a copy into this tree cost several times more.
 #include "json/Value.h"
 
 #include <charconv>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "rtl/SysUtils.h"
@@ -15,19 +13,10 @@ namespace json {
 
 class ValueBuilder {
 public:
-    static Value Scalar(Value::Kind kind, std::string text = {}, bool b = false) {
-        Value v;
-        v.kind_ = kind;
-        v.text_ = std::move(text);
-        v.bool_ = b;
-        return v;
-    }
-    static Value Container(Value::Kind kind) {
-        Value v;
-        v.kind_ = kind;
-        return v;
-    }
-    static void Append(Value& array, Value item) { array.items_.push_back(std::move(item)); }
+    static void SetKind(Value& v, Value::Kind kind) { v.kind_ = kind; }
+    static void SetBool(Value& v, bool b) { v.bool_ = b; }
+    static std::string& TextOf(Value& v) { return v.text_; }
+    static std::vector<Value>& ItemsOf(Value& array) { return array.items_; }
     static std::vector<Member>& MembersOf(Value& object) { return object.members_; }
 };
 
@@ -50,83 +39,248 @@ const std::vector<Member>& NoMembers() {
     return none;
 }
 
-// Number tokens outside strings, in text order.
-std::vector<std::string_view> NumberLexemes(std::string_view s) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        char c = s[i];
-        if (c == '"') {
-            for (++i; i < s.size() && s[i] != '"'; ++i)
-                if (s[i] == '\\') ++i;
-            ++i;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            size_t start = i;
-            while (i < s.size() && std::string_view("0123456789+-.eE").find(s[i]) != std::string_view::npos)
-                ++i;
-            out.push_back(s.substr(start, i - start));
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
-
-class TreeSax {
+// A strict reader of RFC 8259 text straight into the tree: one pass, number lexemes taken as
+// they stand, UTF-8 checked as it is copied. A UTF-8 byte order mark before the value is passed over.
+class Reader {
 public:
-    using json = nlohmann::json;
+    explicit Reader(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
-    explicit TreeSax(std::vector<std::string_view> lexemes) : lexemes_(std::move(lexemes)) {}
-
-    bool null() { return Add(ValueBuilder::Scalar(Value::Kind::Null)); }
-    bool boolean(bool b) { return Add(ValueBuilder::Scalar(Value::Kind::Bool, {}, b)); }
-    bool number_integer(json::number_integer_t) { return AddNumber(); }
-    bool number_unsigned(json::number_unsigned_t) { return AddNumber(); }
-    bool number_float(json::number_float_t, const json::string_t&) { return AddNumber(); }
-    bool string(json::string_t& s) { return Add(ValueBuilder::Scalar(Value::Kind::String, std::move(s))); }
-    bool binary(json::binary_t&) { return Fail("binary values are not JSON"); }
-    bool start_object(std::size_t) { return Open(Value::Kind::Object); }
-    bool key(json::string_t& k) {
-        keys_.back() = std::move(k);
-        return true;
-    }
-    bool end_object() { return Close(); }
-    bool start_array(std::size_t) { return Open(Value::Kind::Array); }
-    bool end_array() { return Close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        return Fail(e.what());
-    }
-
-    std::optional<Value> Take() {
-        if (!done_ || !error_.empty()) return std::nullopt;
-        return std::move(result_);
+    bool Read(Value& out) {
+        if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF") p_ += 3;
+        SkipBlanks();
+        if (!ReadValue(out, 0)) return false;
+        SkipBlanks();
+        // A NUL ends the text, as it does in a C string buffer handed over whole.
+        return p_ == end_ || *p_ == '\0' || Fail("text after the value");
     }
     const std::string& Error() const { return error_; }
 
 private:
-    bool Fail(std::string message) {
-        if (error_.empty()) error_ = std::move(message);
+    bool Fail(const char* what) {
+        error_ = "syntax error at byte " + std::to_string(p_ - begin_) + ": " + what;
         return false;
     }
-
-    bool AddNumber() {
-        if (next_ >= lexemes_.size()) return Fail("number token out of step");
-        return Add(ValueBuilder::Scalar(Value::Kind::Number, std::string(lexemes_[next_++])));
+    bool AtEnd() const { return p_ == end_; }
+    void SkipBlanks() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+    bool Expect(char c, const char* what) {
+        if (AtEnd() || *p_ != c) return Fail(what);
+        ++p_;
+        return true;
     }
 
-    bool Add(Value v) {
-        if (open_.empty()) {
-            result_ = std::move(v);
-            done_ = true;
-            return true;
+    bool ReadValue(Value& out, size_t depth) {
+        if (AtEnd()) return Fail("value expected");
+        switch (*p_) {
+        case '{':
+        case '[':
+            if (depth >= kMaxDepth) return Fail("JSON nested too deep");
+            return *p_ == '{' ? ReadObject(out, depth + 1) : ReadArray(out, depth + 1);
+        case '"':
+            ValueBuilder::SetKind(out, Value::Kind::String);
+            return ReadString(ValueBuilder::TextOf(out));
+        case 't':
+            return ReadLiteral("true", out, Value::Kind::Bool, true);
+        case 'f':
+            return ReadLiteral("false", out, Value::Kind::Bool, false);
+        case 'n':
+            return ReadLiteral("null", out, Value::Kind::Null, false);
+        default:
+            return ReadNumber(out);
         }
-        Value& parent = open_.back();
-        if (parent.IsArray()) {
-            ValueBuilder::Append(parent, std::move(v));
-        } else {
-            Put(ValueBuilder::MembersOf(parent), index_.back(), std::move(keys_.back()), std::move(v));
+    }
+
+    bool ReadLiteral(std::string_view word, Value& out, Value::Kind kind, bool b) {
+        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return Fail("invalid literal");
+        p_ += word.size();
+        ValueBuilder::SetKind(out, kind);
+        ValueBuilder::SetBool(out, b);
+        return true;
+    }
+
+    bool Digits() {
+        const char* start = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        return p_ != start;
+    }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, kept as written.
+    bool ReadNumber(Value& out) {
+        const char* start = p_;
+        if (*p_ == '-') ++p_;
+        if (AtEnd() || *p_ < '0' || *p_ > '9') return Fail("invalid number");
+        if (*p_ == '0')
+            ++p_;
+        else
+            Digits();
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            if (!Digits()) return Fail("invalid number");
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (!Digits()) return Fail("invalid number");
+        }
+        ValueBuilder::SetKind(out, Value::Kind::Number);
+        ValueBuilder::TextOf(out).assign(start, p_);
+        return true;
+    }
+
+    static int Hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    bool ReadHex4(char32_t& unit) {
+        if (end_ - p_ < 4) return Fail("invalid \\u escape");
+        unit = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int h = Hex(*p_++);
+            if (h < 0) return Fail("invalid \\u escape");
+            unit = unit << 4 | static_cast<char32_t>(h);
         }
         return true;
+    }
+    static void AppendUtf8(std::string& out, char32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    // After the backslash.
+    bool ReadEscape(std::string& out) {
+        if (AtEnd()) return Fail("unterminated string");
+        const char c = *p_++;
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            out += c;
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return Fail("invalid escape");
+        }
+        char32_t cp = 0;
+        if (!ReadHex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return Fail("lone low surrogate");
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            char32_t low = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return Fail("lone high surrogate");
+            p_ += 2;
+            if (!ReadHex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return Fail("lone high surrogate");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        AppendUtf8(out, cp);
+        return true;
+    }
+    // One well-formed UTF-8 sequence of two to four bytes (no overlong form, no surrogate).
+    bool ReadUtf8(std::string& out) {
+        const auto byte = [&](ptrdiff_t k) { return static_cast<unsigned char>(p_[k]); };
+        const unsigned char c = byte(0);
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xBF; // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return Fail("invalid UTF-8");
+        }
+        if (end_ - p_ <= extra || byte(1) < low || byte(1) > high) return Fail("invalid UTF-8");
+        for (int k = 2; k <= extra; ++k)
+            if ((byte(k) & 0xC0) != 0x80) return Fail("invalid UTF-8");
+        out.append(p_, static_cast<size_t>(extra) + 1);
+        p_ += extra + 1;
+        return true;
+    }
+    bool ReadString(std::string& out) {
+        ++p_; // the opening quote
+        for (;;) {
+            // Plain ASCII goes over in runs.
+            const char* run = p_;
+            while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x20 &&
+                   static_cast<unsigned char>(*p_) < 0x80 && *p_ != '"' && *p_ != '\\')
+                ++p_;
+            out.append(run, p_);
+            if (AtEnd()) return Fail("unterminated string");
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c == '\\') {
+                ++p_;
+                if (!ReadEscape(out)) return false;
+            } else if (c < 0x20) {
+                return Fail("control character in a string");
+            } else if (!ReadUtf8(out)) {
+                return false;
+            }
+        }
+    }
+
+    bool ReadArray(Value& out, size_t depth) {
+        ValueBuilder::SetKind(out, Value::Kind::Array);
+        std::vector<Value>& items = ValueBuilder::ItemsOf(out);
+        ++p_;
+        SkipBlanks();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            items.emplace_back();
+            if (!ReadValue(items.back(), depth)) return false;
+            SkipBlanks();
+            if (p_ != end_ && *p_ == ',') {
+                ++p_;
+                SkipBlanks();
+                continue;
+            }
+            return Expect(']', "',' or ']' expected");
+        }
     }
 
     // Members by the hash of their names, made once an object grows past a few members:
@@ -134,14 +288,13 @@ private:
     using TMemberIndex = std::unordered_multimap<size_t, size_t>;
     static constexpr size_t kIndexFrom = 16;
 
-    static void Put(std::vector<Member>& members, TMemberIndex& index, std::string name, Value item) {
+    // The place of the member `name`: an earlier one of that name (its value emptied for the
+    // new one), else a new member at the end.
+    static Value& Place(std::vector<Member>& members, TMemberIndex& index, std::string&& name) {
         const std::hash<std::string_view> hash;
         if (members.size() < kIndexFrom) {
             for (Member& m : members) {
-                if (m.name == name) {
-                    m.value = std::move(item);
-                    return;
-                }
+                if (m.name == name) return m.value = Value();
             }
         } else {
             if (index.empty()) {
@@ -149,41 +302,48 @@ private:
                 for (size_t i = 0; i < members.size(); ++i)
                     index.emplace(hash(members[i].name), i);
             }
-            auto [first, last] = index.equal_range(hash(name));
+            const size_t h = hash(name);
+            auto [first, last] = index.equal_range(h);
             for (auto it = first; it != last; ++it) {
-                if (members[it->second].name == name) {
-                    members[it->second].value = std::move(item);
-                    return;
-                }
+                if (members[it->second].name == name) return members[it->second].value = Value();
             }
-            index.emplace(hash(name), members.size());
+            index.emplace(h, members.size());
         }
-        members.push_back(Member{std::move(name), std::move(item)});
+        members.push_back(Member{std::move(name), Value()});
+        return members.back().value;
     }
 
-    bool Open(Value::Kind kind) {
-        if (open_.size() >= kMaxDepth) return Fail("JSON nested too deep");
-        open_.push_back(ValueBuilder::Container(kind));
-        keys_.emplace_back();
-        index_.emplace_back();
-        return true;
+    bool ReadObject(Value& out, size_t depth) {
+        ValueBuilder::SetKind(out, Value::Kind::Object);
+        std::vector<Member>& members = ValueBuilder::MembersOf(out);
+        TMemberIndex index;
+        ++p_;
+        SkipBlanks();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            if (AtEnd() || *p_ != '"') return Fail("member name expected");
+            std::string name;
+            if (!ReadString(name)) return false;
+            SkipBlanks();
+            if (!Expect(':', "':' expected")) return false;
+            SkipBlanks();
+            if (!ReadValue(Place(members, index, std::move(name)), depth)) return false;
+            SkipBlanks();
+            if (p_ != end_ && *p_ == ',') {
+                ++p_;
+                SkipBlanks();
+                continue;
+            }
+            return Expect('}', "',' or '}' expected");
+        }
     }
 
-    bool Close() {
-        Value v = std::move(open_.back());
-        open_.pop_back();
-        keys_.pop_back();
-        index_.pop_back();
-        return Add(std::move(v));
-    }
-
-    std::vector<std::string_view> lexemes_;
-    size_t next_ = 0;
-    std::vector<Value> open_;
-    std::vector<std::string> keys_;
-    std::vector<TMemberIndex> index_; // parallel to open_
-    Value result_;
-    bool done_ = false;
+    const char* begin_;
+    const char* p_;
+    const char* end_;
     std::string error_;
 };
 
@@ -376,18 +536,11 @@ std::string Value::ToJson() const {
 }
 
 std::optional<Value> Parse(std::string_view utf8, std::string* error) {
-    TreeSax sax(NumberLexemes(utf8));
-    bool ok = false;
-    try {
-        ok = nlohmann::json::sax_parse(utf8.begin(), utf8.end(), &sax, nlohmann::json::input_format_t::json,
-                                       /*strict=*/true, /*ignore_comments=*/false);
-    } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
-    }
-    std::optional<Value> out = ok ? sax.Take() : std::nullopt;
-    if (!out && error) *error = sax.Error().empty() ? "not a JSON value" : sax.Error();
-    return out;
+    Reader reader(utf8);
+    std::optional<Value> out(std::in_place);
+    if (reader.Read(*out)) return out;
+    if (error) *error = reader.Error();
+    return std::nullopt;
 }
 
 std::optional<Value> Parse(std::u16string_view text, std::string* error) {

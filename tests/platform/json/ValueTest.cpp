@@ -142,6 +142,72 @@ TEST(JsonReader, WhatIsNotJson) {
     EXPECT_TRUE(json::IsValidJson(std::string(100, '[') + std::string(100, ']')));
 }
 
+TEST(JsonReader, StrictGrammarOfNumbersStringsAndEscapes) {
+    const char* bad[] = {
+        "01",
+        "-",
+        "1.",
+        ".5",
+        "1e",
+        "1e+",
+        "+1",
+        "[1,]",
+        "[,1]",
+        "{\"a\"}",
+        "{\"a\":}",
+        "{,}",
+        "{\"a\":1 \"b\":2}",
+        "[1 2]",
+        "tru",
+        "nulll",
+        "\"a",
+        "\"\\x\"",
+        "\"\\u12G4\"",
+        "\"\\uD800\"",
+        "\"\\uDC00\"",
+        "\"\\uD800\\u0041\"",
+        "\"a\tb\"",
+        "\"\xC0\xAF\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"",
+        "\"\xE4\xB8\"",
+        "\"\x80\"",
+        "\xEF\xBB{}",
+        "{'a':1}",
+        "[1]/",
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(json::IsValidJson(text)) << text;
+    EXPECT_FALSE(json::IsValidJson(std::string_view("\"a\0b\"", 5)));
+    EXPECT_TRUE(json::IsValidJson(std::string_view("[1]\0x", 5))); // a NUL ends the text
+    EXPECT_FALSE(json::IsValidJson(std::string_view("[1\0]", 4)));
+
+    auto v = json::Parse(" \t\r\n[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\", \"\\u4e2D\\uD83D\\uDE00\", \"中文😀\", "
+                         "-0.5e-3, 0, 12E7, true, false, null, {}, []] ");
+    ASSERT_TRUE(v);
+    const json::Value& list = *v;
+    ASSERT_EQ(list.Count(), 11u);
+    EXPECT_EQ(list[0].AsText(), "\"\\/\b\f\n\r\t");
+    EXPECT_EQ(list[1].AsText(), "中😀");
+    EXPECT_EQ(list[2].AsText(), "中文😀");
+    EXPECT_EQ(list[3].AsText(), "-0.5e-3");
+    EXPECT_EQ(list[4].AsText(), "0");
+    EXPECT_EQ(list[5].AsText(), "12E7");
+    EXPECT_TRUE(list[6].AsBool());
+    EXPECT_TRUE(list[7].IsBool());
+    EXPECT_TRUE(list[8].IsNull());
+    EXPECT_TRUE(list[9].IsObject());
+    EXPECT_TRUE(list[10].IsArray());
+    // \u0000 is a character like any other.
+    v = json::Parse(R"(["a\u0000b"])");
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)[0].AsText(), std::string("a\0b", 3));
+    // 512 levels are read, one more is refused.
+    EXPECT_TRUE(json::IsValidJson(std::string(512, '[') + std::string(512, ']')));
+    EXPECT_FALSE(json::IsValidJson(std::string(513, '[') + std::string(513, ']')));
+    EXPECT_FALSE(json::IsValidJson(std::string(300, '[') + "{\"a\":" + std::string(300, '[')));
+}
+
 TEST(JsonReader, CompactTextOfAnAnswer) {
     auto v = json::Parse(u"{ \"data\" : { \"dzsphm\" : \"3337\\u4e2d\", \"sjzje\" : 15.50,"
                          u" \"list\" : [ true, null ] }, \"dup\" : 1, \"dup\" : 2 }");
