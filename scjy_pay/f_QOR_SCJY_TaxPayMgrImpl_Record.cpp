@@ -62,15 +62,17 @@ WideString RecordDescription(ISCJYJKJLCXItem* record) {
     return rtl::FormatW(u"%s[%s：%s]", {who.xm, IdTypeName(who.zjlxdm), who.zjhm});
 }
 
-// Local items by declaration number, the first of a number winning as FindBySBXH would.
-using TItemIndex = std::unordered_map<WideString, com::ComPtr<ISCJYTaxPayItem>>;
+// Local items by declaration number, the first of a number winning as FindBySBXH would. The
+// list holds the items for as long as the index is used.
+using TItemIndex = std::unordered_map<WideString, ISCJYTaxPayItem*>;
 
 TItemIndex IndexBySBXH(ISCJYTaxPayItems* items) {
     TItemIndex index;
+    index.reserve(static_cast<size_t>(items->Count()));
     for (int32_t i = 0; i < items->Count(); ++i) {
         com::ComPtr<ISCJYTaxPayItem> item;
         items->GetItem(i, item.ClearAndGetAddressOf());
-        if (item) index.emplace(item->GetSBXH(), item);
+        if (item) index.emplace(item->GetSBXH(), item.Get());
     }
     return index;
 }
@@ -79,10 +81,13 @@ TItemIndex IndexBySBXH(ISCJYTaxPayItems* items) {
 bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
                const std::vector<com::ComPtr<ISCJYTaxPayItem>>& group, int32_t& queued) {
     return GuardedOperation(kSendJKJLCXRequest, false, [&] {
+        com::ComPtr<ITaxNsrManager> investors;
+        GetTaxNsrManager(investors);
         json::Writer body;
         body.BeginArray();
         for (const auto& item : group) {
-            com::ComPtr<ITaxNsrItem> investor = FindNsr(item->GetNSRID());
+            com::ComPtr<ITaxNsrItem> investor;
+            if (investors) investors->FindNsrItem(item->GetNSRID(), investor.ClearAndGetAddressOf());
             if (!investor) continue;
             body.BeginObject()
                 .Member("nsrdah", investor->GetNSRDAH())
@@ -145,7 +150,7 @@ bool DealWithResponse(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records, IN
                 if (found == local.end()) break;
                 if (entry["zfztDm"].AsText() != "02") continue;
                 com::ComPtr<ISCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
-                FillRecord(record.Get(), found->second.Get(), entry);
+                FillRecord(record.Get(), found->second, entry);
                 records->Add(record.Get());
             }
         }
