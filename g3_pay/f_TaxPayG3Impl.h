@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,11 @@
 #include "com/ComPtr.h"
 #include "f_BusinessIntf.h"
 #include "f_BusinessIntf_Guard.h"
+#include "f_BusinessIntf_Manager.h"
 #include "f_BusinessIntf_ObjectProps.h"
 #include "f_DBIntf.h"
+#include "f_ListIntf.h"
+#include "f_MemDataSetIntf.h"
 #include "f_NetIntf.h"
 #include "f_QOR_DeclareInfoIntf.h"
 #include "f_TaxPayG3Intf.h"
@@ -30,8 +34,6 @@ inline constexpr int32_t kDatabaseCode = 1000002;
 inline constexpr int32_t kQueryCode = 2002007;
 inline constexpr char kDatabaseFailText[] = "执行数据库操作失败，请联系主管税务机关。";
 inline constexpr char kQueryFailText[] = "查询数据库信息失败！";
-// What the slots of later work answer until they are built (code 1).
-inline constexpr char kNotAvailableText[] = "该功能暂不可用。";
 
 // Debit return codes KKFHDM.
 inline constexpr char16_t kDebited[] = u"000";
@@ -89,7 +91,7 @@ void FinalizeTaxPayG3Unit();
 void RegisterTaxPayG3Manager();
 void UnregisterTaxPayG3Manager();
 
-class TTaxPayG3Manager : public TBusinessObjectOf<ITaxPayG3Manager> {
+class TTaxPayG3Manager : public TBusinessObjectOf<ITaxPayG3Manager>, public TManagerSupport {
 public:
     QOR_BUSINESS_CLASS(TTaxPayG3Manager, TBusinessObjectOf<ITaxPayG3Manager>)
 
@@ -168,20 +170,19 @@ public:
     std::string GetKKQQFileName() const { return "kkqq.xml"; }
     int32_t DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName, IProgressView* view);
 
-    // ---- Shared helpers ----
-    int32_t AgentId();
-    OperationErrorSink ErrorSink();
-    void SetError(int32_t code, const WideString& text);
-    void SetError(int32_t code, std::string_view utf8Text);
-    void SetErrorText(const WideString& text);
-    void ClearError();
-    void AssignError(IErrorInfo* source);
-    int32_t ErrorCode();
-    WideString ErrorText();
-    // Runs a select; false with the database's failure text in error.
-    bool OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>& query, std::string& error);
-    // Runs a change; false with the database's failure text in error.
-    bool ExecuteCommand(const std::string& sql, std::string& error);
+    // ---- Bank-side vouchers over the file exchange (_VoucherFile.cpp) ----
+    int32_t BuildYHJKPZFile(ITaxPayYHDJKPZItem* voucher, std::string& fileName);
+    int32_t DoDownLoadYHJKPZ(WideString& voucherFile, ITaxPayYHDJKPZItem* voucher, IProgressView* view);
+    int32_t DoPrintYHJKPZ(const WideString& voucherFile, ITaxPayYHDJKPZItem* voucher);
+    int32_t InitYHJKPZPrintQRCode(IStringList* pictures, ITaxPayYHDJKPZItem* voucher, const xml::Node& row);
+    int32_t InitYHJKPZPrintParams(IStringList* params, ITaxPayYHDJKPZItem* voucher, const xml::Node& row);
+    int32_t InitYHJKPZPrintDataSet(IMemDataSet* dataSet, const xml::Node& row);
+    int32_t DoSaveYHDZSPHM(const WideString& voucherFile, ITaxPayYHDJKPZItem* voucher);
+    int32_t DoExportYHJKPZ(const WideString& voucherFile, ITaxPayYHDJKPZItem* voucher,
+                           const WideString& target);
+    int32_t DoCancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers);
+
+    // ---- Shared helpers (the error information and plain statements: TManagerSupport) ----
     // Runs an operation of this manager inside the convention (trace, -1, code 1000001).
     template <class Work> int32_t Guarded(std::string_view operation, Work&& work) {
         return GuardedOperation(OperationName(operation), -1, std::forward<Work>(work), ErrorSink());
@@ -194,9 +195,9 @@ protected:
     ~TTaxPayG3Manager() override = default;
 
 private:
-    int32_t NotAvailable(std::string_view operation);
+    // The frame of PrintYHJKPZ and ExportYHJKPZ: each voucher downloaded, put out, stored.
+    int32_t HandleYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view, const WideString& caption,
+                         const std::function<int32_t(const WideString&, ITaxPayYHDJKPZItem*)>& output);
     int32_t DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPtr<ITaxPayG3PCItems>& items,
                             IProgressView* view);
-
-    com::ComPtr<IErrorInfo> FErrorInfo;
 };
