@@ -202,6 +202,20 @@ TEST_F(VoucherTest, RecordsGoInGroupsOf25) {
     }
 }
 
+TEST_F(VoucherTest, ARecordRequestLeavesOutItemsWhoseInvestorIsUnknown) {
+    InsertRows({Row(kZhang, kZhangSbxh), Row("9999", "10019999000000000001"), Row(kLi, kLiSbxh)});
+    Records();
+    const auto bodies = Bodies("J160");
+    ASSERT_EQ(bodies.size(), 1u);
+    std::vector<std::string> sent;
+    for (const auto& element : nlohmann::json::parse(bodies[0])) {
+        EXPECT_FALSE(element.at("nsrdah").get<std::string>().empty());
+        sent.push_back(element.at("sbxh").get<std::string>());
+    }
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{kZhangSbxh, kLiSbxh}));
+}
+
 TEST_F(VoucherTest, RecordsCertificatesAndExports) {
     auto items = ReadyAll({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
     // Zhang pays a voucher at the bank; Li's voucher stays open (not a payment record).
