@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -408,6 +409,12 @@ struct TSCJYTaxPayManager::TLoadAttachments {
     std::vector<TArrears> arrears;
     TTextIndex arrearsOf; // SBXH: its row in arrears, texts among the index's
 
+    // The assessed-information records of each period the items name, asked for once; nil
+    // when the manager could not be had or refused that period.
+    bool recordsManagerFetched = false;
+    com::ComPtr<ISCJYHDXXManager> recordsManager;
+    std::map<std::pair<WideString, WideString>, com::ComPtr<ISCJYHDXXItems>> recordsOfPeriod;
+
     WideString scratch; // a text handed to an item's setter, which copies it
 };
 
@@ -449,7 +456,7 @@ int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& ite
         if (Holds(channels, SCJYJKLX::CardNetwork) && item->GetJKZT() == SCJYJKZT::NotPaid &&
             item->GetJKLX() != SCJYJKLX::None)
             LoadQSXXOf(item.Get(), loaded);
-        AttachInvestorRecord(item.Get());
+        AttachInvestorRecord(item.Get(), loaded);
     }
     return 0;
 }
@@ -614,16 +621,24 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
     });
 }
 
-void TSCJYTaxPayManager::AttachInvestorRecord(ISCJYTaxPayItem* item) {
-    com::ComPtr<ISCJYHDXXManager> manager;
-    GetHDXXManager(manager);
+void TSCJYTaxPayManager::AttachInvestorRecord(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
+    if (!loaded.recordsManagerFetched) {
+        loaded.recordsManagerFetched = true;
+        GetHDXXManager(loaded.recordsManager);
+    }
     // The getter has logged a missing manager; the item then shows the taxpayer manager's name.
-    if (!manager) return;
-    com::ComPtr<ISCJYHDXXItems> records;
-    if (manager->LoadHDXXItems(item->GetSKSSQQ(), item->GetSKSSQZ(), AgentId(), 0, &records) != 0 || !records)
-        return;
+    if (!loaded.recordsManager) return;
+    auto period = std::make_pair(item->GetSKSSQQ(), item->GetSKSSQZ());
+    auto found = loaded.recordsOfPeriod.find(period);
+    if (found == loaded.recordsOfPeriod.end()) {
+        com::ComPtr<ISCJYHDXXItems> records;
+        if (loaded.recordsManager->LoadHDXXItems(period.first, period.second, AgentId(), 0, &records) != 0)
+            records = nullptr;
+        found = loaded.recordsOfPeriod.emplace(std::move(period), std::move(records)).first;
+    }
+    if (!found->second) return;
     com::ComPtr<ISCJYHDXXItem> record;
-    records->FindByNSRID(item->GetNSRID(), &record);
+    found->second->FindByNSRID(item->GetNSRID(), &record);
     if (!record) return;
     com::ComPtr<IHDXXTZZItem> investor;
     record->GetTZZItem(&investor);

@@ -179,6 +179,6 @@ private:
     void LoadLastUsedSFXYOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
     void LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
     void LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
-    void AttachInvestorRecord(ISCJYTaxPayItem* item);
+    void AttachInvestorRecord(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
     int32_t DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items, ISCJYTaxPayCondition* condition);
 };

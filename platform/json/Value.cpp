@@ -501,6 +501,12 @@ std::string Value::AsText() const {
     return {};
 }
 
+rtl::WideString Value::AsWide() const {
+    // Strings and numbers convert their text where it lies.
+    if (kind_ == Kind::String || kind_ == Kind::Number) return rtl::Utf8ToWide(text_);
+    return rtl::Utf8ToWide(AsText());
+}
+
 rtl::Currency Value::AsCurrency() const {
     auto source = NumericSource(*this, text_);
     if (!source) return {};

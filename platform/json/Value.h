@@ -45,7 +45,7 @@ public:
     // String: its content; number: its lexeme exactly; bool: "true"/"false"; null: empty;
     // array and object: their compact JSON text.
     std::string AsText() const;
-    rtl::WideString AsWide() const { return rtl::Utf8ToWide(AsText()); }
+    rtl::WideString AsWide() const;
 
     // From a number or a (trimmed) decimal text; 0 when null, missing or not a number.
     // Exact decimal arithmetic, rounded half away from zero at the fourth decimal; an amount

@@ -215,6 +215,28 @@ TEST_F(ScjyLoad, TheInvestorRecordIsAttachedWhenTheHostHasOne) {
     EXPECT_EQ(rtl::U8(without->GetXM()), "李四") << "the taxpayer manager's name";
 }
 
+TEST_F(ScjyLoad, EachItemGetsTheInvestorRecordOfItsOwnPeriod) {
+    Services().HDXX().Clear();
+    for (const char* q : {"2024-01-01", "2024-04-01"}) {
+        host::TAssessedRecord record;
+        record.NSRID = "1001";
+        record.SKSSQQ = q;
+        record.SKSSQZ = q == std::string("2024-01-01") ? "2024-03-31" : "2024-06-30";
+        record.XM = std::string("张三") + q;
+        Services().HDXX().Add(record);
+    }
+    PayRow first, second, third;
+    first.sbxh = "S1";
+    second.sbxh = "S2", second.skssqq = "2024-04-01", second.skssqz = "2024-06-30";
+    third.sbxh = "S3", third.bblb = 2;
+    for (const PayRow& row : {first, second, third})
+        InsertPayRow(row);
+    auto items = Load({});
+    EXPECT_EQ(rtl::U8(Find(items.Get(), u"S1")->GetXM()), "张三2024-01-01");
+    EXPECT_EQ(rtl::U8(Find(items.Get(), u"S2")->GetXM()), "张三2024-04-01");
+    EXPECT_EQ(rtl::U8(Find(items.Get(), u"S3")->GetXM()), "张三2024-01-01");
+}
+
 TEST_F(ScjyLoad, TheListIsMadeWhenNilAndEmptiedWhenGiven) {
     InsertPayRow({});
     com::ComPtr<ISCJYTaxPayItems> items;
