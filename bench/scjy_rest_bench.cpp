@@ -182,7 +182,7 @@ double Results(int n) {
 }
 
 struct TDownload {
-    double total = 1e9, bureau = 0, handlers = 0;
+    double total = 1e9, bureau = 0, handlers = 1e9;
 };
 
 TDownload Download(int n) {
@@ -203,7 +203,14 @@ TDownload Download(int n) {
         for (const auto& exchange : sent)
             if (b.Answer(exchange).result != 0) std::abort();
         double handlers = std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
-        if (total < best.total) best = {total, road.timed->seconds, handlers};
+        // The exchanges are a share of the fastest run; the handlers alone are timed on their
+        // own and their fastest replay is the baseline, so that one slow replay on a busy
+        // machine does not swing the ratio.
+        if (total < best.total) {
+            best.total = total;
+            best.bureau = road.timed->seconds;
+        }
+        best.handlers = std::min(best.handlers, handlers);
     }
     return best;
 }
