@@ -289,14 +289,6 @@ bool TTaxPayG3Manager::ExecuteCommand(const std::string& sql, std::string& error
     return false;
 }
 
-int32_t TTaxPayG3Manager::NotAvailable(std::string_view operation) {
-    return Guarded(operation, [&] {
-        ClearError();
-        SetError(g3::kBusinessCode, g3::kNotAvailableText);
-        return -1;
-    });
-}
-
 // ---- Simple operations ----
 
 void STDCALL TTaxPayG3Manager::GetErrorInfo(IErrorInfo** info) {
@@ -714,15 +706,6 @@ int32_t TTaxPayG3Manager::UpdateSFXY(ITaxPayG3XYItems* items) {
     });
 }
 
-// ---- Slots of later work ----
-
-int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
-    return NotAvailable("PrintYHJKPZ");
-}
 int32_t STDCALL TTaxPayG3Manager::CompareYkjseWithHisDeclareInfo() {
     return 0;
-}
-int32_t STDCALL TTaxPayG3Manager::ExportYHJKPZ(ITaxPayYHDJKPZItems* vouchers, const WideString& fileName,
-                                               IProgressView* view) {
-    return NotAvailable("ExportYHJKPZ");
 }

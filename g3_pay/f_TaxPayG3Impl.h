@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "f_BusinessIntf_Guard.h"
 #include "f_BusinessIntf_ObjectProps.h"
 #include "f_DBIntf.h"
+#include "f_ListIntf.h"
+#include "f_MemDataSetIntf.h"
 #include "f_NetIntf.h"
 #include "f_QOR_DeclareInfoIntf.h"
 #include "f_TaxPayG3Intf.h"
@@ -30,8 +33,6 @@ inline constexpr int32_t kDatabaseCode = 1000002;
 inline constexpr int32_t kQueryCode = 2002007;
 inline constexpr char kDatabaseFailText[] = "执行数据库操作失败，请联系主管税务机关。";
 inline constexpr char kQueryFailText[] = "查询数据库信息失败！";
-// What the slots of later work answer until they are built (code 1).
-inline constexpr char kNotAvailableText[] = "该功能暂不可用。";
 
 // Debit return codes KKFHDM.
 inline constexpr char16_t kDebited[] = u"000";
@@ -168,6 +169,18 @@ public:
     std::string GetKKQQFileName() const { return "kkqq.xml"; }
     int32_t DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName, IProgressView* view);
 
+    // ---- Bank-side vouchers over the file exchange (_VoucherFile.cpp) ----
+    int32_t BuildYHJKPZFile(ITaxPayYHDJKPZItem* voucher, std::string& fileName);
+    int32_t DoDownLoadYHJKPZ(WideString& voucherFile, ITaxPayYHDJKPZItem* voucher, IProgressView* view);
+    int32_t DoPrintYHJKPZ(const WideString& voucherFile, ITaxPayYHDJKPZItem* voucher);
+    int32_t InitYHJKPZPrintQRCode(IStringList* pictures, ITaxPayYHDJKPZItem* voucher, const xml::Node& row);
+    int32_t InitYHJKPZPrintParams(IStringList* params, ITaxPayYHDJKPZItem* voucher, const xml::Node& row);
+    int32_t InitYHJKPZPrintDataSet(IMemDataSet* dataSet, const xml::Node& row);
+    int32_t DoSaveYHDZSPHM(const WideString& voucherFile, ITaxPayYHDJKPZItem* voucher);
+    int32_t DoExportYHJKPZ(const WideString& voucherFile, ITaxPayYHDJKPZItem* voucher,
+                           const WideString& target);
+    int32_t DoCancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers);
+
     // ---- Shared helpers ----
     int32_t AgentId();
     OperationErrorSink ErrorSink();
@@ -194,7 +207,9 @@ protected:
     ~TTaxPayG3Manager() override = default;
 
 private:
-    int32_t NotAvailable(std::string_view operation);
+    // The frame of PrintYHJKPZ and ExportYHJKPZ: each voucher downloaded, put out, stored.
+    int32_t HandleYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view, const WideString& caption,
+                         const std::function<int32_t(const WideString&, ITaxPayYHDJKPZItem*)>& output);
     int32_t DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPtr<ITaxPayG3PCItems>& items,
                             IProgressView* view);
 

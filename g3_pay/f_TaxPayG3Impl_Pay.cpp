@@ -313,33 +313,13 @@ int32_t TTaxPayG3Manager::DoPayTax(ITaxPayG3XYItem* agreement, ITaxPayG3PCItems*
                                    std::string& feedbackFile, IProgressView* view) {
     return Guarded("DoPayTax", [&] {
         feedbackFile.clear();
-        com::ComPtr<INetManager> net;
-        GetFileNetManager(net);
-        com::ComPtr<INetRequest> request;
-        net->NewRequest(u"6044", &request);
         std::string requestFile;
         if (BuildKKQQFile(requestFile, agreement, items) != 0) return -1;
-
-        com::ComPtr<INetFileItems> files;
-        request->GetFiles(&files);
-        com::ComPtr<INetFileItem> package;
-        files->NewItem(&package);
-        com::ComPtr<IBaseFuncs> funcs;
-        GetBaseFuncs(funcs);
-        package->SetName(u"CompressedFile_" + funcs->NewID() + u".zip");
-        package->AddFile(W(requestFile));
-        files->Add(package.Get());
-
         com::ComPtr<IGlobalAccess> access;
         GetGlobalAccess(access);
         access->WriteOperationLog(u"发起缴款请求。");
-
-        if (g3::IsFileSendFailure(net->Send(request.Get()))) {
-            com::ComPtr<IErrorInfo> error;
-            net->GetLastError(&error);
-            AssignError(error.Get());
-            return -1;
-        }
+        com::ComPtr<INetRequest> request;
+        if (g3::SendFilePackage(*this, u"6044", requestFile, request) == -1) return -1;
         g3::TResponseFiles answer = g3::ChooseResponseFiles(request.Get());
         if (answer.count == 0) {
             WideString text;

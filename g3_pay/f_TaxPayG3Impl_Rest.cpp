@@ -77,6 +77,28 @@ TJsonExchange SendJson(TTaxPayG3Manager& manager, const WideString& code, const 
     return exchange;
 }
 
+int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const std::string& file,
+                        com::ComPtr<INetRequest>& request) {
+    com::ComPtr<INetManager> net;
+    GetFileNetManager(net);
+    net->NewRequest(code, &request);
+    com::ComPtr<INetFileItems> files;
+    request->GetFiles(&files);
+    com::ComPtr<INetFileItem> package;
+    files->NewItem(&package);
+    com::ComPtr<IBaseFuncs> funcs;
+    GetBaseFuncs(funcs);
+    package->SetName(u"CompressedFile_" + funcs->NewID() + u".zip");
+    package->AddFile(W(file));
+    files->Add(package.Get());
+    const int32_t sent = net->Send(request.Get());
+    if (!IsFileSendFailure(sent)) return sent;
+    com::ComPtr<IErrorInfo> error;
+    net->GetLastError(&error);
+    manager.AssignError(error.Get());
+    return -1;
+}
+
 // Claims a batch for sending, to "sent, awaiting feedback": a compare and set on the stored
 // row from the state the batch was loaded with (exactly one row changed), or, for a batch that
 // no row holds yet, its insert under the table's key. A batch that was paid or sent meanwhile,

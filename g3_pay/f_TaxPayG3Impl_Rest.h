@@ -57,6 +57,12 @@ struct TJsonExchange {
 };
 TJsonExchange SendJson(TTaxPayG3Manager& manager, const WideString& code, const std::string& body);
 
+// One file-exchange request with the file packed as its one package, sent. On a failing
+// send (-1, 8001, 9001, 9002, 9999) the service's last error is copied into the manager's
+// error information and the answer is -1; otherwise the send result.
+int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const std::string& file,
+                        com::ComPtr<INetRequest>& request);
+
 // Claims a batch for sending to "sent, awaiting feedback" (compare and set on the stored row,
 // exactly one row; an insert for a batch no row holds yet). Inside the caller's transaction.
 enum class EClaim { Claimed, Lost, Failed };

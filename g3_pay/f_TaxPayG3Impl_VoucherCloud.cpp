@@ -1,30 +1,20 @@
 // Bank-side vouchers of cloud declarations: asked of the bureau as JSON (J140) for the
 // declaration's batch, stored whole in YHDJKPZXXB.JKPZXX so that a voucher can be printed again
-// without a request, printed through the host's report service, and voided (J141); and the
-// void of file-exchange vouchers by their numbers (J015), which ends in the same local delete.
-#include <algorithm>
+// without a request, printed through the host's report service, and voided (J141).
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "f_BaseFuncsIntf.h"
-#include "f_ExcelIntf.h"
 #include "f_GlobalAccessIntf.h"
-#include "f_KjywrInfoIntf.h"
-#include "f_ListIntf.h"
-#include "f_MemDataSetIntf.h"
-#include "f_PortalPlatformIntf.h"
-#include "f_QOR_DeclareInfoIntf.h"
 #include "f_ServiceIntf.h"
-#include "f_SysConfigIntf.h"
 #include "f_TaxPayG3Impl_Items.h"
 #include "f_TaxPayG3Impl_Rest.h"
-#include "rtl/Application.h"
+#include "f_TaxPayG3Impl_Voucher.h"
 #include "rtl/DateFormat.h"
 #include "rtl/DateUtils.h"
 #include "rtl/Format.h"
 #include "rtl/StrUtils.h"
-#include "winapi/MessagePump.h"
 #include "json/Writer.h"
 
 using rtl::U8;
@@ -32,26 +22,9 @@ using rtl::W;
 
 namespace {
 
-constexpr char kDownloadFailText[] = "下载【银行端查询缴款凭证】失败，可能已通过其他渠道进行了申报作废、银行"
-                                     "端缴税凭证打印或缴款操作，请确认。";
-constexpr char kNoVoucherText[] = "获取银行端缴款凭证信息失败。";
 constexpr char kNotStoredText[] = "没有查询到银行端缴款凭证信息。";
-constexpr int32_t kDownloadFailCode = 2006006;
-constexpr int32_t kReportRefused = 2002024;
-constexpr char kDateTimeFormat[] = "yyyy-mm-dd hh:nn:ss";
 
-com::ComPtr<IQOR_DeclareInfo> DeclarationOf(ITaxPayYHDJKPZItem* voucher) {
-    com::ComPtr<IQOR_DeclareInfo> info;
-    voucher->GetDeclareInfo(&info);
-    if (!info) throw rtl::Exception("银行端缴款凭证没有申报信息");
-    return info;
-}
-
-com::ComPtr<IKjywrInfo> Agent() {
-    com::ComPtr<IKjywrInfo> agent;
-    GetKjywrInfo(agent);
-    return agent;
-}
+using namespace g3;
 
 // The first batch of the list with the declaration's SBXH.
 com::ComPtr<ITaxPayG3PCItem> BatchOf(ITaxPayYHDJKPZItem* voucher, ITaxPayG3PCItems* batches) {
@@ -84,11 +57,7 @@ std::optional<rtl::Currency> AmountOf(const json::Value& object, const char* key
     }
 }
 
-// The levy lines merged by item and sub-item, in order of first appearance.
-struct TLevyTotal {
-    std::string zsxmMc, zspmMc;
-    rtl::Currency amount;
-};
+// The levy lines merged by item and sub-item, and what they come to.
 std::vector<TLevyTotal> LevyTotals(const json::Value& data, rtl::Currency& total,
                                    bool onlyWithAmount = false) {
     std::vector<TLevyTotal> lines;
@@ -98,20 +67,9 @@ std::vector<TLevyTotal> LevyTotals(const json::Value& data, rtl::Currency& total
         const std::optional<rtl::Currency> amount = AmountOf(e, "sjje");
         if (amount) total += *amount;
         if (!amount && onlyWithAmount) continue;
-        const std::string item = TextOf(e, "zsxmMc"), sub = TextOf(e, "zspmMc");
-        auto same = std::find_if(lines.begin(), lines.end(), [&](const TLevyTotal& l) {
-            return rtl::SameText(l.zsxmMc + ":" + l.zspmMc, item + ":" + sub);
-        });
-        if (same == lines.end())
-            lines.push_back({item, sub, amount.value_or(rtl::Currency())});
-        else
-            same->amount += amount.value_or(rtl::Currency());
+        AddLevy(lines, TextOf(e, "zsxmMc"), TextOf(e, "zspmMc"), amount.value_or(rtl::Currency()));
     }
     return lines;
-}
-
-void SetParam(IStringList* params, const char* name, const std::string& utf8) {
-    params->SetValue(rtl::Utf8ToCp936(name).c_str(), rtl::Utf8ToCp936(utf8).c_str());
 }
 
 int32_t DoDownLoadYHJKPZ_Cloud(TTaxPayG3Manager& m, json::Value& answer, ITaxPayG3PCItem* batch) {
@@ -145,7 +103,7 @@ int32_t DoDownLoadYHJKPZ_Cloud(TTaxPayG3Manager& m, json::Value& answer, ITaxPay
         if (exchange.result != 0 && g3::IsFileSendFailure(exchange.result)) return -1;
         answer = json::Parse(exchange.answer).value_or(json::Value());
         if (!VoucherData(answer)) {
-            m.SetError(kDownloadFailCode, kDownloadFailText);
+            m.SetError(kVoucherDownloadFailCode, kVoucherDownloadFailText);
             return -1;
         }
         return 0;
@@ -173,7 +131,7 @@ int32_t DoSaveYHDJKPZXX_Cloud(TTaxPayG3Manager& m, const json::Value& answer, IT
         com::ComPtr<ITaxPayG3YHXXItem> account;
         voucher->GetYHXX(&account);
         const int32_t dycs = voucher->GetDYCS() + 1;
-        g3::TDbTransaction transaction;
+        TDbTransaction transaction;
         com::ComPtr<IDBMechanism> db;
         GetDBMechanism(db);
         com::ComPtr<IDBCommand> command;
@@ -182,7 +140,7 @@ int32_t DoSaveYHDJKPZXX_Cloud(TTaxPayG3Manager& m, const json::Value& answer, IT
         command->GetParams(&params);
         params->Clear();
         params->AddParam(u"DYSJ", DBDataType::DateTimeText,
-                         W(rtl::FormatDateTime(kDateTimeFormat, voucher->GetDYSJ())), nullptr);
+                         W(rtl::FormatDateTime(kVoucherTimeFormat, voucher->GetDYSJ())), nullptr);
         params->AddTextParam(u"JKPZXX", answer.ToJson(), nullptr);
         params->AddParam(u"WYSBH", DBDataType::Text, info->GetWYSBH(), nullptr);
         params->AddParam(u"KJYWRID", DBDataType::Integer, m.AgentId(), nullptr);
@@ -249,9 +207,9 @@ int32_t DoLoadYHJKPZ_Cloud(TTaxPayG3Manager& m, ITaxPayYHDJKPZItem* voucher, jso
 int32_t InitYHJKPZPrintParams_Cloud(TTaxPayG3Manager& m, IStringList* params, ITaxPayYHDJKPZItem* voucher,
                                     const json::Value& data) {
     return m.Guarded("InitYHJKPZPrintParams_Cloud", [&] {
-        com::ComPtr<IKjywrInfo> agent = Agent();
+        com::ComPtr<IKjywrInfo> agent = CurrentAgent();
         SetParam(params, "DZSPHM", TextOf(data, "dzsphm"));
-        SetParam(params, "DQRQ", rtl::FormatDateTime(kDateTimeFormat, voucher->GetDYSJ()));
+        SetParam(params, "DQRQ", rtl::FormatDateTime(kVoucherTimeFormat, voucher->GetDYSJ()));
         SetParam(params, "NSRSBH", U8(agent->GetNSRSBH()));
         SetParam(params, "NSRMC", U8(agent->GetNSRMC()));
         SetParam(params, "SKSSSWJGDM", U8(agent->GetSWJGDM()));
@@ -270,26 +228,15 @@ int32_t InitYHJKPZPrintParams_Cloud(TTaxPayG3Manager& m, IStringList* params, IT
         GetBaseFuncs(funcs);
         SetParam(params, "JEHJXX", "￥" + rtl::Format("%n", {total}));
         SetParam(params, "JEHJDX", U8(funcs->MoneyToChinese(total)));
-        SetParam(params, "DYCS", "第 " + std::to_string(voucher->GetDYCS() + 1) + " 次打印");
+        SetParam(params, "DYCS", PrintCountText(voucher));
         return 0;
     });
 }
 
 int32_t InitYHJKPZPrintDataSet_Cloud(TTaxPayG3Manager& m, IMemDataSet* dataSet, const json::Value& data) {
     return m.Guarded("InitYHJKPZPrintDataSet_Cloud", [&] {
-        dataSet->AddField(u"ZSXMMC", 1, 64);
-        dataSet->AddField(u"ZSPMMC", 1, 64);
-        dataSet->AddField(u"YJSE", 1, 32);
-        dataSet->Open();
         rtl::Currency total;
-        for (const TLevyTotal& line : LevyTotals(data, total)) {
-            dataSet->Append();
-            dataSet->SetFieldValue(u"ZSXMMC", W(line.zsxmMc));
-            dataSet->SetFieldValue(u"ZSPMMC", W(line.zspmMc));
-            dataSet->SetFieldValue(u"YJSE", W(rtl::Format("%n", {line.amount})));
-            dataSet->Post();
-            winapi::ProcessMessages();
-        }
+        FillLevyDataSet(dataSet, LevyTotals(data, total));
         return 0;
     });
 }
@@ -301,9 +248,6 @@ int32_t DoPrintYHJKPZ_Cloud(TTaxPayG3Manager& m, const json::Value& answer, ITax
             m.SetError(g3::kBusinessCode, kNoVoucherText);
             return -1;
         }
-        com::ComPtr<ISysConfig> config;
-        GetSysConfig(config);
-        const WideString folder = config->GetReportDir();
         com::ComPtr<IListService> lists;
         GetListService(lists);
         com::ComPtr<IStringList> params;
@@ -314,15 +258,7 @@ int32_t DoPrintYHJKPZ_Cloud(TTaxPayG3Manager& m, const json::Value& answer, ITax
         com::ComPtr<IMemDataSet> dataSet;
         funcs->CreateMemDataSet(&dataSet);
         if (InitYHJKPZPrintDataSet_Cloud(m, dataSet.Get(), *data) == -1) return -1;
-        com::ComPtr<IPortalPlatform> platform;
-        GetPlatformService(platform);
-        WideString errorText;
-        if (platform->PrintReport(folder + u"rpt_DKDJYHDJKPZ_Cloud.rav", folder + u"rpt_DKDJYHDJKPZ.xml",
-                                  folder + u"PrinterSet.xml", 1, 0, rtl::ModuleApplicationHandle(),
-                                  dataSet.Get(), params.Get(), errorText, nullptr))
-            return 0;
-        m.SetError(kReportRefused, errorText);
-        return -1;
+        return PrintVoucherReport(m, u"rpt_DKDJYHDJKPZ_Cloud.rav", dataSet.Get(), params.Get(), nullptr);
     });
 }
 
@@ -334,81 +270,26 @@ int32_t DoExportYHJKPZ_Cloud(TTaxPayG3Manager& m, const json::Value& answer, ITa
             m.SetError(g3::kBusinessCode, kNoVoucherText);
             return -1;
         }
-        com::ComPtr<IExcelService> excel;
-        GetExcelService(excel);
-        com::ComPtr<ISysConfig> config;
-        GetSysConfig(config);
-        excel->NewWorkbook();
-        excel->OpenWorkbook(config->GetExcelTemplateDir() + u"银行端查询缴税凭证.xls");
+        com::ComPtr<IExcelService> excel = OpenVoucherTemplate();
         com::ComPtr<IExcelSheet> sheet;
         excel->GetSheet(0, &sheet);
         if (!sheet) throw rtl::Exception("模板中没有工作表");
-        com::ComPtr<IExcelCells> cells;
-        sheet->GetCells(&cells);
-        auto set = [&](int32_t col, int32_t row, const WideString& text) {
-            com::ComPtr<IExcelCell> cell;
-            cells->GetCell(col, row, &cell);
-            if (cell) cell->SetValue(text);
-        };
-        com::ComPtr<IKjywrInfo> agent = Agent();
-        if (data->Has("dzsphm")) set(2, 1, W(TextOf(*data, "dzsphm")));
-        set(5, 1, W(rtl::FormatDateTime("yyyy年mm月dd日", voucher->GetDYSJ())));
-        set(1, 2, agent->GetNSRSBH());
-        set(6, 2, agent->GetSWJGDM());
-        set(1, 3, agent->GetNSRMC());
-        set(6, 3, agent->GetSWJGMC());
-        com::ComPtr<ITaxPayG3YHXXItem> account;
-        voucher->GetYHXX(&account);
-        if (account) {
-            set(1, 4, account->GetFKRMC());
-            set(6, 4, account->GetKHYHMC());
-            set(1, 5, account->GetFKRZH());
-        }
-        if (data->Has("spXjqx")) set(6, 5, W(TextOf(*data, "spXjqx")));
+        TVoucherSheet content;
+        if (data->Has("dzsphm")) content.dzsphm = TextOf(*data, "dzsphm");
+        if (data->Has("spXjqx")) content.jkqx = TextOf(*data, "spXjqx");
         rtl::Currency total;
-        const std::vector<TLevyTotal> lines = LevyTotals(*data, total, true);
+        std::vector<TLevyTotal> lines = LevyTotals(*data, total, true);
         com::ComPtr<IBaseFuncs> funcs;
         GetBaseFuncs(funcs);
-        set(0, 8, W("金额合计（小写）：￥" + rtl::Format("%n", {total})));
-        set(0, 9, u"金额合计（大写）：" + funcs->MoneyToChinese(total));
-        set(6, 17, W("第 " + std::to_string(voucher->GetDYCS() + 1) + " 次打印"));
-        if (data->Has("spMxInfoDTOs")) {
-            for (const TLevyTotal& line : lines) {
-                sheet->InsertRow(7);
-                sheet->MergeCells(7, 0, 2);
-                sheet->MergeCells(7, 3, 5);
-                set(0, 7, W(line.zsxmMc));
-                set(3, 7, W(line.zspmMc));
-                set(6, 7, W(rtl::FormatMoney(line.amount, 2)));
-                winapi::ProcessMessages();
-            }
+        content.amountText = rtl::Format("%n", {total});
+        content.capitalText = U8(funcs->MoneyToChinese(total));
+        const bool hasLines = data->Has("spMxInfoDTOs");
+        if (hasLines) content.lines = std::move(lines);
+        WriteVoucherSheet(sheet.Get(), voucher, content);
+        if (hasLines)
             for (int32_t index = 9; index >= 1; --index)
                 excel->DeleteSheet(index);
-        }
         return excel->SaveAs(target) ? 0 : -1;
-    });
-}
-
-// The local rows of a voided voucher, of this agent only, and the declaration's numbers.
-int32_t DoDeleteYHJKPZ(TTaxPayG3Manager& m, ITaxPayYHDJKPZItem* voucher) {
-    return m.Guarded("DoDeleteYHJKPZ", [&] {
-        g3::TDbTransaction transaction;
-        std::string sql, error;
-        FormatSQL(" DELETE FROM YHDJKPZXXB WHERE YHDZSPHM = %q AND KJYWRID = %d ",
-                  {voucher->GetYHDZSPHM(), m.AgentId()}, sql);
-        if (!m.ExecuteCommand(sql, error)) {
-            m.SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
-            LogError("[TTaxPayG3Manager.DoDeleteYHJKPZ]" + sql);
-            return transaction.End(-1);
-        }
-        com::ComPtr<IQOR_DeclareInfo> info = DeclarationOf(voucher);
-        info->SetDZSPHM(WideString());
-        if (m.SaveDeclareInfo(info.Get()) != 0) {
-            m.SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
-            LogError("[TTaxPayG3Manager.DoDeleteYHJKPZ] 清空SBZB中的电子税票号出错");
-            return transaction.End(-1);
-        }
-        return transaction.End(0);
     });
 }
 
@@ -441,87 +322,7 @@ int32_t DoCancelYHJKPZ_Cloud(TTaxPayG3Manager& m, ITaxPayYHDJKPZItem* voucher) {
     });
 }
 
-std::vector<WideString> NumbersOf(ITaxPayYHDJKPZItem* voucher) {
-    std::vector<WideString> numbers;
-    const WideString all = voucher->GetYHDZSPHM();
-    size_t start = 0;
-    while (start <= all.size()) {
-        const size_t comma = all.find(u',', start);
-        const WideString one =
-            all.substr(start, comma == WideString::npos ? WideString::npos : comma - start);
-        if (!one.empty()) numbers.push_back(one);
-        if (comma == WideString::npos) break;
-        start = comma + 1;
-    }
-    return numbers;
-}
-
-// Voids the numbers of every voucher at once (J015). A voucher counts as voided, and its rows
-// go, only when all its numbers were voided.
-int32_t DoCancelYHJKPZ(TTaxPayG3Manager& m, ITaxPayYHDJKPZItems* vouchers) {
-    return m.Guarded("DoCancelYHJKPZ", [&] {
-        const WideString swjg = g3::AgentSWJGDM();
-        std::vector<com::ComPtr<ITaxPayYHDJKPZItem>> list;
-        std::vector<std::vector<WideString>> numbers;
-        json::Writer w;
-        w.BeginObject().Key("pzzfxxGrid").BeginArray();
-        for (int32_t i = 0; i < vouchers->Count(); ++i) {
-            com::ComPtr<ITaxPayYHDJKPZItem> v;
-            vouchers->GetItem(i, &v);
-            list.push_back(v);
-            numbers.push_back(NumbersOf(v.Get()));
-            for (const WideString& n : numbers.back())
-                w.BeginObject().Member("swjg", swjg).Member("dzsphm", n).EndObject();
-        }
-        w.EndArray().EndObject();
-        const g3::TJsonExchange exchange = g3::SendJson(m, u"J015", w.Text());
-        if (exchange.result != 0) {
-            LogError("TTaxPayG3Manager.DoCancelYHJKPZ  " + U8(m.ErrorText()));
-            return -1;
-        }
-        const std::optional<json::Value> answer = json::Parse(exchange.answer);
-        if (!answer || !answer->IsObject() || !(*answer)["data"].IsArray()) {
-            m.SetError(g3::kBusinessCode, "没有返回作废结果");
-            LogError("TTaxPayG3Manager.DoCancelYHJKPZ  没有返回作废结果（LResponse = nil）");
-            return -1;
-        }
-        std::vector<size_t> voidedNumbers(list.size(), 0);
-        WideString texts;
-        for (const json::Value& e : (*answer)["data"].Items()) {
-            const WideString number = W(TextOf(e, "dzsphm"));
-            size_t owner = list.size();
-            for (size_t k = 0; k < list.size() && owner == list.size(); ++k)
-                if (std::find(numbers[k].begin(), numbers[k].end(), number) != numbers[k].end()) owner = k;
-            if (TextOf(e, "kkfhDm") == "000") {
-                if (owner < list.size()) ++voidedNumbers[owner];
-            } else if (owner < list.size()) {
-                texts += u"\n\r" + g3::TitleOf(DeclarationOf(list[owner].Get())->GetBBLB()) + u"作废失败：" +
-                         W(TextOf(e, "kkfhmc"));
-            }
-        }
-        size_t voided = 0;
-        for (size_t k = 0; k < list.size(); ++k) {
-            if (numbers[k].empty() || voidedNumbers[k] < numbers[k].size()) continue;
-            ++voided;
-            DoDeleteYHJKPZ(m, list[k].Get());
-        }
-        m.SetError(g3::kBusinessCode, texts);
-        if (voided == 0) return -1;
-        return voided == list.size() ? 0 : 1;
-    });
-}
-
 } // namespace
-
-int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers, IProgressView* view) {
-    return Guarded("CancelYHJKPZ", [&] {
-        ClearError();
-        if (!vouchers || vouchers->Count() == 0) return -1;
-        g3::TProgressGuard progress(view, u"正在作废银行端缴税凭证");
-        progress.Step(50);
-        return DoCancelYHJKPZ(*this, vouchers);
-    });
-}
 
 int32_t STDCALL TTaxPayG3Manager::PrintYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouchers, ITaxPayG3PCItems* batches,
                                                     IProgressView* view) {

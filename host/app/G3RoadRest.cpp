@@ -1,6 +1,7 @@
 // After the debit over the file exchange: the payer accounts the agent may pay vouchers from,
-// the arrears of what is still owed (6043 and J142) as new batches, their asynchronous payment
-// (J026 / J144) with its feedback by serial number, and the batch list as a workbook.
+// the arrears of what is still owed (6043 and J142) as new batches, a bank-side voucher of one
+// of them printed, exported and voided (6060, J015), their asynchronous payment (J026 / J144)
+// with its feedback by serial number, and the batch list as a workbook.
 #include "G3RoadRest.h"
 
 #include <cstdio>
@@ -40,6 +41,46 @@ ComPtr<ITaxPayG3PCQueryCondition> Months(ITaxPayG3Manager& manager) {
     return cond;
 }
 
+// The voucher of the first owed declaration of the file exchange: printed (its PDF), written to
+// the voucher workbook, then voided, so that the asynchronous payment still pays it.
+void Voucher(TRoadContext& context, ITaxPayG3Manager& manager, ITaxPayG3PCItems* arrears,
+             const fs::path& folder) {
+    ComPtr<ITaxPayG3PCItem> owed;
+    for (int32_t i = 0; arrears && i < arrears->Count() && !owed; ++i) {
+        arrears->GetItem(i, owed.ClearAndGetAddressOf());
+        if (!owed->GetSBXH().empty()) owed = nullptr;
+    }
+    if (!owed) return;
+    context.host.GlobalAccess().PeriodInfo().SetCurrentSDYF(owed->GetSDYF());
+    ComPtr<ITaxPayYHDJKPZItems> loaded, vouchers;
+    manager.CreateYHDJKPZItems(loaded.ClearAndGetAddressOf());
+    manager.CreateYHDJKPZItems(vouchers.ClearAndGetAddressOf());
+    auto cond = Months(manager);
+    Report(manager, "LoadTaxPayYHDJKPZObject", manager.LoadTaxPayYHDJKPZObject(cond.Get(), loaded, nullptr));
+    for (int32_t i = 0; i < loaded->Count(); ++i) {
+        ComPtr<ITaxPayYHDJKPZItem> v;
+        loaded->GetItem(i, v.ClearAndGetAddressOf());
+        ComPtr<IQOR_DeclareInfo> info;
+        v->GetDeclareInfo(info.ClearAndGetAddressOf());
+        if (info && info->GetWYSBH() == owed->GetWYSBH()) vouchers->Add(v.Get());
+    }
+    if (vouchers->Count() == 0) return;
+    ComPtr<ITaxPayYHDJKPZItem> voucher;
+    vouchers->GetItem(0, voucher.ClearAndGetAddressOf());
+    const int32_t printed = manager.PrintYHJKPZ(vouchers.Get(), nullptr);
+    Report(manager, "PrintYHJKPZ", printed);
+    const auto& prints = context.host.GlobalAccess().PortalPlatform().Prints();
+    if (printed == 0 && !prints.empty())
+        std::printf("  voucher %s of %s: PDF %s\n  print record %s\n", Text(voucher->GetYHDZSPHM()).c_str(),
+                    Text(owed->GetWYSBH()).c_str(), prints.back().pdfPath.c_str(),
+                    prints.back().jsonPath.c_str());
+    const std::string sheet = (folder / "withholding-voucher.xlsx").string();
+    const int32_t exported = manager.ExportYHJKPZ(vouchers.Get(), rtl::W(sheet), nullptr);
+    Report(manager, "ExportYHJKPZ", exported);
+    if (exported == 0) std::printf("  voucher workbook %s\n", sheet.c_str());
+    Report(manager, "CancelYHJKPZ", manager.CancelYHJKPZ(vouchers.Get(), nullptr));
+}
+
 } // namespace
 
 void RunG3RoadRest(TRoadContext& context, ITaxPayG3Manager& manager, ITaxPayG3XYItem* agreement) {
@@ -63,6 +104,9 @@ void RunG3RoadRest(TRoadContext& context, ITaxPayG3Manager& manager, ITaxPayG3XY
         std::printf("  owed %s %s %s: %s\n", Text(b->GetWYSBH()).c_str(), Text(b->GetBBLB()).c_str(),
                     Text(b->GetSDYF()).c_str(), rtl::FormatMoney(b->GetYBTSE()).c_str());
     }
+    const fs::path folder = fs::path(context.services.Database().Path()).parent_path() / "output";
+    fs::create_directories(folder);
+    if (downloaded == 0) Voucher(context, manager, arrears.Get(), folder);
     if (downloaded == 0 && agreement) {
         Report(manager, "PayTax_YB", manager.PayTax_YB(agreement, arrears, nullptr));
         auto feedback = Months(manager);
@@ -73,8 +117,6 @@ void RunG3RoadRest(TRoadContext& context, ITaxPayG3Manager& manager, ITaxPayG3XY
     auto all = Months(manager);
     all->SetJKZT(-1);
     manager.LoadObjects(all.Get(), stored, nullptr);
-    const fs::path folder = fs::path(context.services.Database().Path()).parent_path() / "output";
-    fs::create_directories(folder);
     const std::string file = (folder / "withholding-batches.xlsx").string();
     ComPtr<IQOR_ExportInfo> info(new host::THostExportInfo(rtl::W(file), u"LSCX_PC", stored.Get()));
     const int32_t exported = manager.ExprotObjects(info.Get(), nullptr);

@@ -178,27 +178,28 @@ TEST_F(LoadTest, ThePaymentModeIsKeptPerTaxpayerAndOnlyItsTwoValues) {
     }
 }
 
-TEST_F(LoadTest, SlotsOfLaterWorkAnswerThatTheyAreNotAvailable) {
-    const std::vector<std::function<int32_t()>> later = {
+TEST_F(LoadTest, VoucherSlotsWithoutVouchersAnswerMinusOneWithoutAMessage) {
+    const std::vector<std::function<int32_t()>> slots = {
         [&] { return Manager().PrintYHJKPZ(nullptr, nullptr); },
         [&] { return Manager().ExportYHJKPZ(nullptr, u"x.xls", nullptr); },
-    };
-    for (size_t i = 0; i < later.size(); ++i) {
-        EXPECT_EQ(later[i](), -1) << i;
-        EXPECT_EQ(ErrorCode(), 1) << i;
-        EXPECT_EQ(ErrorText(), "该功能暂不可用。") << i;
-    }
-    // The built voucher slots: without vouchers they answer -1 with no message.
-    const std::vector<std::function<int32_t()>> built = {
         [&] { return Manager().CancelYHJKPZ(nullptr, nullptr); },
         [&] { return Manager().PrintYHJKPZ_Cloud(nullptr, nullptr, nullptr); },
         [&] { return Manager().CancelYHJKPZ_Cloud(nullptr, nullptr); },
         [&] { return Manager().ExportYHJKPZ_Cloud(nullptr, nullptr, u"x.xls", nullptr); },
     };
-    for (size_t i = 0; i < built.size(); ++i) {
-        EXPECT_EQ(later[0](), -1);
-        EXPECT_EQ(built[i](), -1) << i;
+    com::ComPtr<ITaxPayYHDJKPZItems> empty;
+    Manager().CreateYHDJKPZItems(&empty);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        com::ComPtr<IErrorInfo> info;
+        Manager().GetErrorInfo(&info);
+        info->SetError(1, u"stale");
+        EXPECT_EQ(slots[i](), -1) << i;
         EXPECT_EQ(ErrorText(), "") << i;
     }
+    for (auto* call :
+         {+[](ITaxPayG3Manager&m, ITaxPayYHDJKPZItems*v) { return m.PrintYHJKPZ(v, nullptr); },
+          +[](ITaxPayG3Manager&m, ITaxPayYHDJKPZItems*v) { return m.ExportYHJKPZ(v, u"x", nullptr); },
+          +[](ITaxPayG3Manager&m, ITaxPayYHDJKPZItems*v) { return m.CancelYHJKPZ(v, nullptr); }})
+        EXPECT_EQ(call(Manager(), empty.Get()), -1);
     EXPECT_EQ(Manager().CompareYkjseWithHisDeclareInfo(), 0);
 }

@@ -92,3 +92,29 @@ TEST_F(G3VoucherCancelTest, ANumberNotVoidedKeepsTheVoucher) {
 }
 
 } // namespace
+
+TEST_F(G3VoucherCancelTest, OneOfTwoVouchersVoidedIsPartlyDoneAndNamesTheOther) {
+    Host().GlobalAccess().PeriodInfo().SetCurrentSDYF(u"2024-05");
+    for (const auto* d : {&kSB0702, &kSB0703}) {
+        const std::string number = std::string("V") + d->bblb;
+        Exec("INSERT INTO YHDJKPZXXB (KJYWRID, WYSBH, YHDZSPHM, DYCS, DYSJ, SJJE) VALUES (" +
+             std::to_string(AgentId()) + ", '" + d->wysbh + "', '" + number +
+             "', 1, '2024-06-01 10:00:00', 1)");
+        bureau::TVoucher v;
+        v.dzsphm = number;
+        v.owner = kAgentDjxh;
+        v.paid = d == &kSB0703;
+        Bureau().Ledger().vouchers.push_back(v);
+    }
+    com::ComPtr<ITaxPayYHDJKPZItems> vouchers;
+    Manager().CreateYHDJKPZItems(&vouchers);
+    auto cond = Condition();
+    ASSERT_EQ(Manager().LoadTaxPayYHDJKPZObject(cond.Get(), vouchers, nullptr), 0) << ErrorText();
+    ASSERT_EQ(Manager().CancelYHJKPZ(vouchers.Get(), nullptr), 1) << ErrorText();
+    WideString title;
+    GetDeclareTableTitle(u"SB0703", title);
+    EXPECT_EQ(ErrorCode(), 1);
+    EXPECT_EQ(ErrorText(), "\n\r" + rtl::U8(title) + "作废失败：电子税票号码[VSB0703]已缴款，不可作废");
+    EXPECT_EQ(Cell("SELECT group_concat(YHDZSPHM) FROM YHDJKPZXXB"), "VSB0703");
+    EXPECT_EQ(Declaration(kSB0702.wysbh).DZSPHM, "");
+}
