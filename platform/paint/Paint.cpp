@@ -31,6 +31,10 @@ std::vector<QImage> ReadablePictures(const TSheet& sheet) {
 // each scaled to fit a side x side box; answers the bottom of the last one.
 int DrawPictures(QPainter& p, const std::vector<QImage>& images, int right, int top, int side, int gap,
                  bool measureOnly) {
+    // Lossless: a QR code must keep its sharp edges, and the PDF writer then holds the picture
+    // deflated instead of writing a JPEG (JPEG through a late-loaded library is also what the
+    // leak checker of our sanitizer builds trips over).
+    p.setRenderHint(QPainter::LosslessImageRendering);
     int y = top;
     for (const QImage& image : images) {
         const QSize size = image.size().scaled(side, side, Qt::KeepAspectRatio);

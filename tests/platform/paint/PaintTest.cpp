@@ -86,11 +86,12 @@ TEST(PaintSheet, PictureDrawnTopRightBelowTheTitleAndUnreadableOnesLeftOut) {
     }
 }
 
-TEST(PaintSheet, PdfEmbedsThePictureAsAnImage) {
+TEST(PaintSheet, PdfEmbedsThePictureLosslessly) {
     const TPictures pictures;
     const std::string with = Pdf(Sheet({pictures.black}), "with.pdf");
     EXPECT_EQ(with.rfind("%PDF-", 0), 0u);
     EXPECT_NE(with.find("/Subtype /Image"), std::string::npos);
+    EXPECT_EQ(with.find("/DCTDecode"), std::string::npos) << "lossless, not a JPEG";
     const std::string without = Pdf(Sheet({pictures.broken}), "without.pdf");
     EXPECT_EQ(without.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(without.find("/Subtype /Image"), std::string::npos);
