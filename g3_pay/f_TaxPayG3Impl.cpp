@@ -225,69 +225,7 @@ void UnregisterTaxPayG3Manager() {
 
 QOR_DEFINE_BUSINESS_CLASS(TTaxPayG3Manager)
 
-TTaxPayG3Manager::TTaxPayG3Manager() {
-    NewErrorInfo(FErrorInfo);
-}
-
-// ---- Helpers ----
-
-int32_t TTaxPayG3Manager::AgentId() {
-    com::ComPtr<IKjywrInfo> info;
-    GetKjywrInfo(info);
-    return info->GetKJYWRID();
-}
-
-OperationErrorSink TTaxPayG3Manager::ErrorSink() {
-    return [this](int32_t code, const std::string& text) { SetError(code, text); };
-}
-void TTaxPayG3Manager::SetError(int32_t code, const WideString& text) {
-    if (FErrorInfo) FErrorInfo->SetError(code, text);
-}
-void TTaxPayG3Manager::SetError(int32_t code, std::string_view utf8Text) {
-    SetError(code, W(utf8Text));
-}
-void TTaxPayG3Manager::SetErrorText(const WideString& text) {
-    if (FErrorInfo) FErrorInfo->SetMessage(text);
-}
-void TTaxPayG3Manager::ClearError() {
-    if (FErrorInfo) FErrorInfo->Clear();
-}
-void TTaxPayG3Manager::AssignError(IErrorInfo* source) {
-    if (FErrorInfo && source) FErrorInfo->Assign(source);
-}
-int32_t TTaxPayG3Manager::ErrorCode() {
-    return FErrorInfo ? FErrorInfo->GetCode() : 0;
-}
-WideString TTaxPayG3Manager::ErrorText() {
-    WideString text;
-    if (FErrorInfo) FErrorInfo->GetMessage(text);
-    return text;
-}
-
-bool TTaxPayG3Manager::OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>& query, std::string& error) {
-    error.clear();
-    com::ComPtr<IDBMechanism> db;
-    GetDBMechanism(db);
-    db->CreateQuery(0, &query);
-    if (query->OpenSQL(W(sql))) return true;
-    WideString text;
-    query->GetLastError(text);
-    error = U8(text);
-    return false;
-}
-
-bool TTaxPayG3Manager::ExecuteCommand(const std::string& sql, std::string& error) {
-    error.clear();
-    com::ComPtr<IDBMechanism> db;
-    GetDBMechanism(db);
-    com::ComPtr<IDBCommand> command;
-    db->CreateCommand(nullptr, &command);
-    if (command->ExecuteSQL(W(sql))) return true;
-    WideString text;
-    command->GetLastError(text);
-    error = U8(text);
-    return false;
-}
+TTaxPayG3Manager::TTaxPayG3Manager() = default;
 
 // ---- Simple operations ----
 

@@ -15,6 +15,7 @@
 #include "com/ComPtr.h"
 #include "f_BusinessIntf.h"
 #include "f_BusinessIntf_Guard.h"
+#include "f_BusinessIntf_Manager.h"
 #include "f_BusinessIntf_ObjectProps.h"
 #include "f_DBIntf.h"
 #include "f_ListIntf.h"
@@ -90,7 +91,7 @@ void FinalizeTaxPayG3Unit();
 void RegisterTaxPayG3Manager();
 void UnregisterTaxPayG3Manager();
 
-class TTaxPayG3Manager : public TBusinessObjectOf<ITaxPayG3Manager> {
+class TTaxPayG3Manager : public TBusinessObjectOf<ITaxPayG3Manager>, public TManagerSupport {
 public:
     QOR_BUSINESS_CLASS(TTaxPayG3Manager, TBusinessObjectOf<ITaxPayG3Manager>)
 
@@ -181,20 +182,7 @@ public:
                            const WideString& target);
     int32_t DoCancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers);
 
-    // ---- Shared helpers ----
-    int32_t AgentId();
-    OperationErrorSink ErrorSink();
-    void SetError(int32_t code, const WideString& text);
-    void SetError(int32_t code, std::string_view utf8Text);
-    void SetErrorText(const WideString& text);
-    void ClearError();
-    void AssignError(IErrorInfo* source);
-    int32_t ErrorCode();
-    WideString ErrorText();
-    // Runs a select; false with the database's failure text in error.
-    bool OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>& query, std::string& error);
-    // Runs a change; false with the database's failure text in error.
-    bool ExecuteCommand(const std::string& sql, std::string& error);
+    // ---- Shared helpers (the error information and plain statements: TManagerSupport) ----
     // Runs an operation of this manager inside the convention (trace, -1, code 1000001).
     template <class Work> int32_t Guarded(std::string_view operation, Work&& work) {
         return GuardedOperation(OperationName(operation), -1, std::forward<Work>(work), ErrorSink());
@@ -212,6 +200,4 @@ private:
                          const std::function<int32_t(const WideString&, ITaxPayYHDJKPZItem*)>& output);
     int32_t DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPtr<ITaxPayG3PCItems>& items,
                             IProgressView* view);
-
-    com::ComPtr<IErrorInfo> FErrorInfo;
 };

@@ -158,13 +158,13 @@ int32_t TTaxPayG3Manager::InitYHJKPZPrintQRCode(IStringList* pictures, ITaxPayYH
         GetSysConfig(config);
         const std::string folder = U8(config->GetTempDir());
         SetParam(pictures, "BmpQRCode", folder);
-        const std::string text = TextOf(row, "qrCode").value_or("");
-        if (text.empty()) {
+        std::string picture;
+        Base64DecodeString(rtl::Trim(TextOf(row, "qrCode").value_or("")), picture);
+        // A text that is not Base64 is no picture either.
+        if (picture.empty()) {
             LogError("[TTaxPayG3Manager.InitYHJKPZPrintQRCode]没有返回二维码字符串");
             return -1;
         }
-        std::string picture;
-        Base64DecodeString(rtl::Trim(text), picture);
         // The declaration's number names the file, kept inside the temporary folder.
         const std::string file = folder + SafeFileName(U8(DeclarationOf(voucher)->GetWYSBH())) + ".bmp";
         SaveStringToFile(picture, file);

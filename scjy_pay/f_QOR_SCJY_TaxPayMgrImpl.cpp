@@ -277,54 +277,9 @@ void UnregisterSCJYTaxPayManager() {
 QOR_DEFINE_BUSINESS_CLASS(TSCJYTaxPayCondition)
 QOR_DEFINE_BUSINESS_CLASS(TSCJYTaxPayManager)
 
-TSCJYTaxPayManager::TSCJYTaxPayManager() {
-    NewErrorInfo(FErrorInfo);
-}
+TSCJYTaxPayManager::TSCJYTaxPayManager() = default;
 
 // ---- Shared helpers ----
-
-int32_t TSCJYTaxPayManager::AgentId() {
-    com::ComPtr<IKjywrInfo> info;
-    GetKjywrInfo(info);
-    return info->GetKJYWRID();
-}
-
-OperationErrorSink TSCJYTaxPayManager::ErrorSink() {
-    return [this](int32_t code, const std::string& text) { SetError(code, text); };
-}
-
-void TSCJYTaxPayManager::SetError(int32_t code, const WideString& text) {
-    if (FErrorInfo) FErrorInfo->SetError(code, text);
-}
-void TSCJYTaxPayManager::SetError(int32_t code, std::string_view utf8Text) {
-    SetError(code, W(utf8Text));
-}
-void TSCJYTaxPayManager::SetErrorText(std::string_view utf8Text) {
-    if (FErrorInfo) FErrorInfo->SetMessage(W(utf8Text));
-}
-void TSCJYTaxPayManager::ClearError() {
-    if (FErrorInfo) FErrorInfo->Clear();
-}
-int32_t TSCJYTaxPayManager::ErrorCode() {
-    return FErrorInfo ? FErrorInfo->GetCode() : 0;
-}
-WideString TSCJYTaxPayManager::ErrorText() {
-    WideString text;
-    if (FErrorInfo) FErrorInfo->GetMessage(text);
-    return text;
-}
-
-bool TSCJYTaxPayManager::OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>& query, std::string& error) {
-    error.clear();
-    com::ComPtr<IDBMechanism> db;
-    GetDBMechanism(db);
-    db->CreateQuery(0, &query);
-    if (query->OpenSQL(W(sql))) return true;
-    WideString text;
-    query->GetLastError(text);
-    error = rtl::U8(text);
-    return false;
-}
 
 bool TSCJYTaxPayManager::ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params,
                                         std::string& error, int32_t* rowsAffected) {
@@ -343,19 +298,6 @@ bool TSCJYTaxPayManager::ExecuteCommand(const std::string& sql, const scjy::TCom
         if (rowsAffected) *rowsAffected = command->RowsAffected();
         return true;
     }
-    WideString text;
-    command->GetLastError(text);
-    error = rtl::U8(text);
-    return false;
-}
-
-bool TSCJYTaxPayManager::ExecuteCommand(const std::string& sql, std::string& error) {
-    error.clear();
-    com::ComPtr<IDBMechanism> db;
-    GetDBMechanism(db);
-    com::ComPtr<IDBCommand> command;
-    db->CreateCommand(nullptr, &command);
-    if (command->ExecuteSQL(W(sql))) return true;
     WideString text;
     command->GetLastError(text);
     error = rtl::U8(text);

@@ -15,6 +15,7 @@
 
 #include "com/ComPtr.h"
 #include "f_BusinessIntf.h"
+#include "f_BusinessIntf_Manager.h"
 #include "f_BusinessIntf_ObjectProps.h"
 #include "f_DBIntf.h"
 #include "f_NetIntf.h"
@@ -82,7 +83,7 @@ protected:
     ~TSCJYTaxPayCondition() override = default;
 };
 
-class TSCJYTaxPayManager : public TBusinessObjectOf<ISCJYTaxPayManager> {
+class TSCJYTaxPayManager : public TBusinessObjectOf<ISCJYTaxPayManager>, public TManagerSupport {
 public:
     QOR_BUSINESS_CLASS(TSCJYTaxPayManager, TBusinessObjectOf<ISCJYTaxPayManager>)
 
@@ -154,23 +155,9 @@ public:
     scjy::EClaim ClaimTaxPayItem(ISCJYTaxPayItem* item, const std::optional<scjy::TPayState>& from,
                                  const scjy::TPayState& to, std::string& error);
 
-    // ---- Shared helpers ----
-    // The current agent's identifier, asked from the host each time a statement is built.
-    int32_t AgentId();
-    // The sink of GuardedOperation: code and text into the error information.
-    OperationErrorSink ErrorSink();
-    void SetError(int32_t code, const WideString& text);
-    void SetError(int32_t code, std::string_view utf8Text);
-    // Only the text; the code stays as it was.
-    void SetErrorText(std::string_view utf8Text);
-    void ClearError();
-    int32_t ErrorCode();
-    WideString ErrorText();
-    // Runs a select; false with the database's failure text in error.
-    bool OpenQuery(const std::string& sql, com::ComPtr<IDBQuery>& query, std::string& error);
-    // Runs a change; false with the database's failure text in error.
-    bool ExecuteCommand(const std::string& sql, std::string& error);
-    // The same with named parameters (":NAME" in the SQL), so that the statement is compiled
+    // ---- Shared helpers (the error information and plain statements: TManagerSupport) ----
+    using TManagerSupport::ExecuteCommand;
+    // A change with named parameters (":NAME" in the SQL), so that the statement is compiled
     // once and kept; rowsAffected, when given, receives the rows its last statement changed.
     bool ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params, std::string& error,
                         int32_t* rowsAffected = nullptr);
@@ -194,6 +181,4 @@ private:
     void LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
     void AttachInvestorRecord(ISCJYTaxPayItem* item);
     int32_t DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items, ISCJYTaxPayCondition* condition);
-
-    com::ComPtr<IErrorInfo> FErrorInfo;
 };

@@ -163,6 +163,8 @@ TEST_F(ClaimTest, OneDurableCommitPerItemAndStepOnAFile) {
     EXPECT_EQ(Db().Commits() - before, 6);
     for (const char* sbxh : {kZhangSbxh, kLiSbxh, kLiSbxh2})
         EXPECT_EQ(Status(sbxh), 1) << sbxh;
+    // The items are the plug-in's objects: released before it is unloaded.
+    items = nullptr;
     Stop();
     // The file's header says WAL (read and write versions 2).
     std::ifstream header(file, std::ios::binary);

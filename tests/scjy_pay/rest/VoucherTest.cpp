@@ -152,6 +152,7 @@ TEST_F(VoucherTest, CardOrderSettlesAndAFailedSaveSendsNothing) {
     EXPECT_EQ(Status(kZhangSbxh), 1);
 
     // Li's arrears record cannot be stored: neither row changes and nothing goes out.
+    items = nullptr; // the plug-in's objects go before the plug-in does
     Stop();
     Start(Options());
     items = ReadyAll({Row(kLi, kLiSbxh)});
