@@ -250,6 +250,11 @@ int32_t TTaxPayG3Manager::DoSaveYHDZSPHM(const WideString& voucherFile, ITaxPayY
     return Guarded("DoSaveYHDZSPHM", [&] {
         const xml::Document doc = LoadVoucherFile(voucherFile);
         const std::vector<xml::Node> rows = doc.HasRoot() ? VoucherRows(doc) : std::vector<xml::Node>();
+        // A file without a voucher row holds no voucher to store.
+        if (rows.empty()) {
+            SetError(kBusinessCode, kParseErrorText);
+            return -1;
+        }
         std::string numbers;
         rtl::Currency amount;
         for (const xml::Node& row : rows) {
@@ -262,11 +267,6 @@ int32_t TTaxPayG3Manager::DoSaveYHDZSPHM(const WideString& voucherFile, ITaxPayY
             if (&row != &rows.front()) numbers += ",";
             numbers += TextOf(row, "dzsphm").value_or("");
             amount += *value;
-        }
-        // A file without a voucher row holds no voucher to store.
-        if (rows.empty()) {
-            SetError(kBusinessCode, kParseErrorText);
-            return -1;
         }
         com::ComPtr<IQOR_DeclareInfo> info = DeclarationOf(voucher);
         const WideString list = W(numbers);

@@ -1,7 +1,7 @@
 // Report printing of the host: everything a print was given (template names, parameters in
 // order, data-set fields and rows, picture files) kept as a JSON record, beside a PDF of the
 // report drawn from it. Template files are not read: the PDF lays out the parameters and the
-// data set in a fixed form.
+// data set in a fixed form, with the picture files at the top right.
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -128,7 +128,9 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
         nlohmann::json copied = nlohmann::json::array();
         for (const auto& [name, value] : pictures) {
             std::error_code ec;
+            // A folder (the picture parameter of a voucher without a QR code) names no picture.
             if (!fs::is_regular_file(value, ec)) continue;
+            sheet.pictures.push_back(value);
             const fs::path target = folder / (stem + "-" + fs::path(value).filename().string());
             fs::copy_file(value, target, fs::copy_options::overwrite_existing, ec);
             if (!ec) copied.push_back(target.string());

@@ -21,6 +21,7 @@ void AddJ144(TRouter& router); // withholding asynchronous debit, cloud declarat
 void AddJ023(TRouter& router); // result of a plain asynchronous debit
 void AddJ145(TRouter& router); // result of a cloud asynchronous debit
 void Add6043(TRouter& router); // arrears of plain withholding declarations (file exchange)
+void Add6060(TRouter& router); // bank-side voucher of a plain withholding declaration (file exchange)
 void AddJ142(TRouter& router); // arrears of cloud withholding declarations
 void AddJ143(TRouter& router); // agreements of a withholding agent
 void AddJ173(TRouter& router); // bank accounts of a withholding agent
@@ -34,6 +35,8 @@ void AddJ160(TRouter& router); // paid details of business-income declarations
 
 // The day of today as "yyyy-mm-dd" (the bureau's payment dates).
 std::string BureauToday();
+// The head file ("SB_HEAD.xml") of a file-exchange answer: business code, "0000" and the text.
+std::string HeadFile(const std::string& ywbm, const std::string& fhxx);
 // The owed line of a declaration named by a kpSkDTOs element; nil when none.
 TLevyLine* FindLine(TDeclaration* declaration, const std::string& ybtskxh);
 

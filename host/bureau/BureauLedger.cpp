@@ -39,7 +39,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TBankAccount, djxh, yhzh, yhyywd
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TAccountBalance, jkzh, balance)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TLedger, investors, agents, agreements, declarations,
                                                 payments, vouchers, certificates, bankAccounts, debitPlans,
-                                                defaultDebit, balances, cardOrders, cardLocked, settleCardOnResult)
+                                                defaultDebit, balances, cardOrders, cardLocked,
+                                                settleCardOnResult)
 
 rtl::Currency TDeclaration::Owed() const {
     rtl::Currency sum;
@@ -77,6 +78,18 @@ TDeclaration* TLedger::FindDeclaration(std::string_view owner, std::string_view 
 TDeclaration* TLedger::FindDeclarationByYzpzxh(const std::string& owner, const std::string& yzpzxh) {
     return const_cast<TDeclaration*>(
         First(lookups_.declarationByVoucher, declarations, owner + '\x1f' + yzpzxh));
+}
+
+TDeclaration* TLedger::FindDeclarationByWysbh(std::string_view owner, std::string_view wysbh) {
+    return const_cast<TDeclaration*>(
+        First(lookups_.declarationByWysbh, declarations, std::string(owner) + '\x1f' + std::string(wysbh)));
+}
+
+TVoucher* TLedger::FindOpenVoucherByWysbh(std::string_view owner, std::string_view wysbh) {
+    for (size_t position :
+         lookups_.voucherByWysbh.Find(vouchers, std::string(owner) + '\x1f' + std::string(wysbh)))
+        if (!vouchers[position].voided && !vouchers[position].paid) return &vouchers[position];
+    return nullptr;
 }
 
 TAccountBalance* TLedger::FindBalance(const std::string& jkzh) {
@@ -137,14 +150,16 @@ std::string TLedger::NewTicketNumber() {
 bool TLedger::PayVoucherAtBank(const std::string& dzsphm, const std::string& day) {
     for (auto& v : vouchers) {
         if (v.dzsphm != dzsphm || v.voided || v.paid) continue;
-        TDeclaration* declaration = FindDeclaration(v.owner, v.sbxh);
+        const bool fileExchange = v.sbxh.empty();
+        TDeclaration* declaration =
+            fileExchange ? FindDeclarationByWysbh(v.owner, v.wysbh) : FindDeclaration(v.owner, v.sbxh);
         if (!declaration) return false;
         // The voucher, the declaration and the payment are one commit: a host killed in
         // between must not find a paid voucher whose tax is still owed.
         BeginChanges();
         v.paid = true;
         Save(v);
-        BookPayment(*declaration, "J140", dzsphm, dzsphm, day);
+        BookPayment(*declaration, fileExchange ? "6060" : "J140", dzsphm, dzsphm, day);
         CommitChanges();
         return true;
     }
@@ -157,7 +172,8 @@ TPayment& TLedger::BookPayment(TDeclaration& declaration, const std::string& cod
     payment.code = code;
     payment.yblsh = yblsh;
     payment.owner = declaration.owner;
-    payment.sbxhs = {declaration.sbxh};
+    // Plain withholding declarations have no sbxh: their payments are found by wysbh.
+    payment.sbxhs = {declaration.sbxh.empty() ? declaration.wysbh : declaration.sbxh};
     payment.state = "paid";
     payment.message = "缴款成功";
     payment.dzsphm = dzsphm;

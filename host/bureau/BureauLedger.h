@@ -133,7 +133,7 @@ struct TPayment {
     // Withholding asynchronous payments (J026, J053, J144): what the feedback reports of each
     // declaration, as JSON, fixed when the debit was made.
     std::string detail = {};
-    int pendingAsks = 0;  // feedback asks still answered "processing" although the state is known
+    int pendingAsks = 0; // feedback asks still answered "processing" although the state is known
 };
 
 // How the bank's debit of an accepted agreement payment turns out. The state is settled when
@@ -209,6 +209,11 @@ struct TLedger {
     // A withholding declaration by its levy voucher number, through an index that follows
     // appends; nil when absent.
     TDeclaration* FindDeclarationByYzpzxh(const std::string& owner, const std::string& yzpzxh);
+    // A withholding declaration by its unique declaration id (wysbh); nil when absent.
+    TDeclaration* FindDeclarationByWysbh(std::string_view owner, std::string_view wysbh);
+    // The open (neither voided nor paid) file-exchange voucher (no sbxh) of a declaration by
+    // wysbh; nil when none.
+    TVoucher* FindOpenVoucherByWysbh(std::string_view owner, std::string_view wysbh);
     const TAgreement* FindAgreement(std::string_view djxh, std::string_view sfxyh) const;
     // Nil for an account without a limit.
     TAccountBalance* FindBalance(const std::string& jkzh);
@@ -225,8 +230,9 @@ struct TLedger {
     const TDebitPlan& DebitPlanFor(const std::string& yblsh, const std::vector<std::string>& sbxhs) const;
     // A new e-ticket number: "3370" and 16 digits counting on from the numbers in the ledger.
     std::string NewTicketNumber();
-    // The payer paid the voucher at the bank counter: the declaration owes nothing and the
-    // payment is booked under the voucher's number, in one commit (not from inside a
+    // The payer paid the voucher at the bank counter: the declaration (by sbxh, or by wysbh for
+    // a file-exchange voucher) owes nothing and the payment is booked under the voucher's
+    // number, in one commit (not from inside a
     // handler, whose request is one commit already). False when no open voucher has it.
     bool PayVoucherAtBank(const std::string& dzsphm, const std::string& day);
     // Books what the owed lines of the declaration come to as paid (they owe nothing after).
@@ -274,6 +280,12 @@ private:
         TLookup<TDeclaration> declarationByVoucher{[](const TDeclaration& d, auto& k) {
             if (!d.yzpzxh.empty()) k.push_back(d.owner + '\x1f' + d.yzpzxh);
         }};
+        TLookup<TDeclaration> declarationByWysbh{[](const TDeclaration& d, auto& k) {
+            if (!d.wysbh.empty()) k.push_back(d.owner + '\x1f' + d.wysbh);
+        }};
+        TLookup<TVoucher> voucherByWysbh{[](const TVoucher& v, auto& k) {
+            if (!v.wysbh.empty() && v.sbxh.empty()) k.push_back(v.owner + '\x1f' + v.wysbh);
+        }};
         TLookup<TAccountBalance> balanceByJkzh{
             [](const TAccountBalance& b, auto& k) { k.push_back(b.jkzh); }};
         TLookup<TPayment> paymentByCode{
@@ -287,6 +299,8 @@ private:
             declarationByOwner.Reset();
             agreementsByDjxh.Reset();
             declarationByVoucher.Reset();
+            declarationByWysbh.Reset();
+            voucherByWysbh.Reset();
             balanceByJkzh.Reset();
             paymentByCode.Reset();
             paymentsBySbxh.Reset();

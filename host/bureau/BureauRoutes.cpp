@@ -2,6 +2,7 @@
 
 #include "rtl/DateFormat.h"
 #include "rtl/DateUtils.h"
+#include "xml/Writer.h"
 
 namespace bureau {
 
@@ -17,6 +18,7 @@ void AddDefaultRoutes(TRouter& router) {
     AddJ023(router);
     AddJ145(router);
     Add6043(router);
+    Add6060(router);
     AddJ142(router);
     AddJ143(router);
     AddJ173(router);
@@ -31,6 +33,15 @@ void AddDefaultRoutes(TRouter& router) {
 
 std::string BureauToday() {
     return rtl::FormatDateTime("yyyy-mm-dd", rtl::Date());
+}
+
+std::string HeadFile(const std::string& ywbm, const std::string& fhxx) {
+    xml::Element head("head");
+    head.AddTextChild("ywbm", ywbm)
+        .AddTextChild("fhdm", "0000")
+        .AddTextChild("fhxx", fhxx)
+        .AddTextChild("sjc", rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", rtl::Now()));
+    return xml::ToBytes(head);
 }
 
 TLevyLine* FindLine(TDeclaration* declaration, const std::string& ybtskxh) {

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "BureauHandlers.h"
-#include "rtl/DateFormat.h"
-#include "rtl/DateUtils.h"
 #include "xml/Writer.h"
 #include "zip/Archive.h"
 
@@ -61,12 +59,8 @@ TReply Arrears(const TExchange& request, TLedger& ledger) {
                 .AddTextChild("skssswjgMc", line.skssswjgMc);
         }
     }
-    xml::Element head("head");
-    head.AddTextChild("ywbm", "6043")
-        .AddTextChild("fhdm", "0000")
-        .AddTextChild("fhxx", lines ? "处理成功" : "未查询到欠税信息")
-        .AddTextChild("sjc", rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", rtl::Now()));
-    std::vector<qorzip::TEntry> entries{{"SB_HEAD.xml", xml::ToBytes(head)}};
+    std::vector<qorzip::TEntry> entries{
+        {"SB_HEAD.xml", HeadFile("6043", lines ? "处理成功" : "未查询到欠税信息")}};
     if (lines) entries.push_back({"qsxx.xml", xml::ToBytes(file)});
     TReply reply;
     reply.package = qorzip::Pack(entries);

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "BureauHandlers.h"
-#include "rtl/DateFormat.h"
-#include "rtl/DateUtils.h"
 #include "rtl/StrUtils.h"
 #include "xml/Document.h"
 #include "xml/Writer.h"
@@ -154,14 +152,9 @@ TReply Debit(const TExchange& request, TLedger& ledger) {
     for (const std::string& yzpzxh : req.yzpzxhs)
         DebitVoucher(ledger, req, agreement, yzpzxh, grid);
 
-    xml::Element head("head");
-    head.AddTextChild("ywbm", "6044")
-        .AddTextChild("fhdm", "0000")
-        .AddTextChild("fhxx", "处理成功")
-        .AddTextChild("sjc", rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", rtl::Now()));
     TReply reply;
-    reply.package =
-        qorzip::Pack({{"SB_HEAD.xml", xml::ToBytes(head)}, {kFeedbackFile, xml::ToBytes(feedback)}});
+    reply.package = qorzip::Pack(
+        {{"SB_HEAD.xml", HeadFile("6044", "处理成功")}, {kFeedbackFile, xml::ToBytes(feedback)}});
     return reply;
 }
 

@@ -1,8 +1,7 @@
 // J148: the tax-payment certificate of a paid e-ticket of the investor, as PNG images in
 // Base64 (drawn once and kept in the ledger, so a second ask gets the same picture).
-#include <QByteArray>
-
 #include "BureauHandlers.h"
+#include "BureauQrCode.h"
 #include "paint/Paint.h"
 #include "rtl/Format.h"
 
@@ -21,8 +20,7 @@ std::string CertificateImage(const TLedger& ledger, const TPayment& payment) {
                   {"实缴金额", rtl::FormatMoney(payment.amount, 2)}};
     sheet.footer = "申报序号：" + (payment.sbxhs.empty() ? std::string() : payment.sbxhs[0]);
     const std::string png = paint::SheetPng(sheet, 640);
-    QByteArray base64 = QByteArray(png.data(), static_cast<qsizetype>(png.size())).toBase64();
-    return std::string(base64.constData(), static_cast<size_t>(base64.size()));
+    return Base64(png);
 }
 
 TReply CertificateOf(const TExchange& request, TLedger& ledger) {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace paint {
@@ -17,10 +18,40 @@ QString Q(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+std::vector<QImage> ReadablePictures(const TSheet& sheet) {
+    std::vector<QImage> images;
+    for (const auto& file : sheet.pictures) {
+        QImage image(Q(file));
+        if (!image.isNull()) images.push_back(std::move(image));
+    }
+    return images;
+}
+
+// Draws the pictures one below the other in a column `side` wide at the right edge from `top`,
+// each scaled to fit a side x side box; answers the bottom of the last one.
+int DrawPictures(QPainter& p, const std::vector<QImage>& images, int right, int top, int side, int gap,
+                 bool measureOnly) {
+    // Lossless: a QR code must keep its sharp edges, and the PDF writer then holds the picture
+    // deflated instead of writing a JPEG (JPEG through a late-loaded library is also what the
+    // leak checker of our sanitizer builds trips over).
+    p.setRenderHint(QPainter::LosslessImageRendering);
+    int y = top;
+    for (const QImage& image : images) {
+        const QSize size = image.size().scaled(side, side, Qt::KeepAspectRatio);
+        if (!measureOnly) p.drawImage(QRect(right - size.width(), y, size.width(), size.height()), image);
+        y += size.height() + gap;
+    }
+    return y;
+}
+
 // Draws the sheet into a page `width` units wide; answers the height used.
 int DrawSheet(QPainter& p, const TSheet& sheet, int width, bool measureOnly) {
     const int margin = width / 20;
     const int line = width / 28;
+    const std::vector<QImage> pictures = ReadablePictures(sheet);
+    // The label/value lines leave the right column to the pictures.
+    const int pictureSide = pictures.empty() ? 0 : width / 5;
+    const int pictureColumn = pictures.empty() ? 0 : pictureSide + line / 2;
     QFont title("微软雅黑");
     title.setPixelSize(line);
     title.setBold(true);
@@ -32,16 +63,18 @@ int DrawSheet(QPainter& p, const TSheet& sheet, int width, bool measureOnly) {
         p.drawText(QRect(margin, y, width - 2 * margin, line * 3 / 2), Qt::AlignHCenter, Q(sheet.title));
     }
     y += line * 2;
+    const int picturesEnd = DrawPictures(p, pictures, width - margin, y, pictureSide, line / 2, measureOnly);
     p.setFont(body);
-    const int labelWidth = (width - 2 * margin) / 3;
+    const int labelWidth = (width - 2 * margin - pictureColumn) / 3;
     for (const auto& [label, value] : sheet.rows) {
         if (!measureOnly) {
             p.drawText(QRect(margin, y, labelWidth, line), Qt::AlignLeft, Q(label));
-            p.drawText(QRect(margin + labelWidth, y, width - 2 * margin - labelWidth, line), Qt::AlignLeft,
-                       Q(value));
+            p.drawText(QRect(margin + labelWidth, y, width - 2 * margin - pictureColumn - labelWidth, line),
+                       Qt::AlignLeft, Q(value));
         }
         y += line;
     }
+    y = std::max(y, picturesEnd);
     if (!sheet.tableHeader.empty()) {
         y += line / 2;
         const int columns = static_cast<int>(sheet.tableHeader.size());

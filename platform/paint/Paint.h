@@ -18,6 +18,9 @@ struct TSheet {
     std::vector<std::string> tableHeader;
     std::vector<std::vector<std::string>> tableRows;
     std::string footer;
+    // Picture files (any format QImage reads, BMP included), drawn at the top right below the
+    // title; a file that cannot be read is left out.
+    std::vector<std::string> pictures = {};
 };
 
 // The sheet as PNG bytes (width in pixels).

@@ -323,4 +323,44 @@ TEST_F(G3VoucherFileTest, ExportFillsOneTemplateSheetPerRowAndDropsTheRest) {
     EXPECT_EQ(StoredRows(), "1");
 }
 
+TEST_F(G3VoucherFileTest, OnTheBureauAVoucherIsPrintedExportedVoidedAndIssuedAnew) {
+    auto vouchers = Vouchers();
+    ASSERT_EQ(Manager().PrintYHJKPZ(vouchers.Get(), nullptr), 0) << ErrorText();
+    ASSERT_EQ(Bureau().Ledger().vouchers.size(), 1u);
+    const bureau::TVoucher issued = Bureau().Ledger().vouchers[0];
+    EXPECT_EQ(issued.wysbh, kSB0702.wysbh);
+    EXPECT_EQ(rtl::FormatMoney(issued.amount, 2), kSB0702.owed);
+    auto voucher = First(vouchers.Get());
+    EXPECT_EQ(rtl::U8(voucher->GetYHDZSPHM()), issued.dzsphm);
+    EXPECT_EQ(voucher->GetSJJE(), issued.amount);
+    const nlohmann::json print = Json(Prints().back());
+    EXPECT_EQ(Param(print["params"], "JEHJDX"), "贰佰元整");
+    const std::string picture = Param(print["pictureParams"], "BmpQRCode");
+    EXPECT_EQ(testfiles::ReadAll(picture).substr(0, 2), "BM") << picture;
+    EXPECT_FALSE(print["pictureFiles"].empty()) << "the picture is kept beside the record";
+
+    const std::string file = TempDir() + "voucher.xlsx";
+    ASSERT_EQ(Manager().ExportYHJKPZ(vouchers.Get(), rtl::W(file), nullptr), 0) << ErrorText();
+    auto sheets = host::ReadXlsx(file);
+    ASSERT_TRUE(sheets && !sheets->empty());
+    EXPECT_EQ((*sheets)[0].cells[1][2], issued.dzsphm);
+    EXPECT_EQ(StoredRows(), "1") << "the same number: nothing stored anew";
+
+    ASSERT_EQ(Manager().CancelYHJKPZ(vouchers.Get(), nullptr), 0) << ErrorText();
+    EXPECT_TRUE(Bureau().Ledger().vouchers[0].voided);
+    EXPECT_EQ(StoredRows(), "0");
+    EXPECT_EQ(Declaration(kSB0702.wysbh).DZSPHM, "");
+    // Voided, the declaration still owes: the next print is a voucher with a new number.
+    vouchers = Vouchers();
+    ASSERT_EQ(Manager().PrintYHJKPZ(vouchers.Get(), nullptr), 0) << ErrorText();
+    ASSERT_EQ(Bureau().Ledger().vouchers.size(), 2u);
+    EXPECT_NE(Bureau().Ledger().vouchers[1].dzsphm, issued.dzsphm);
+    EXPECT_EQ(rtl::U8(First(vouchers.Get())->GetYHDZSPHM()), Bureau().Ledger().vouchers[1].dzsphm);
+    // Paid at the bank: the bureau has no voucher to give any more.
+    ASSERT_TRUE(Bureau().Ledger().PayVoucherAtBank(Bureau().Ledger().vouchers[1].dzsphm, "2024-06-10"));
+    EXPECT_EQ(Manager().PrintYHJKPZ(vouchers.Get(), nullptr), -1);
+    EXPECT_EQ(ErrorCode(), 2006006);
+    EXPECT_NE(ErrorText().find("下载【银行端查询缴款凭证】失败"), std::string::npos);
+}
+
 } // namespace

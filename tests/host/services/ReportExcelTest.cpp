@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QImage>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +26,13 @@ fs::path Output(const std::string& name) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
+}
+
+std::string PdfText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 void Put(IExcelSheet* sheet, int32_t col, int32_t row, const char16_t* text) {
@@ -95,7 +104,9 @@ TEST(HostMemDataSet, FieldsThenRecordsAndMisuseRaises) {
 TEST(HostReport, PrintKeepsWhatItWasGivenBesideAPdf) {
     const fs::path folder = Output("print");
     const fs::path picture = folder / "qr.bmp";
-    std::ofstream(picture) << "BM";
+    QImage black(40, 40, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(QString::fromStdString(picture.string()), "BMP"));
     com::ComPtr<host::THostPortalPlatform> portal(new host::THostPortalPlatform());
     portal->SetOutputFolder((folder / "out").string());
     com::ComPtr<host::TStringList> params(new host::TStringList()), pictures(new host::TStringList());
@@ -120,10 +131,15 @@ TEST(HostReport, PrintKeepsWhatItWasGivenBesideAPdf) {
     EXPECT_EQ(record["options"], nlohmann::json::parse("[1,0]"));
     EXPECT_EQ(record["dataSet"]["rows"], nlohmann::json::parse(R"([["12.50"]])"));
     EXPECT_EQ(record["pictureFiles"].size(), 1u);
-    std::ifstream pdf(portal->Prints()[0].pdfPath, std::ios::binary);
-    std::string head(5, '\0');
-    pdf.read(head.data(), 5);
-    EXPECT_EQ(head, "%PDF-");
+    EXPECT_EQ(PdfText(portal->Prints()[0].pdfPath).rfind("%PDF-", 0), 0u);
+    EXPECT_NE(PdfText(portal->Prints()[0].pdfPath).find("/Subtype /Image"), std::string::npos)
+        << "the picture is drawn";
+
+    // A folder in place of the picture (a voucher without a QR code) draws none.
+    pictures->SetValue("QR", folder.string().c_str());
+    ASSERT_TRUE(portal->PrintReport(u"/r/rpt_ScjyTaxPayYHJKPZ.rav", u"", u"", 1, 0, 7, data.Get(),
+                                    params.Get(), error, pictures.Get()));
+    EXPECT_EQ(PdfText(portal->Prints()[1].pdfPath).find("/Subtype /Image"), std::string::npos);
 
     portal->RefuseNextPrint("打印机未连接");
     EXPECT_FALSE(portal->PrintReport(u"a.rav", u"", u"", 1, 1, 0, nullptr, nullptr, error, nullptr));
