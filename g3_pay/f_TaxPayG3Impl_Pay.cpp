@@ -71,42 +71,6 @@ std::string Value(const WideString& text) {
     return EscapeXml(U8(text));
 }
 
-// The database transaction of a step: rolled back on every way out unless committed.
-class TTransaction {
-public:
-    TTransaction() {
-        GetDBMechanism(db_);
-        if (!db_->BeginTrans()) {
-            WideString text;
-            db_->GetLastError(text);
-            throw rtl::Exception("开启数据库事务失败：" + U8(text));
-        }
-        open_ = true;
-    }
-    ~TTransaction() {
-        if (open_) db_->Rollback();
-    }
-    TTransaction(const TTransaction&) = delete;
-    TTransaction& operator=(const TTransaction&) = delete;
-
-    // Commit on 0 and 1 (and 2), rollback on -1; answers the result unchanged unless the
-    // commit itself fails.
-    int32_t End(int32_t result) {
-        open_ = false;
-        if (result == -1) {
-            db_->Rollback();
-            return -1;
-        }
-        if (db_->Commit()) return result;
-        db_->Rollback();
-        throw rtl::Exception("提交数据库事务失败");
-    }
-
-private:
-    com::ComPtr<IDBMechanism> db_;
-    bool open_ = false;
-};
-
 // The progress view of the payment, closed on every way out.
 class TPayProgress {
 public:
@@ -140,9 +104,10 @@ struct TBatchState {
     WideString kkfhdm;
     int32_t jkzt = 0;
     std::optional<WideString> stored;
+    std::optional<WideString> replaced; // the stored code the claim replaced; nullopt: a new row
 
     static TBatchState Of(ITaxPayG3PCItem* batch) {
-        return {batch->GetKKFHDM(), batch->GetJKZT(), g3::StoredKKFHDM(batch)};
+        return {batch->GetKKFHDM(), batch->GetJKZT(), g3::StoredKKFHDM(batch), std::nullopt};
     }
     void RestoreTo(ITaxPayG3PCItem* batch) const {
         batch->SetKKFHDM(kkfhdm);
@@ -154,6 +119,48 @@ struct TBatchState {
 // "[SDYF][BBLB]" of a batch.
 WideString BatchTag(ITaxPayG3PCItem* batch) {
     return u"[" + batch->GetSDYF() + u"][" + batch->GetBBLB() + u"]";
+}
+
+// The batches of a request that never reached the bureau, put back in one commit: a row the
+// claim made goes with its levy lines, a claimed row takes its former code again (compare and
+// set on "003"), and the declarations follow. The send's error stays the operation's; a failing
+// write leaves the batches waiting for the bureau, which is safe.
+void ReleaseClaims(TTaxPayG3Manager& m, ITaxPayG3PCItems* claimed, const std::vector<TBatchState>& states) {
+    const int32_t code = m.ErrorCode();
+    const WideString text = m.ErrorText();
+    m.Guarded("ReleaseClaims", [&] {
+        const int32_t agent = m.AgentId();
+        g3::TDbTransaction transaction;
+        for (size_t i = 0; i < states.size(); ++i) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            claimed->GetItem(static_cast<int32_t>(i), &batch);
+            const TBatchState& state = states[i];
+            std::vector<std::string> statements(1);
+            if (state.replaced) {
+                FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
+                          {*state.replaced, agent, batch->GetWYSBH(), g3::kSentAwaiting}, statements[0]);
+            } else {
+                FormatSQL("DELETE FROM JKZB WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
+                          {agent, batch->GetWYSBH(), g3::kSentAwaiting}, statements[0]);
+                statements.emplace_back();
+                FormatSQL("DELETE FROM JKMX WHERE KJYWRID=%d AND WYSBH=%q", {agent, batch->GetWYSBH()},
+                          statements[1]);
+            }
+            for (const std::string& sql : statements) {
+                std::string error;
+                if (!m.ExecuteCommand(sql, error)) {
+                    LogDetail(sql, "[TTaxPayG3Manager.ReleaseClaims]" + error);
+                    return transaction.End(-1);
+                }
+            }
+            // The batch mirrors its row again: a fresh download of a failed row is failed.
+            state.RestoreTo(batch.Get());
+            if (state.replaced) batch->SetKKFHDM(*state.replaced);
+            g3::SetStoredKKFHDM(batch.Get(), state.replaced);
+        }
+        return transaction.End(m.UpadteJKZT(claimed));
+    });
+    m.SetError(code, text);
 }
 
 using g3::ClaimBatch;
@@ -258,13 +265,13 @@ int32_t TTaxPayG3Manager::DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPt
     std::string feedbackFile;
     int32_t result = -1;
     {
-        TTransaction transaction;
+        g3::TDbTransaction transaction;
         for (int32_t i = 0; i < items->Count(); ++i) {
             com::ComPtr<ITaxPayG3PCItem> batch;
             items->GetItem(i, &batch);
             if (!batch) continue;
-            const TBatchState state = TBatchState::Of(batch.Get());
-            switch (ClaimBatch(agent, batch.Get(), agreement->GetSFXYH())) {
+            TBatchState state = TBatchState::Of(batch.Get());
+            switch (ClaimBatch(agent, batch.Get(), agreement->GetSFXYH(), &state.replaced)) {
             case EClaim::Claimed:
                 claimed->Add(batch.Get());
                 states.push_back(state);
@@ -283,18 +290,21 @@ int32_t TTaxPayG3Manager::DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPt
         }
         result = UpdateJKZB(claimed.Get(), agreement);
         if (result == 0) result = UpadteJKZT(claimed.Get());
-        if (result == 0) {
-            com::ComPtr<ICAManager> ca;
-            GetCAManager(ca);
-            ca->SetState(1);
-            result = DoPayTax(agreement, claimed.Get(), feedbackFile, progress.View());
-        }
-        // The batches sent stay stored, awaiting feedback, even when the feedback then fails;
-        // a rollback puts the batches in memory back as they were loaded.
+        // The claims are committed before the request goes: a run that dies inside the exchange
+        // leaves its batches waiting for the bureau, never payable again.
         result = transaction.End(result);
-        if (result == -1)
-            for (size_t i = 0; i < states.size(); ++i)
-                states[i].RestoreTo(claimedBatch(i).Get());
+    }
+    if (result == -1) {
+        for (size_t i = 0; i < states.size(); ++i)
+            states[i].RestoreTo(claimedBatch(i).Get());
+    } else {
+        com::ComPtr<ICAManager> ca;
+        GetCAManager(ca);
+        ca->SetState(1);
+        result = DoPayTax(agreement, claimed.Get(), feedbackFile, progress.View());
+        // The batches sent stay stored, awaiting feedback, even when the feedback then fails;
+        // a request the exchange did not take puts them back as they were loaded.
+        if (result == -1) ReleaseClaims(*this, claimed.Get(), states);
     }
     if (result == 0) {
         progress.Caption(u"正在获取缴款反馈");
@@ -456,7 +466,7 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
             items->GetItem(i, &batch);
             rows.push_back(batch ? g3::StoredKKFHDM(batch.Get()) : std::nullopt);
         }
-        TTransaction transaction;
+        g3::TDbTransaction transaction;
         int32_t stored = UpdateJKZB(items, nullptr);
         if (stored == 0) stored = UpadteJKZT(items);
         if (transaction.End(stored) != 0) {

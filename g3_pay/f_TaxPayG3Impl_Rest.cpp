@@ -104,8 +104,10 @@ int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const
 // no row holds yet, its insert under the table's key. A batch that was paid or sent meanwhile,
 // or whose feedback never came, is therefore never debited twice. Inside the payment's
 // transaction, so a failing send takes the claim back with everything else.
-EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh) {
+EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh,
+                  std::optional<WideString>* replaced) {
     const std::optional<WideString> from = StoredKKFHDM(batch);
+    if (replaced) *replaced = from;
     std::string sql;
     if (from) {
         if (*from == kDebited || *from == kSentAwaiting || *from == kUndetermined) return EClaim::Lost;
@@ -132,15 +134,34 @@ EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh
     if (command->RowsAffected() != 1 && !from) {
         // A new batch (a fresh download) of a declaration whose row exists: claimed only from a
         // state that may be paid again, so a row sent or paid meanwhile is never taken.
-        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND (KKFHDM IS NULL OR KKFHDM IN "
-                  "('', '001', '002'))",
-                  {kSentAwaiting, agent, batch->GetWYSBH()}, sql);
+        std::string read;
+        FormatSQL("SELECT KKFHDM FROM JKZB WHERE KJYWRID=%d AND WYSBH=%q", {agent, batch->GetWYSBH()}, read);
+        com::ComPtr<IDBQuery> query;
+        db->CreateQuery(0, &query);
+        if (!query->OpenSQL(W(read))) {
+            WideString text;
+            query->GetLastError(text);
+            LogDetail(read, U8(text));
+            return EClaim::Failed;
+        }
+        query->First();
+        if (query->Eof()) return EClaim::Lost;
+        com::ComPtr<IDBFields> fields;
+        query->GetFields(&fields);
+        com::ComPtr<IDBField> field;
+        fields->FieldByName(u"KKFHDM", &field);
+        WideString code;
+        if (field) field->AsString(code);
+        if (!code.empty() && code != kPartlyDebited && code != kNotDebited) return EClaim::Lost;
+        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND IFNULL(KKFHDM, '')=%q",
+                  {kSentAwaiting, agent, batch->GetWYSBH(), code}, sql);
         if (!command->ExecuteSQL(W(sql))) {
             WideString text;
             command->GetLastError(text);
             LogDetail(sql, U8(text));
             return EClaim::Failed;
         }
+        if (replaced) *replaced = code;
     }
     if (command->RowsAffected() != 1) return EClaim::Lost;
     batch->SetKKFHDM(kSentAwaiting);

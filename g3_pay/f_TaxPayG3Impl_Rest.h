@@ -66,7 +66,10 @@ int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const
 // Claims a batch for sending to "sent, awaiting feedback" (compare and set on the stored row,
 // exactly one row; an insert for a batch no row holds yet). Inside the caller's transaction.
 enum class EClaim { Claimed, Lost, Failed };
-EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh);
+// `replaced`, when given, receives the stored code the claim replaced (nullopt: it inserted
+// the row).
+EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh,
+                  std::optional<WideString>* replaced = nullptr);
 
 // "yyyy年MM月" of an income month, by the host.
 WideString MonthText(const WideString& sdyf);

@@ -2,7 +2,9 @@
 // writes back the declarations, packs kkqq.xml, and the simulated bureau debits the agent's
 // account as its balance allows and answers with SB_HEAD.xml and the debit feedback.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,6 +161,72 @@ TEST_F(PayTaxTest, FailingSendCodesRollBackEverythingAndCopyTheLastError) {
     // Nothing was debited: the next attempt pays the whole batch.
     auto items = NewBatches({kSB0701});
     EXPECT_EQ(Pay(items), 0) << ErrorText();
+}
+
+TEST_F(PayTaxTest, ARefusedSendPutsAStoredBatchBackToItsCode) {
+    SetBalance("0");
+    auto first = NewBatches({kSB0702});
+    ASSERT_EQ(Pay(first), -1);
+    ASSERT_EQ(Stored(kSB0702.wysbh, "KKFHDM"), "002");
+    // Loaded from its row, and downloaded anew: either way the refusal leaves the row failed.
+    for (bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "loaded" : "downloaded anew");
+        auto items = loaded ? LoadAll() : NewBatches({kSB0702});
+        Bureau().Script("6044", bureau::script::Fail(9002, "网关拒绝了请求"));
+        EXPECT_EQ(Pay(items), -1);
+        EXPECT_EQ(ErrorText(), "网关拒绝了请求");
+        EXPECT_EQ(Stored(kSB0702.wysbh, "KKFHDM"), "002");
+        EXPECT_EQ(Declaration(kSB0702.wysbh).JKZT, 2);
+        EXPECT_EQ(At(items.Get(), 0)->GetKKFHDM(), u"002");
+    }
+    // Still payable: the next attempt goes out.
+    SetBalance("1000");
+    auto again = LoadAll();
+    EXPECT_EQ(Pay(again), 0) << ErrorText();
+    EXPECT_EQ(Stored(kSB0702.wysbh, "KKFHDM"), "000");
+}
+
+TEST_F(PayTaxTest, TheClaimIsCommittedBeforeTheRequestGoes) {
+    // On a database file, so that another connection sees only what was committed.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("qor-g3-claim-" + std::to_string(::getpid()) + ".db");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(file.string() + suffix);
+    agreement_ = nullptr;
+    Stop();
+    host::THostServiceOptions options;
+    options.databasePath = file.string();
+    Start(options);
+    StoreAgreement();
+    agreement_ = Agreement();
+    ASSERT_TRUE(agreement_);
+    // What a host killed inside the exchange would find on its next start.
+    std::string seenDuringTheExchange = "<not asked>";
+    Bureau().Script(
+        "6044",
+        {true, [&](bureau::TReply&) {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open_v2(file.c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+             sqlite3_stmt* statement = nullptr;
+             sqlite3_prepare_v2(other, "SELECT group_concat(KKFHDM) FROM JKZB", -1, &statement, nullptr);
+             seenDuringTheExchange =
+                 sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0)
+                     ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                     : "";
+             sqlite3_finalize(statement);
+             sqlite3_close(other);
+         }});
+    auto items = NewBatches({kSB0701});
+    EXPECT_EQ(Pay(items), 0) << ErrorText();
+    EXPECT_EQ(seenDuringTheExchange, "003");
+    items = nullptr;
+    agreement_ = nullptr;
+    Stop();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(file.string() + suffix);
+    Start();
+    StoreAgreement();
+    agreement_ = Agreement();
 }
 
 TEST_F(PayTaxTest, AnswersWithoutUsableFeedbackLeaveTheBatchesAwaitingIt) {
