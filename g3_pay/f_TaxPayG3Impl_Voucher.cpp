@@ -43,6 +43,15 @@ void SetParam(IStringList* params, const char* name, const std::string& utf8) {
     params->SetValue(rtl::Utf8ToCp936(name).c_str(), rtl::Utf8ToCp936(utf8).c_str());
 }
 
+void SetPayerParams(IStringList* params, ITaxPayYHDJKPZItem* voucher) {
+    com::ComPtr<ITaxPayG3YHXXItem> account;
+    voucher->GetYHXX(&account);
+    if (!account) return;
+    SetParam(params, "FKRMC", U8(account->GetFKRMC()));
+    SetParam(params, "KHYHMC", U8(account->GetKHYHMC()));
+    SetParam(params, "FKRZH", U8(account->GetFKRZH()));
+}
+
 std::string PrintCountText(ITaxPayYHDJKPZItem* voucher) {
     return "第 " + std::to_string(voucher->GetDYCS() + 1) + " 次打印";
 }

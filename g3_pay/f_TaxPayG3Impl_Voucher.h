@@ -28,6 +28,8 @@ com::ComPtr<IKjywrInfo> CurrentAgent();
 
 // A report parameter, name and value in the system code page.
 void SetParam(IStringList* params, const char* name, const std::string& utf8);
+// FKRMC, KHYHMC and FKRZH of the voucher's payer account; none without one.
+void SetPayerParams(IStringList* params, ITaxPayYHDJKPZItem* voucher);
 // "第 n 次打印" of the voucher's next print.
 std::string PrintCountText(ITaxPayYHDJKPZItem* voucher);
 

@@ -214,13 +214,7 @@ int32_t InitYHJKPZPrintParams_Cloud(TTaxPayG3Manager& m, IStringList* params, IT
         SetParam(params, "NSRMC", U8(agent->GetNSRMC()));
         SetParam(params, "SKSSSWJGDM", U8(agent->GetSWJGDM()));
         SetParam(params, "SKSSSWJGMC", U8(agent->GetSWJGMC()));
-        com::ComPtr<ITaxPayG3YHXXItem> account;
-        voucher->GetYHXX(&account);
-        if (account) {
-            SetParam(params, "FKRMC", U8(account->GetFKRMC()));
-            SetParam(params, "KHYHMC", U8(account->GetKHYHMC()));
-            SetParam(params, "FKRZH", U8(account->GetFKRZH()));
-        }
+        SetPayerParams(params, voucher);
         SetParam(params, "SKXJRQ", TextOf(data, "spXjqx"));
         rtl::Currency total;
         LevyTotals(data, total);

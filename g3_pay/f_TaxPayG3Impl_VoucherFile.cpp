@@ -70,9 +70,19 @@ xml::Document LoadVoucherFile(const WideString& fileName) {
     return xml::Document::LoadFromFile(path);
 }
 
-bool VoucherFileExists(const WideString& fileName) {
+// The voucher file of a print or an export; nothing, with the error set, when it is missing
+// ("获取银行端缴款凭证信息失败。") or has no document element (badCode and badText).
+std::optional<xml::Document> ReadVoucherFile(TTaxPayG3Manager& m, const WideString& fileName, int32_t badCode,
+                                             const char* badText) {
     std::error_code ec;
-    return !fileName.empty() && std::filesystem::is_regular_file(U8(fileName), ec);
+    if (fileName.empty() || !std::filesystem::is_regular_file(U8(fileName), ec)) {
+        m.SetError(kBusinessCode, kNoVoucherText);
+        return std::nullopt;
+    }
+    xml::Document doc = LoadVoucherFile(fileName);
+    if (doc.HasRoot()) return doc;
+    m.SetError(badCode, badText);
+    return std::nullopt;
 }
 
 // The levy lines of a voucher row merged; an absent name is empty, an absent or unreadable
@@ -185,13 +195,7 @@ int32_t TTaxPayG3Manager::InitYHJKPZPrintParams(IStringList* params, ITaxPayYHDJ
         SetParam(params, "NSRSBH", U8(agent->GetNSRSBH()));
         SetParam(params, "NSRMC", U8(agent->GetNSRMC()));
         SetParam(params, "SKSSSWJGDM", U8(agent->GetSWJGDM()));
-        com::ComPtr<ITaxPayG3YHXXItem> account;
-        voucher->GetYHXX(&account);
-        if (account) {
-            SetParam(params, "FKRMC", U8(account->GetFKRMC()));
-            SetParam(params, "KHYHMC", U8(account->GetKHYHMC()));
-            SetParam(params, "FKRZH", U8(account->GetFKRZH()));
-        }
+        SetPayerParams(params, voucher);
         SetParam(params, "SKSSSWJGMC", U8(agent->GetSWJGMC()));
         setFrom("SKXJRQ", "jkqx");
         setFrom("JEHJDX", "cnyjse");
@@ -211,20 +215,14 @@ int32_t TTaxPayG3Manager::InitYHJKPZPrintDataSet(IMemDataSet* dataSet, const xml
 
 int32_t TTaxPayG3Manager::DoPrintYHJKPZ(const WideString& voucherFile, ITaxPayYHDJKPZItem* voucher) {
     return Guarded("DoPrintYHJKPZ", [&] {
-        if (!VoucherFileExists(voucherFile)) {
-            SetError(kBusinessCode, kNoVoucherText);
-            return -1;
-        }
-        const xml::Document doc = LoadVoucherFile(voucherFile);
-        if (!doc.HasRoot()) {
-            SetError(kIllegalFileCode, kIllegalFileText);
-            return -1;
-        }
+        const std::optional<xml::Document> doc =
+            ReadVoucherFile(*this, voucherFile, kIllegalFileCode, kIllegalFileText);
+        if (!doc) return -1;
         com::ComPtr<IListService> lists;
         GetListService(lists);
         com::ComPtr<IBaseFuncs> funcs;
         GetBaseFuncs(funcs);
-        for (const xml::Node& row : VoucherRows(doc)) {
+        for (const xml::Node& row : VoucherRows(*doc)) {
             com::ComPtr<IStringList> pictures, params;
             lists->CreateStringList(&pictures);
             InitYHJKPZPrintQRCode(pictures.Get(), voucher, row);
@@ -310,17 +308,11 @@ int32_t TTaxPayG3Manager::DoSaveYHDZSPHM(const WideString& voucherFile, ITaxPayY
 int32_t TTaxPayG3Manager::DoExportYHJKPZ(const WideString& voucherFile, ITaxPayYHDJKPZItem* voucher,
                                          const WideString& target) {
     return Guarded("DoExportYHJKPZ", [&] {
-        if (!VoucherFileExists(voucherFile)) {
-            SetError(kBusinessCode, kNoVoucherText);
-            return -1;
-        }
-        const xml::Document doc = LoadVoucherFile(voucherFile);
-        if (!doc.HasRoot()) {
-            SetError(kBusinessCode, kParseErrorText);
-            return -1;
-        }
+        const std::optional<xml::Document> doc =
+            ReadVoucherFile(*this, voucherFile, kBusinessCode, kParseErrorText);
+        if (!doc) return -1;
         com::ComPtr<IExcelService> excel = OpenVoucherTemplate();
-        const std::vector<xml::Node> rows = VoucherRows(doc);
+        const std::vector<xml::Node> rows = VoucherRows(*doc);
         for (size_t k = 0; k < rows.size(); ++k) {
             com::ComPtr<IExcelSheet> sheet;
             excel->GetSheet(static_cast<int32_t>(k), &sheet);
