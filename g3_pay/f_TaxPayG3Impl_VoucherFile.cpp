@@ -39,7 +39,7 @@ constexpr char kBadFileText[] = "获取扣款反馈文件失败！";
 constexpr int32_t kIllegalFileCode = 2006010;
 constexpr char kIllegalFileText[] = "处理三方协议信息出错！具体信息：三方协议信息文件不合法！";
 constexpr char kRequestSchema[] = "TaxMLBw_HXZG_ZS_10007_Request_V1.0.xsd";
-// The TaxML data-specification namespace is the tax authority's; a setting, so that a site
+// The TaxML namespace is the tax authority's; a setting, so that a site
 // can follow the authority without a new build.
 constexpr char16_t kTaxMLSection[] = u"TaxML";
 constexpr char16_t kNamespaceKey[] = u"Namespace";
