@@ -78,7 +78,8 @@ TJsonExchange SendJson(TTaxPayG3Manager& manager, const WideString& code, const 
 }
 
 int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const std::string& file,
-                        com::ComPtr<INetRequest>& request) {
+                        com::ComPtr<INetRequest>& request, int32_t* sentResult) {
+    if (sentResult) *sentResult = -1;
     com::ComPtr<INetManager> net;
     GetFileNetManager(net);
     net->NewRequest(code, &request);
@@ -92,6 +93,7 @@ int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const
     package->AddFile(W(file));
     files->Add(package.Get());
     const int32_t sent = net->Send(request.Get());
+    if (sentResult) *sentResult = sent;
     if (!IsFileSendFailure(sent)) return sent;
     com::ComPtr<IErrorInfo> error;
     net->GetLastError(&error);

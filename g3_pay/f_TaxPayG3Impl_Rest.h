@@ -59,9 +59,10 @@ TJsonExchange SendJson(TTaxPayG3Manager& manager, const WideString& code, const 
 
 // One file-exchange request with the file packed as its one package, sent. On a failing
 // send (-1, 8001, 9001, 9002, 9999) the service's last error is copied into the manager's
-// error information and the answer is -1; otherwise the send result.
+// error information and the answer is -1; otherwise the send result. `sent`, when given,
+// receives the send result itself (-1 as well when the package could not be made).
 int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const std::string& file,
-                        com::ComPtr<INetRequest>& request);
+                        com::ComPtr<INetRequest>& request, int32_t* sent = nullptr);
 
 // Claims a batch for sending to "sent, awaiting feedback" (compare and set on the stored row,
 // exactly one row; an insert for a batch no row holds yet). Inside the caller's transaction.

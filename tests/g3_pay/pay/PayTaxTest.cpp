@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,13 @@ protected:
     }
     int32_t Pay(com::ComPtr<ITaxPayG3PCItems>& items) {
         return Manager().PayTax(agreement_.Get(), items, nullptr);
+    }
+    // The declaration feedback of every month, which gives waiting debits their verdict.
+    int32_t FeedBackAll() {
+        com::ComPtr<ITaxPayG3PCQueryCondition> cond;
+        Manager().CreatePCQueryCondition(&cond);
+        cond->SetSDYF_Z(u"9999-12");
+        return Manager().FeedBack(cond.Get(), nullptr);
     }
     std::string Stored(const char* wysbh, const char* column) {
         return Cell(std::string("SELECT ") + column + " FROM JKZB WHERE WYSBH='" + wysbh + "'");
@@ -144,23 +152,42 @@ TEST_F(PayTaxTest, TheRequestHoldsKkqqXmlForEveryBatchInOrder) {
               "<lrrDm>99999999999</lrrDm></kkqq>");
 }
 
-TEST_F(PayTaxTest, FailingSendCodesRollBackEverythingAndCopyTheLastError) {
+TEST_F(PayTaxTest, FailingSendsCopyTheLastErrorAndOnlyARequestThatNeverLeftIsPutBack) {
     for (int32_t code : {-1, 8001, 9001, 9002, 9999}) {
         SCOPED_TRACE(code);
+        TearDown(); // releases the agreement before its plug-in is unloaded
+        SetUp();
         Bureau().Script("6044", bureau::script::Fail(code, "网关拒绝了请求"));
         auto items = NewBatches({kSB0701});
         EXPECT_EQ(Pay(items), -1);
         EXPECT_EQ(ErrorCode(), code);
         EXPECT_EQ(ErrorText(), "网关拒绝了请求");
-        // The batch row and the written-back declaration state went with the transaction.
-        EXPECT_TRUE(Rows("SELECT * FROM JKZB").empty());
-        EXPECT_TRUE(Rows("SELECT * FROM JKMX").empty());
-        EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 0);
-        EXPECT_EQ(At(items.Get(), 0)->GetKKFHDM(), u"");
+        if (code == -1) {
+            // The host never handed the request over: the claim goes, as if never made.
+            EXPECT_TRUE(Rows("SELECT * FROM JKZB").empty());
+            EXPECT_TRUE(Rows("SELECT * FROM JKMX").empty());
+            EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 0);
+            EXPECT_EQ(At(items.Get(), 0)->GetKKFHDM(), u"");
+        } else {
+            // The bureau had it: the batch waits for its verdict and cannot be paid meanwhile.
+            EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "003");
+            EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 5);
+            auto again = LoadAll();
+            EXPECT_EQ(Pay(again), -1);
+            EXPECT_EQ(Bureau().Received("6044").size(), 1u);
+            // Its verdict: the bureau still holds all of it owed, so it is payable again.
+            EXPECT_EQ(FeedBackAll(), 0) << ErrorText();
+            EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "002");
+            EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 2);
+        }
+        // Nothing was debited: the next attempt pays the whole batch once.
+        auto next = code == -1 ? NewBatches({kSB0701}) : LoadAll();
+        EXPECT_EQ(Pay(next), 0) << ErrorText();
+        EXPECT_EQ(std::count_if(Bureau().Ledger().payments.begin(), Bureau().Ledger().payments.end(),
+                                [](const bureau::TPayment& p) { return p.code == "6044"; }),
+                  1);
+        EXPECT_EQ(Stored(kSB0701.wysbh, "printf('%.2f', SJSE)"), "151.50");
     }
-    // Nothing was debited: the next attempt pays the whole batch.
-    auto items = NewBatches({kSB0701});
-    EXPECT_EQ(Pay(items), 0) << ErrorText();
 }
 
 TEST_F(PayTaxTest, ARefusedSendPutsAStoredBatchBackToItsCode) {
@@ -172,7 +199,7 @@ TEST_F(PayTaxTest, ARefusedSendPutsAStoredBatchBackToItsCode) {
     for (bool loaded : {true, false}) {
         SCOPED_TRACE(loaded ? "loaded" : "downloaded anew");
         auto items = loaded ? LoadAll() : NewBatches({kSB0702});
-        Bureau().Script("6044", bureau::script::Fail(9002, "网关拒绝了请求"));
+        Bureau().Script("6044", bureau::script::Fail(-1, "网关拒绝了请求"));
         EXPECT_EQ(Pay(items), -1);
         EXPECT_EQ(ErrorText(), "网关拒绝了请求");
         EXPECT_EQ(Stored(kSB0702.wysbh, "KKFHDM"), "002");

@@ -189,7 +189,7 @@ TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     EXPECT_EQ(f.bureau->Received().size(), 1u);
 }
 
-TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOneFailsTheSend) {
+TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOneIsAnAnswerLost) {
     NetFixture f;
     bureau::TAction zipped{
         false, [](bureau::TReply& r) {
@@ -206,7 +206,8 @@ TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOne
 
     f.bureau->Script("6044", {false, [](bureau::TReply& r) { r.package = "not a zip"; }});
     auto broken = NetFixture::Request(f.file.Get(), "6044", "");
-    EXPECT_EQ(f.file->Send(broken.Get()), -1);
+    // Not -1: the bureau had the request, so the caller must not take it as never sent.
+    EXPECT_EQ(f.file->Send(broken.Get()), 9999);
     EXPECT_NE(NetFixture::LastError(f.file.Get()).text.find("解压响应文件失败"), std::string::npos);
     EXPECT_TRUE(ResponseFiles(broken.Get()).empty());
 }
