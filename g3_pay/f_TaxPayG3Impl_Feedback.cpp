@@ -138,12 +138,14 @@ int32_t DealWithKKFK_JSON(TTaxPayG3Manager& m, ITaxPayG3PCItems* items, const js
                 m.SetError(kIllegalCode, kIllegalText);
                 return -1;
             }
+            // A voucher of another batch of the same request that got its verdict earlier is
+            // passed over; an answer naming none of these batches is the bureau's fault.
             auto found = byYzpzxh.find(W(yzpzxh));
-            if (found == byYzpzxh.end()) {
-                m.SetError(kUnknownVoucherCode, kUnknownVoucherText);
-                return -1;
-            }
-            named.emplace_back(&e, found->second);
+            if (found != byYzpzxh.end()) named.emplace_back(&e, found->second);
+        }
+        if (named.empty()) {
+            m.SetError(kUnknownVoucherCode, kUnknownVoucherText);
+            return -1;
         }
         for (const auto& [voucher, found] : named) {
             const json::Value& e = *voucher;

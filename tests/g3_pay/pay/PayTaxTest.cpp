@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -256,51 +257,45 @@ TEST_F(PayTaxTest, TheClaimIsCommittedBeforeTheRequestGoes) {
     agreement_ = Agreement();
 }
 
-TEST_F(PayTaxTest, AnswersWithoutUsableFeedbackLeaveTheBatchesAwaitingIt) {
+TEST_F(PayTaxTest, EveryFeedbackAnswerEndsInAStoredStateAndOnlyTheBureausVerdictMakesItPayable) {
+    // A voucher element of the feedback file; `code` and `sjse` are whole elements or nothing.
+    auto file = [](const std::string& yzpzxh, const std::string& code, const std::string& sjse,
+                   const std::string& ybtse = "<ybtse>100.00</ybtse>") {
+        return "<?xml version=\"1.0\"?><taxML><yzxxGrid><yzxxGridlb><yzpzxh>" + yzpzxh + "</yzpzxh>" + code +
+               sjse + "<szmxGrid><szmxGridlb><yzpzmxxh>1</yzpzmxxh>" + ybtse +
+               "</szmxGridlb></szmxGrid></yzxxGridlb></yzxxGrid></taxML>";
+    };
+    const std::string y = kSB0701.yzpzxh;
+    const std::string debited = "<kkfhDm>000</kkfhDm>";
+    auto answer = [](const std::string& feedback) {
+        return std::vector<bureau::TFile>{{"SB_HEAD.xml", "<head/>"}, {"kkfk.xml", feedback}};
+    };
     struct FileCase {
         const char* name;
         std::vector<bureau::TFile> files;
         int32_t result, code;
-        const char* text;
+        const char* kkfhdm; // stored after the payment
+        int32_t jkzt;       // of the declaration after the payment
+        const char* sjse;   // stored after the payment
     };
-    const std::string feedback =
-        "<?xml version=\"1.0\"?><taxML><yzxxGrid><yzxxGridlb><yzpzxh>Y370102202405000001"
-        "</yzpzxh><kkfhDm>000</kkfhDm><szmxGrid><szmxGridlb><yzpzmxxh>1</yzpzmxxh>"
-        "</szmxGridlb></szmxGrid></yzxxGridlb></yzxxGrid></taxML>";
     const std::vector<FileCase> cases = {
-        {"no file",
-         {},
-         1,
-         0,
-         "[2024-05][SB0701]"
-         "\n\r如上报表由于局端处理繁忙未获取到扣款成功反馈，下次登陆系统将自动获取！稍后您也可点击【扣款反"
-         "馈】进行获取！"},
-        {"data file only", {{"kkfk.xml", feedback}}, 1, 2006006, "获取扣款反馈文件失败！"},
-        {"head only", {{"sb_head.XML", "<head/>"}}, 1, 2006006, "获取扣款反馈文件失败！"},
-        {"no debit list",
-         {{"SB_HEAD.xml", "<head/>"}, {"kkfk.xml", "<taxML/>"}},
-         -1,
-         2006005,
-         "处理欠税明细信息出错！具体信息：欠税明细文件非法！"},
-        {"a voucher without levy details",
-         {{"SB_HEAD.xml", "<head/>"},
-          {"kkfk.xml", "<taxML><yzxxGrid><yzxxGridlb><yzpzxh>Y370102202405000001</yzpzxh><kkfhDm>000</kkfhDm>"
-                       "</yzxxGridlb></yzxxGrid></taxML>"}},
-         -1,
-         2006005,
-         "处理欠税明细信息出错！具体信息：欠税明细文件非法！"},
-        {"an unknown voucher number",
-         {{"SB_HEAD.xml", "<head/>"},
-          {"kkfk.xml", "<taxML><yzxxGrid><yzxxGridlb><yzpzxh>Y9</yzpzxh><szmxGrid><szmxGridlb/></szmxGrid>"
-                       "</yzxxGridlb></yzxxGrid></taxML>"}},
-         -1,
-         2006012,
-         "处理扣款反馈信息出错！具体信息：应征凭证序号不存在！"},
-        {"not XML",
-         {{"SB_HEAD.xml", "<head/>"}, {"kkfk.xml", "debit <ok"}},
-         -1,
-         2006006,
-         "获取扣款反馈文件失败！"},
+        {"no file", {}, 1, 0, "003", 5, "0.00"},
+        {"head only", {{"sb_head.XML", "<head/>"}}, 1, 2006006, "003", 5, "0.00"},
+        {"data file only", {{"kkfk.xml", file(y, debited, "")}}, 1, 2006006, "003", 5, "0.00"},
+        {"not XML", answer("debit <ok"), -1, 2006006, "003", 5, "0.00"},
+        {"no debit list", answer("<taxML/>"), -1, 2006005, "003", 5, "0.00"},
+        {"a voucher without kkfhDm", answer(file(y, "", "<sjse>151.50</sjse>")), 2, 0, "004", 6, "0.00"},
+        {"an unknown code", answer(file(y, "<kkfhDm>x</kkfhDm>", "<sjse>151.50</sjse>")), 2, 0, "004", 6,
+         "0.00"},
+        {"not debited", answer(file(y, "<kkfhDm>002</kkfhDm>", "")), -1, 0, "002", 2, "0.00"},
+        {"NaN", answer(file(y, debited, "<sjse>NaN</sjse>")), 0, 0, "000", 1, "0.00"},
+        {"1e300", answer(file(y, debited, "<sjse>1e300</sjse>")), 0, 0, "000", 1, "0.00"},
+        {"0x10", answer(file(y, debited, "<sjse>0x10</sjse>")), 0, 0, "000", 1, "0.00"},
+        {"1e3", answer(file(y, debited, "<sjse>1e3</sjse>")), 0, 0, "000", 1, "0.00"},
+        {"a plain amount", answer(file(y, debited, "<sjse> 151.5 </sjse>")), 0, 0, "000", 1, "151.50"},
+        {"-5 debited", answer(file(y, debited, "<sjse>-5</sjse>")), -1, 2006005, "003", 5, "0.00"},
+        {"-5 owed", answer(file(y, debited, "", "<ybtse>-5</ybtse>")), -1, 2006005, "003", 5, "0.00"},
+        {"a voucher of no batch", answer(file("Y9", debited, "")), -1, 2006012, "003", 5, "0.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,17 +303,120 @@ TEST_F(PayTaxTest, AnswersWithoutUsableFeedbackLeaveTheBatchesAwaitingIt) {
         SetUp();
         Bureau().Script("6044", bureau::script::ReplyFiles(c.files));
         auto items = NewBatches({kSB0701});
-        EXPECT_EQ(Pay(items), c.result);
+        EXPECT_EQ(Pay(items), c.result) << ErrorText();
         if (c.code) {
             EXPECT_EQ(ErrorCode(), c.code);
         }
-        EXPECT_EQ(ErrorText(), c.text);
-        // The request went out: the batch stays stored as sent, awaiting feedback, and nothing
-        // of a faulty feedback is stored.
-        EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "003");
-        EXPECT_EQ(Stored(kSB0701.wysbh, "printf('%.2f', SJSE)"), "0.00");
-        EXPECT_EQ(Cell("SELECT COUNT(*) FROM JKMX"), "2");
-        EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 5);
+        EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), c.kkfhdm);
+        EXPECT_EQ(Stored(kSB0701.wysbh, "printf('%.2f', SJSE)"), c.sjse);
+        EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, c.jkzt);
+        // Waiting or unclear: never sent again until the bureau's verdict.
+        const bool open = std::string(c.kkfhdm) == "003" || std::string(c.kkfhdm) == "004";
+        auto again = LoadAll();
+        EXPECT_EQ(Pay(again) == -1 && Bureau().Received("6044").size() == 1, open || c.result == 0);
+        if (!open) continue;
+        // The scripted answer debited nothing: the bureau still owes all of it, so the
+        // verdict makes the batch payable.
+        EXPECT_EQ(FeedBackAll(), 0) << ErrorText();
+        EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "002");
+        EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 2);
+        EXPECT_EQ(ErrorText(),
+                  "[2024年05月][综合所得预扣预缴表]缴款失败，失败原因[税局未收到您的扣款请求，请重新尝试扣"
+                  "款操作。]！\r\n");
+    }
+}
+
+TEST_F(PayTaxTest, TheVerdictOfAWaitingDebitFollowsWhatTheBureauStillOwes) {
+    struct VerdictCase {
+        const char* name;
+        std::function<void()> arrange; // after the debit left the batches waiting
+        std::vector<const char*> codes;
+        std::vector<int32_t> jkzt;
+        std::vector<const char*> sjse;
+        int32_t result;
+    };
+    auto owes = [&](const char* yzpzxh, const char* line, const char* amount) {
+        for (auto& l : Bureau().Ledger().FindDeclarationByYzpzxh(kAgentDjxh, yzpzxh)->lines)
+            if (l.ybtskxh == line) l.ybtye = rtl::Currency::FromDouble(std::stod(amount));
+    };
+    const std::vector<VerdictCase> cases = {
+        {"debited: nothing owed any more", [] {}, {"000", "000"}, {1, 1}, {"151.50", "200.00"}, 0},
+        {"one owed in full again",
+         [&] { owes(kSB0702.yzpzxh, "1", "200.00"); },
+         {"000", "002"},
+         {1, 2},
+         {"151.50", "0.00"},
+         0},
+        {"partly owed: unclear",
+         [&] { owes(kSB0701.yzpzxh, "2", "51.50"); },
+         {"003", "000"},
+         {5, 1},
+         {"0.00", "200.00"},
+         0},
+        {"an unreadable amount owed: unclear",
+         [&] {
+             Bureau().Script(
+                 "6043", bureau::script::ReplyFiles(
+                             {{"SB_HEAD.xml", "<head/>"},
+                              {"qsxx.xml", "<taxML><yzxxGrid><yzxxGridlb><wysbh>W370102202405000001</wysbh>"
+                                           "<ybtse>1e3</ybtse></yzxxGridlb></yzxxGrid></taxML>"}}));
+         },
+         {"003", "000"},
+         {5, 1},
+         {"0.00", "200.00"},
+         0},
+        {"no answer: both wait",
+         [&] { Bureau().Script("6043", bureau::script::ReplyFiles({})); },
+         {"003", "003"},
+         {5, 5},
+         {"0.00", "0.00"},
+         -1},
+        {"a faulty arrears file: both wait",
+         [&] {
+             Bureau().Script(
+                 "6043", bureau::script::ReplyFiles({{"SB_HEAD.xml", "<head/>"}, {"qsxx.xml", "no <xml"}}));
+         },
+         {"003", "003"},
+         {5, 5},
+         {"0.00", "0.00"},
+         -1},
+        {"the ask fails: both wait",
+         [&] { Bureau().Script("6043", bureau::script::Fail(9001, "网关拒绝了请求")); },
+         {"003", "003"},
+         {5, 5},
+         {"0.00", "0.00"},
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // The bureau debits both, but its answer is lost on the way.
+        Bureau().Script("6044", {true, [](bureau::TReply& r) {
+                                     r.package.clear();
+                                     r.files.clear();
+                                 }});
+        auto items = NewBatches({kSB0701, kSB0702});
+        ASSERT_EQ(Pay(items), 1) << ErrorText();
+        c.arrange();
+        EXPECT_EQ(FeedBackAll(), c.result) << ErrorText();
+        for (size_t i = 0; i < 2; ++i) {
+            const char* wysbh = i == 0 ? kSB0701.wysbh : kSB0702.wysbh;
+            EXPECT_EQ(Stored(wysbh, "KKFHDM"), c.codes[i]) << wysbh;
+            EXPECT_EQ(Declaration(wysbh).JKZT, c.jkzt[i]) << wysbh;
+            EXPECT_EQ(Stored(wysbh, "printf('%.2f', SJSE)"), c.sjse[i]) << wysbh;
+        }
+        const auto asked = Bureau().Received("6043");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].wysbhList, std::string(kSB0701.wysbh) + "," + kSB0702.wysbh);
+        // Only a payable batch goes out again; a waiting one is never sent twice.
+        Bureau().ClearScripts();
+        Bureau().ClearReceived();
+        auto again = LoadAll();
+        Pay(again);
+        const bool anyPayable =
+            std::find(c.codes.begin(), c.codes.end(), std::string("002")) != c.codes.end();
+        EXPECT_EQ(Bureau().Received("6044").size(), anyPayable ? 1u : 0u);
     }
 }
 
@@ -414,4 +512,10 @@ TEST_F(PayTaxTest, AFailingWriteBackOfTheFeedbackKeepsTheBatchAwaitingIt) {
     auto again = LoadAll();
     EXPECT_EQ(Pay(again), -1);
     EXPECT_EQ(Bureau().Received("6044").size(), 1u);
+    // The bureau debited it: its verdict is debited, with what it owed.
+    EXPECT_EQ(FeedBackAll(), 0) << ErrorText();
+    EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "000");
+    EXPECT_EQ(Stored(kSB0701.wysbh, "printf('%.2f', SJSE)"), "151.50");
+    EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 1);
+    EXPECT_EQ(ErrorText(), "[2024年05月][综合所得预扣预缴表]缴款成功，扣款金额[151.50]！\r\n");
 }
