@@ -322,6 +322,9 @@ int32_t TTaxPayG3Manager::DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPt
             case EClaim::Lost:
                 lostLines += BatchTag(batch.Get()) + W(kLostClaimText) + u"\r\n";
                 break;
+            case EClaim::Invalid:
+                lostLines += BatchTag(batch.Get()) + W(g3::kInvalidCodeText) + u"\r\n";
+                break;
             case EClaim::Failed:
                 SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
                 return transaction.End(-1);

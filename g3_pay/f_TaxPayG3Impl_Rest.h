@@ -66,7 +66,10 @@ int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const
 
 // Claims a batch for sending to "sent, awaiting feedback" (compare and set on the stored row,
 // exactly one row; an insert for a batch no row holds yet). Inside the caller's transaction.
-enum class EClaim { Claimed, Lost, Failed };
+// Invalid: the stored code is none of the debit codes, so nothing sure is known of the row.
+enum class EClaim { Claimed, Lost, Invalid, Failed };
+inline constexpr char kInvalidCodeText[] =
+    "该报表的扣款返回代码无效，本次未发送扣款请求，请联系主管税务机关。";
 // `replaced`, when given, receives the stored code the claim replaced (nullopt: it inserted
 // the row).
 EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh,

@@ -19,6 +19,13 @@ using namespace g3test;
 
 namespace {
 
+std::string Quoted(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out;
+}
+
 class PayTaxTest : public G3Test {
 protected:
     void SetUp() override {
@@ -518,4 +525,34 @@ TEST_F(PayTaxTest, AFailingWriteBackOfTheFeedbackKeepsTheBatchAwaitingIt) {
     EXPECT_EQ(Stored(kSB0701.wysbh, "printf('%.2f', SJSE)"), "151.50");
     EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 1);
     EXPECT_EQ(ErrorText(), "[2024年05月][综合所得预扣预缴表]缴款成功，扣款金额[151.50]！\r\n");
+}
+
+TEST_F(PayTaxTest, AStoredRowWithAnInvalidCodeIsSkippedNamingItsDeclarationAndTheOthersArePaid) {
+    for (const char* code : {"x", "0", "00'2", "005", "X'FF'"}) {
+        for (bool loaded : {true, false}) {
+            SCOPED_TRACE(std::string(code) + (loaded ? " loaded" : " downloaded anew"));
+            TearDown();
+            SetUp();
+            const std::string value = std::string(code) == "X'FF'" ? code : "'" + Quoted(code) + "'";
+            Exec("INSERT INTO JKZB (KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, KKFHDM) VALUES (" +
+                 std::to_string(AgentId()) + ", '" + kSB0701.wysbh + "', '" + kSB0701.yzpzxh +
+                 "', '2024-05', 'SB0701', " + value + ")");
+            auto items = loaded ? LoadAll() : NewBatches({kSB0701});
+            AddBatch(items.Get(), kSB0702);
+            EXPECT_EQ(Pay(items), 0) << ErrorText();
+            EXPECT_EQ(
+                ErrorText(),
+                "[2024-05][SB0701]该报表的扣款返回代码无效，本次未发送扣款请求，请联系主管税务机关。\r\n"
+                "[2024年05月][分类所得代扣代缴表]缴款成功，扣款金额[200.00]！\r\n");
+            EXPECT_EQ(Stored(kSB0702.wysbh, "KKFHDM"), "000");
+            EXPECT_EQ(Cell("SELECT quote(KKFHDM) FROM JKZB WHERE WYSBH='" + std::string(kSB0701.wysbh) + "'"),
+                      std::string(code) == "X'FF'" ? code : "'" + Quoted(code) + "'");
+            auto received = Bureau().Received("6044");
+            ASSERT_EQ(received.size(), 1u);
+            std::vector<qorzip::TEntry> entries;
+            std::string error;
+            ASSERT_TRUE(qorzip::Unpack(received[0].packages[0].archive, entries, error)) << error;
+            EXPECT_EQ(entries[0].bytes.find(kSB0701.yzpzxh), std::string::npos);
+        }
+    }
 }
