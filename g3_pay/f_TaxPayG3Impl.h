@@ -69,6 +69,9 @@ void MergeLevyLine(ITaxPayG3PCItem* batch, const xml::Node& detail);
 // The debit flag of one voucher's result code: "1" debited ("000"), "0" not debited (only the
 // explicit "002"), "2" for anything else (also an absent code), which says nothing sure.
 char16_t DebitFlagOf(const std::string& code);
+// A receipt number of a debit added to the batch's numbers, joined with ","; a debit paid with
+// several tickets keeps them all.
+void AddReceiptNumber(ITaxPayG3PCItem* batch, const WideString& number);
 // The debit result code of a batch from its flags: "000", "001" or "002", and "004"
 // (undetermined) as soon as one voucher's result was unclear; 0, 2, -1 and 2 as the batch
 // result. Empty flags: empty code and result 0.

@@ -150,7 +150,7 @@ int32_t DealWithKKFK_JSON(TTaxPayG3Manager& m, ITaxPayG3PCItems* items, const js
         for (const auto& [voucher, found] : named) {
             const json::Value& e = *voucher;
             com::ComPtr<ITaxPayG3PCItem> batch(found);
-            if (e.Has("dzsphm")) batch->SetDZSPHM(W(g3::Trimmed(e, "dzsphm")));
+            if (e.Has("dzsphm")) g3::AddReceiptNumber(batch.Get(), W(g3::Trimmed(e, "dzsphm")));
             if (e.Has("kkfhmc")) batch->SetKKFHMC(W(g3::Trimmed(e, "kkfhmc")));
             const char16_t flag = g3::DebitFlagOf(g3::Trimmed(e, "kkfhdm"));
             batch->SetKKFHDM(batch->GetKKFHDM() + flag);

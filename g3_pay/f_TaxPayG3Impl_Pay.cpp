@@ -246,7 +246,7 @@ void MergeLevyLine(ITaxPayG3PCItem* batch, const xml::Node& detail) {
 }
 
 void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const xml::Node& voucher) {
-    if (xml::Node n = voucher.Child("dzsphm")) batch->SetDZSPHM(W(n.Text()));
+    if (xml::Node n = voucher.Child("dzsphm")) AddReceiptNumber(batch, W(rtl::Trim(n.Text())));
     if (xml::Node n = voucher.Child("kkfhmc")) batch->SetKKFHMC(W(n.Text()));
     const xml::Node code = voucher.Child("kkfhDm");
     const char16_t flag = DebitFlagOf(code ? rtl::Trim(code.Text()) : std::string());
@@ -257,6 +257,13 @@ void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const xml::Node& voucher) {
     batch->SetKKFKTBBZ(1);
     for (const xml::Node& detail : voucher.Child("szmxGrid").Children())
         MergeLevyLine(batch, detail);
+}
+
+void AddReceiptNumber(ITaxPayG3PCItem* batch, const WideString& number) {
+    if (number.empty()) return;
+    const WideString numbers = batch->GetDZSPHM();
+    if ((u"," + numbers + u",").find(u"," + number + u",") != WideString::npos) return;
+    batch->SetDZSPHM(numbers.empty() ? number : numbers + u"," + number);
 }
 
 char16_t DebitFlagOf(const std::string& code) {

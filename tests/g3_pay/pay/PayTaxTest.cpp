@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "Bureau.h"
 #include "G3Fixture.h"
+#include "rtl/DateUtils.h"
 #include "zip/Archive.h"
 
 using namespace g3test;
@@ -555,4 +557,19 @@ TEST_F(PayTaxTest, AStoredRowWithAnInvalidCodeIsSkippedNamingItsDeclarationAndTh
             EXPECT_EQ(entries[0].bytes.find(kSB0701.yzpzxh), std::string::npos);
         }
     }
+}
+
+TEST_F(PayTaxTest, ADebitPaidWithSeveralTicketsKeepsEveryReceiptNumberAndItsDate) {
+    // Two levy lines: the bureau debits each with a ticket of its own.
+    auto items = NewBatches({kSB0701});
+    const double before = rtl::Now();
+    ASSERT_EQ(Pay(items), 0) << ErrorText();
+    ASSERT_EQ(Bureau().Ledger().payments.size(), 1u);
+    const std::string tickets = Bureau().Ledger().payments[0].dzsphm;
+    ASSERT_NE(tickets.find(','), std::string::npos) << tickets;
+    EXPECT_EQ(Stored(kSB0701.wysbh, "DZSPHM"), tickets);
+    EXPECT_EQ(rtl::U8(At(items.Get(), 0)->GetDZSPHM()), tickets);
+    // The batch carries the date it was debited, not the empty date.
+    EXPECT_GE(static_cast<double>(At(items.Get(), 0)->GetJKRQ()), std::floor(before));
+    EXPECT_NE(Stored(kSB0701.wysbh, "JKRQ").substr(0, 10), "1899-12-30");
 }
