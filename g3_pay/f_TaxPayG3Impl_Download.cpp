@@ -1,6 +1,7 @@
 // Downloads: the arrears of declared, unpaid declarations become batches with levy items (6043
 // over the file exchange for plain declarations, J142 for cloud ones), the agent's agreements
 // replace the stored ones (J143), and the accounts a payer may pay from (J143 and J173).
+#include <charconv>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -138,8 +139,14 @@ void FillFromJson(ITaxPayG3ZSPMItem* z, const json::Value& e) {
     z->SetVERSION(W(text("version")));
 }
 
-bool AllDigits(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+// Whether a text read back as a JSON number gives the same text: digits without a leading
+// zero that fit the widest integer a reader keeps exactly.
+bool RoundTripsAsNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.size() > 1 && text[0] == '0') return false;
+    uint64_t value = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
 
 class TDownload {
@@ -271,8 +278,9 @@ public:
                 IQOR_DeclareInfo* info = it->Get();
                 if (!TakesPart(info, cond) || !info->GetIsCloud() || info->GetSBXH().empty()) continue;
                 const std::string sbxh = U8(info->GetSBXH());
-                // Digits go as a number, as the bureau expects; anything else stays a string.
-                if (AllDigits(sbxh))
+                // Digits go as a number, as the bureau expects, when the number reads back as
+                // the same text; anything else stays a string.
+                if (RoundTripsAsNumber(sbxh))
                     w.Raw(sbxh);
                 else
                     w.String(sbxh);

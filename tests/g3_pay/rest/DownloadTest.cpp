@@ -180,3 +180,37 @@ TEST_F(G3DownloadTest, PayerAccountsComeFromTheAgreementsAndTheRegisteredAccount
 }
 
 } // namespace
+
+TEST_F(G3DownloadTest, AnSbxhGoesAsANumberOnlyWhenItReadsBackAsTheSameText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"10013701000000600001", "10013701000000600001"},
+        {"0012345", "\"0012345\""},
+        {"99999999999999999999", "\"99999999999999999999\""},
+        {"0", "0"},
+        {"S1", "\"S1\""},
+    };
+    for (const auto& [sbxh, sent] : cases) {
+        SCOPED_TRACE(sbxh);
+        Restart();
+        Bureau().ClearReceived();
+        if (sbxh != kCloudSbxh) {
+            host::TDeclareRecord cloud;
+            cloud.KJYWRID = AgentId();
+            cloud.DJXH = kAgentDjxh;
+            cloud.WYSBH = "W-" + sbxh;
+            cloud.BBLB = "SB0701";
+            cloud.SDYF = "2024-07";
+            cloud.ISCLOUD = true;
+            cloud.SBXH = sbxh;
+            Services().Declarations().Add(cloud);
+        }
+        auto cond =
+            Condition(sbxh == kCloudSbxh ? "2024-06" : "2024-07", sbxh == kCloudSbxh ? "2024-06" : "2024-07");
+        com::ComPtr<ITaxPayG3PCItems> items;
+        Manager().DownLoadMX(items, cond.Get(), nullptr);
+        EXPECT_NE(ErrorCode(), 1000001) << ErrorText();
+        auto asked = Bureau().Received("J142");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].body.find("\"sbxhs\":[" + sent + "]"), std::string::npos) << asked[0].body;
+    }
+}
