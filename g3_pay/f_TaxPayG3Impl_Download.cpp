@@ -82,16 +82,13 @@ void AddToSums(ITaxPayG3PCItem* batch, ITaxPayG3ZSPMItem* item, bool lateFee) {
 rtl::Currency Number(const std::string& text) {
     return g3::BureauAmount(text);
 }
-// A rate given as a fraction, as a percentage (not rounded).
+// A rate given as a fraction, as a percentage (not rounded); 0 when it is not a plain decimal.
 rtl::Currency Percent(const std::string& text) {
-    try {
-        size_t used = 0;
-        const std::string t = rtl::Trim(text);
-        const double v = t.empty() ? 0 : std::stod(t, &used);
-        return rtl::Currency::FromDouble(used == t.size() ? v * 100 : 0);
-    } catch (...) {
-        return {};
-    }
+    const std::string t = rtl::Trim(text);
+    if (!g3::PlainAmount(t)) return {};
+    double value = 0;
+    std::from_chars(t.data(), t.data() + t.size(), value);
+    return rtl::Currency::FromDouble(value * 100);
 }
 rtl::TDate Day(const std::string& text) {
     return StrToDateTimeDefEx(rtl::Trim(text), rtl::MinDateTime);
@@ -200,6 +197,13 @@ public:
                 m_.SetError(kIllegalCode, kIllegalText);
                 return -1;
             }
+            // A negative amount owed or paid makes the file illegal, before anything is read.
+            for (const xml::Node& e : grid.Children())
+                for (const char* name : {"ybtse", "yjse"})
+                    if (g3::IsNegativeAmount(e.Child(name).Text())) {
+                        m_.SetError(kIllegalCode, kIllegalText);
+                        return -1;
+                    }
             items->Clear();
             com::ComPtr<IQOR_DeclareInfos> infos;
             // Declarations are loaded once for the file; a failure is the download's failure.

@@ -81,7 +81,15 @@ std::optional<xml::Document> ReadVoucherFile(TTaxPayG3Manager& m, const WideStri
         return std::nullopt;
     }
     xml::Document doc = LoadVoucherFile(fileName);
-    if (doc.HasRoot()) return doc;
+    // A negative amount paid makes the voucher file illegal: nothing of it is put out.
+    bool negative = false;
+    if (doc.HasRoot())
+        for (const xml::Node& row : VoucherRows(doc)) {
+            negative = negative || IsNegativeAmount(row.Child("yjse").Text());
+            for (const xml::Node& levy : row.Child("szxxGrid").Children())
+                negative = negative || IsNegativeAmount(levy.Child("sjje").Text());
+        }
+    if (doc.HasRoot() && !negative) return doc;
     m.SetError(badCode, badText);
     return std::nullopt;
 }

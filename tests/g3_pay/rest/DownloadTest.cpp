@@ -115,6 +115,13 @@ TEST_F(G3DownloadTest, BadAnswersAndNothingToAskGiveClearResults) {
         {"6043 without lines", "2024-05", "2024-05", "6043",
          bureau::script::ReplyFiles({{"SB_HEAD.xml", "<head/>"}, {"qsxx.xml", "<taxML><yzxxGrid/></taxML>"}}),
          2006005, "处理欠税明细信息出错！具体信息：欠税明细文件非法！"},
+        {"6043 a negative amount paid", "2024-05", "2024-05", "6043",
+         bureau::script::ReplyFiles(
+             {{"SB_HEAD.xml", "<head/>"},
+              {"qsxx.xml", "<taxML><yzxxGrid><yzxxGridlb><wysbh>" + std::string(kSB0702.wysbh) +
+                               "</wysbh><ybtse>5</ybtse><yjse>-1000.00</yjse></yzxxGridlb>"
+                               "</yzxxGrid></taxML>"}}),
+         2006005, "处理欠税明细信息出错！具体信息：欠税明细文件非法！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,5 +219,34 @@ TEST_F(G3DownloadTest, AnSbxhGoesAsANumberOnlyWhenItReadsBackAsTheSameText) {
         auto asked = Bureau().Received("J142");
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_NE(asked[0].body.find("\"sbxhs\":[" + sent + "]"), std::string::npos) << asked[0].body;
+    }
+}
+
+TEST_F(G3DownloadTest, AmountsAndRatesOfTheArrearsFileAreReadAsPlainDecimals) {
+    struct Case {
+        const char* ybtse;
+        const char* sl1;
+        double owed, rate;
+    };
+    const std::vector<Case> cases = {
+        {"12.345", "0.2", 12.35, 20}, {"0x10", "0x1", 0, 0},  {"1e3", "1e-1", 0, 0},
+        {"NaN", "NaN", 0, 0},         {"1e300", "inf", 0, 0}, {" 7 ", " 0.03 ", 7, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ybtse);
+        const std::string file = "<taxML><yzxxGrid><yzxxGridlb><wysbh>" + std::string(kSB0702.wysbh) +
+                                 "</wysbh><ybtse>" + c.ybtse + "</ybtse><sl1>" + c.sl1 +
+                                 "</sl1></yzxxGridlb></yzxxGrid></taxML>";
+        Bureau().ClearScripts();
+        Bureau().Script("6043", bureau::script::ReplyFiles({{"SB_HEAD.xml", "<head/>"}, {"qsxx.xml", file}}));
+        com::ComPtr<ITaxPayG3PCItems> items;
+        ASSERT_EQ(Download(items, "2024-05", "2024-05"), 0) << ErrorText();
+        auto batch = At(items.Get(), 0);
+        EXPECT_EQ(batch->GetYBTSE(), rtl::Currency::FromDouble(c.owed));
+        com::ComPtr<ITaxPayG3ZSPMItems> zspms;
+        batch->GetZSPMs(&zspms);
+        com::ComPtr<ITaxPayG3ZSPMItem> line;
+        zspms->GetItem(0, &line);
+        EXPECT_EQ(line->GetSL(), rtl::Currency::FromDouble(c.rate));
     }
 }
