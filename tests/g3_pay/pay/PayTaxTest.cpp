@@ -573,3 +573,35 @@ TEST_F(PayTaxTest, ADebitPaidWithSeveralTicketsKeepsEveryReceiptNumberAndItsDate
     EXPECT_GE(static_cast<double>(At(items.Get(), 0)->GetJKRQ()), std::floor(before));
     EXPECT_NE(Stored(kSB0701.wysbh, "JKRQ").substr(0, 10), "1899-12-30");
 }
+
+TEST_F(PayTaxTest, AFailingPutBackRaisesWithTheDatabasesReasonAndTheBatchKeepsWaiting) {
+    for (const char* statement : {"DELETE", "UPDATE"}) {
+        SCOPED_TRACE(statement);
+        TearDown();
+        SetUp();
+        // An update puts back a loaded row; a delete takes away a row the claim made.
+        const bool loaded = std::string(statement) == "UPDATE";
+        if (loaded) {
+            SetBalance("0");
+            auto first = NewBatches({kSB0701});
+            ASSERT_EQ(Pay(first), -1);
+            SetBalance("1000");
+        }
+        Exec(std::string("CREATE TRIGGER Full BEFORE ") + statement + " ON JKZB WHEN old.KKFHDM = '003'" +
+             (loaded ? " AND new.KKFHDM <> '003'" : "") +
+             " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        Bureau().Script("6044", bureau::script::Fail(-1, "网关拒绝了请求"));
+        auto items = loaded ? LoadAll() : NewBatches({kSB0701});
+        EXPECT_EQ(Pay(items), -1);
+        EXPECT_EQ(ErrorCode(), 1000001);
+        EXPECT_NE(ErrorText().find("database or disk is full"), std::string::npos) << ErrorText();
+        EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "003");
+        EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 5);
+        EXPECT_EQ(At(items.Get(), 0)->GetKKFHDM(), u"003");
+        EXPECT_FALSE(Db().InTransaction());
+        // Its verdict, once the disk has room: nothing was debited, so it is payable again.
+        Exec("DROP TRIGGER Full");
+        EXPECT_EQ(FeedBackAll(), 0) << ErrorText();
+        EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "002");
+    }
+}
