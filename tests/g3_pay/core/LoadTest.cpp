@@ -92,7 +92,7 @@ TEST_F(LoadTest, LevyItemsMakeTheTaxDueAndFillThePaidAmountOfAPaidBatch) {
     Batch("W2", "000", "2024-05", "0");
     Levy("W2", 1, "100", "0", "100");
     Levy("W2", 2, "50", "0", "50");
-    Batch("W3", "003", "2024-05", "0");
+    Batch("W3", "003", "2024-05", "12.5");
     Levy("W3", 1, "100", "0", "100");
     auto items = Load(0);
     ASSERT_EQ(items->Count(), 3);
@@ -100,7 +100,8 @@ TEST_F(LoadTest, LevyItemsMakeTheTaxDueAndFillThePaidAmountOfAPaidBatch) {
     EXPECT_EQ(At(items.Get(), 0)->GetSJSE(), rtl::Currency());
     EXPECT_EQ(At(items.Get(), 1)->GetSJSE(), rtl::Currency::FromInt(150))
         << "a paid batch shows what its items paid";
-    EXPECT_EQ(At(items.Get(), 2)->GetSJSE(), rtl::Currency()) << "one awaiting feedback keeps its own";
+    EXPECT_EQ(At(items.Get(), 2)->GetSJSE(), rtl::Currency::FromDouble(12.5))
+        << "one awaiting feedback keeps its own";
     com::ComPtr<ITaxPayG3ZSPMItems> zspms;
     At(items.Get(), 0)->GetZSPMs(&zspms);
     ASSERT_EQ(zspms->Count(), 2);

@@ -305,6 +305,13 @@ TEST_F(PayTaxTest, EveryFeedbackAnswerEndsInAStoredStateAndOnlyTheBureausVerdict
         {"-5 debited", answer(file(y, debited, "<sjse>-5</sjse>")), -1, 2006005, "003", 5, "0.00"},
         {"-5 owed", answer(file(y, debited, "", "<ybtse>-5</ybtse>")), -1, 2006005, "003", 5, "0.00"},
         {"a voucher of no batch", answer(file("Y9", debited, "")), -1, 2006012, "003", 5, "0.00"},
+        {"a head in other letters",
+         {{"sb_head.XML", "<head/>"}, {"kkfk.xml", file(y, debited, "<sjse>151.50</sjse>")}},
+         0,
+         0,
+         "000",
+         1,
+         "151.50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -604,4 +611,38 @@ TEST_F(PayTaxTest, AFailingPutBackRaisesWithTheDatabasesReasonAndTheBatchKeepsWa
         EXPECT_EQ(FeedBackAll(), 0) << ErrorText();
         EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "002");
     }
+}
+
+TEST_F(PayTaxTest, EveryValueOfABatchAndItsLevyItemsGoesIntoItsOwnColumn) {
+    auto items = NewBatches({kSB0701});
+    auto batch = At(items.Get(), 0);
+    batch->SetJKQX(StrToDateTimeEx("2024-06-15"));
+    com::ComPtr<ITaxPayG3ZSPMItems> zspms;
+    batch->GetZSPMs(&zspms);
+    com::ComPtr<ITaxPayG3ZSPMItem> first;
+    zspms->GetItem(0, &first);
+    first->SetZNJ(rtl::Currency::FromDouble(1.25));
+    first->SetZNTS(rtl::Currency::FromDouble(7));
+    first->SetJKQX(StrToDateTimeEx("2024-06-20"));
+    first->SetSKSSQ_Q(StrToDateTimeEx("2024-05-01"));
+    first->SetSKSSQ_Z(StrToDateTimeEx("2024-05-31"));
+    ASSERT_EQ(Pay(items), 0) << ErrorText();
+    EXPECT_EQ(Stored(kSB0701.wysbh, "substr(JKQX, 1, 10)"), "2024-06-15");
+    EXPECT_NE(Stored(kSB0701.wysbh, "substr(JKRQ, 1, 10)"), "2024-06-15");
+    EXPECT_EQ(Rows("SELECT printf('%.2f', ZNJ), printf('%.2f', ZNTS), substr(JKQX, 1, 10) FROM JKMX "
+                   "WHERE YZPZMXXH=1"),
+              (std::vector<std::vector<std::string>>{{"1.25", "7.00", "2024-06-20"}}));
+}
+
+TEST_F(PayTaxTest, TheRequestFileEscapesWhatAStoredCodeHolds) {
+    auto items = NewBatches({kSB0701});
+    At(items.Get(), 0)->SetYZPZXH(u"Y1&<2>\"'");
+    Pay(items);
+    auto received = Bureau().Received("6044");
+    ASSERT_EQ(received.size(), 1u);
+    std::vector<qorzip::TEntry> entries;
+    std::string error;
+    ASSERT_TRUE(qorzip::Unpack(received[0].packages[0].archive, entries, error)) << error;
+    EXPECT_NE(entries[0].bytes.find("<yzpzxh>Y1&amp;&lt;2&gt;&quot;&apos;</yzpzxh>"), std::string::npos)
+        << entries[0].bytes;
 }
