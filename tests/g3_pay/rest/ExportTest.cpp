@@ -2,6 +2,8 @@
 // file in code page 936, and the refusals of bad requests.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "HostExportInfo.h"
@@ -119,9 +121,23 @@ TEST_F(G3ExportTest, BadRequestsAreRefusedWithAText) {
     }
     EXPECT_EQ(Manager().ExprotObjects(nullptr, nullptr), -1);
     EXPECT_EQ(ErrorText(), "参数[AInfo]为空)");
+    // A save that fails leaves no notice file behind, where a successful one leaves its own.
+    ASSERT_EQ(Export("LSCX_PC", items.Get(), Target("x.xlsx")), 0) << ErrorText();
+    const std::filesystem::path folder = std::filesystem::path(ErrorText()).parent_path();
+    // This process's notice files only: the folder is shared.
+    const std::string own = "qor-" + std::to_string(::getpid()) + "-";
+    auto notices = [&] {
+        size_t n = 0;
+        for (auto& entry : std::filesystem::directory_iterator(folder))
+            n += entry.path().extension() == ".~tmp" && entry.path().filename().string().rfind(own, 0) == 0;
+        return n;
+    };
+    const size_t before = notices();
+    ASSERT_GE(before, 1u);
     Services().Excel().FailNextSave();
     EXPECT_EQ(Export("LSCX_PC", items.Get(), Target("x.xlsx")), -1);
     EXPECT_EQ(ErrorCode(), 1);
+    EXPECT_EQ(notices(), before);
 }
 
 } // namespace
