@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "G3Fixture.h"
+#include "f_BusinessIntf_Text.h"
 #include "f_TaxPayG3Impl.h"
 
 using namespace g3test;
@@ -237,7 +238,17 @@ TEST_F(WriteBackTest, BatchesAreInsertedOnceAndUpdatedAfterwardsWithTheirFirstAg
     zspms->AddNew(&levy);
     levy->SetWYSBH(u"W1");
     levy->SetYBTSE(rtl::Currency::FromDouble(2.675));
+    levy->SetZNJ(rtl::Currency::FromDouble(1.25));
+    levy->SetZNTS(rtl::Currency::FromDouble(7));
+    levy->SetJKQX(StrToDateTimeEx("2024-06-20"));
+    batch->SetJKRQ(StrToDateTimeEx("2024-06-03"));
+    batch->SetJKQX(StrToDateTimeEx("2024-06-15"));
     ASSERT_EQ(Own().UpdateJKZB(items.Get(), first.Get()), 0) << OwnText();
+    // Inserted: each value in its own column.
+    EXPECT_EQ(Rows("SELECT substr(JKRQ, 1, 10), substr(JKQX, 1, 10) FROM JKZB"),
+              (std::vector<std::vector<std::string>>{{"2024-06-03", "2024-06-15"}}));
+    EXPECT_EQ(Rows("SELECT printf('%.2f', ZNJ), printf('%.2f', ZNTS), substr(JKQX, 1, 10) FROM JKMX"),
+              (std::vector<std::vector<std::string>>{{"1.25", "7.00", "2024-06-20"}}));
     batch->SetYZPZXH(u"CHANGED");
     batch->SetKKFHDM(u"000");
     ASSERT_EQ(Own().UpdateJKZB(items.Get(), second.Get()), 0) << OwnText();
