@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -44,7 +45,7 @@ std::string StringItem(const xml::Node& item) {
     return text;
 }
 
-constexpr int kMaxColumns = 16384;
+constexpr int kMaxColumns = 16384, kMaxRows = 1048576; // the format's own bounds
 
 // "B12" to (row 11, column 1); "$B$12" reads the same.
 bool CellRef(const std::string& ref, int& row, int& col) {
@@ -56,9 +57,11 @@ bool CellRef(const std::string& ref, int& row, int& col) {
         col = col * 26 + (ref[i++] - 'A' + 1);
     if (i < ref.size() && ref[i] == '$') ++i;
     if (i == first || i == ref.size() || col > kMaxColumns) return false;
-    row = std::atoi(ref.c_str() + i) - 1;
+    const long number = std::strtol(ref.c_str() + i, nullptr, 10);
+    if (number < 1 || number > kMaxRows) return false;
+    row = static_cast<int>(number) - 1;
     --col;
-    return row >= 0;
+    return true;
 }
 
 // "A1:C2"; a single cell is no merged range.
