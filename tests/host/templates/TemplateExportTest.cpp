@@ -92,8 +92,9 @@ TEST_F(TemplateExportTest, EachListIsReadBackWithItsHeadingsAboveTheRows) {
     for (const TListCase& c : cases) {
         SCOPED_TRACE(c.kind);
         const std::string file = Target(std::string(c.kind) + ".xlsx");
-        com::IInterface* data = std::string(c.kind) == "LSCX_MX" ? static_cast<com::IInterface*>(levy.Get())
-                                                                 : static_cast<com::IInterface*>(batches.Get());
+        com::IInterface* data = std::string(c.kind) == "LSCX_MX"
+                                    ? static_cast<com::IInterface*>(levy.Get())
+                                    : static_cast<com::IInterface*>(batches.Get());
         ASSERT_EQ(Export(c.kind, data, file), 0) << ErrorText();
         const auto sheets = xlsxprobe::Read(file);
         ASSERT_EQ(sheets.size(), 1u);
@@ -112,16 +113,18 @@ std::string VoucherFile(const std::vector<TVoucherRow>& rows) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><taxML><jkxxGrid>";
     for (const TVoucherRow& r : rows)
         xml += "<jkxxGridlb><dzsphm>" + r.dzsphm + "</dzsphm><yjse>" + r.yjse + "</yjse><cnyjse>" + r.cnyjse +
-               "</cnyjse><jkqx>2024-06-15</jkqx><szxxGrid><szxxGridlb><zsxmMc>" + r.item + "</zsxmMc><zspmMc>" +
-               r.subItem + "</zspmMc><sjje>" + r.yjse + "</sjje></szxxGridlb></szxxGrid></jkxxGridlb>";
+               "</cnyjse><jkqx>2024-06-15</jkqx><szxxGrid><szxxGridlb><zsxmMc>" + r.item +
+               "</zsxmMc><zspmMc>" + r.subItem + "</zspmMc><sjje>" + r.yjse +
+               "</sjje></szxxGridlb></szxxGrid></jkxxGridlb>";
     return xml + "</jkxxGrid></taxML>";
 }
 
 TEST_F(TemplateExportTest, AVoucherOfThreeRowsLeavesThreeSheetsWithLabelsAndValues) {
     Host().GlobalAccess().PeriodInfo().SetCurrentSDYF(u"2024-05");
-    const std::vector<TVoucherRow> rows{{"337000000000000001", "200.00", "贰佰元整", "个人所得税", "工资薪金所得"},
-                                        {"337000000000000002", "51.50", "伍拾壹元伍角", "个人所得税", "劳务报酬所得"},
-                                        {"337000000000000003", "1.00", "壹元整", "印花税", "借款合同"}};
+    const std::vector<TVoucherRow> rows{
+        {"337000000000000001", "200.00", "贰佰元整", "个人所得税", "工资薪金所得"},
+        {"337000000000000002", "51.50", "伍拾壹元伍角", "个人所得税", "劳务报酬所得"},
+        {"337000000000000003", "1.00", "壹元整", "印花税", "借款合同"}};
     Bureau().Script("6060", bureau::script::ReplyFiles({{"SB_HEAD.xml", "<head><fhdm>0000</fhdm></head>"},
                                                         {"yhjkpz.xml", VoucherFile(rows)}}));
     com::ComPtr<ITaxPayYHDJKPZItems> loaded, one;
