@@ -23,7 +23,13 @@ void THostFileViewer::ShowFile(const WideString& fileName, const WideString& but
 
 // Asked for before each export opens its template, so one a person deleted comes back.
 WideString THostSysConfig::GetExcelTemplateDir() {
-    if (!excelTemplateDir_.empty()) templateProblems_ = EnsureExcelTemplates(rtl::U8(excelTemplateDir_));
+    if (excelTemplateDir_.empty()) return excelTemplateDir_;
+    std::vector<std::string> problems = EnsureExcelTemplates(rtl::U8(excelTemplateDir_));
+    // Once per new set, not once per export.
+    if (problems != templateProblems_ && problemLog_)
+        for (const std::string& line : problems)
+            problemLog_(line);
+    templateProblems_ = std::move(problems);
     return excelTemplateDir_;
 }
 

@@ -182,8 +182,10 @@ public:
     // Each of these folders ends with a path separator (added when missing); empty until set.
     void SetExcelTemplateDir(const std::string& folder) { excelTemplateDir_ = Folder(folder); }
     void SetReportDir(const std::string& folder) { reportDir_ = Folder(folder); }
-    // What kept a template from being written the last time the folder was asked for.
+    // What kept a template from being written the last time the folder was asked for; each new
+    // set of problems also goes to the log, if one is given.
     const std::vector<std::string>& ExcelTemplateProblems() const { return templateProblems_; }
+    void SetTemplateProblemLog(std::function<void(const std::string&)> log) { problemLog_ = std::move(log); }
 
 private:
     static WideString Folder(const std::string& folder) {
@@ -191,6 +193,7 @@ private:
     }
     WideString excelTemplateDir_, reportDir_, tempDir_;
     std::vector<std::string> templateProblems_;
+    std::function<void(const std::string&)> problemLog_;
 };
 
 class THostSysParams : public com::Implements<ISysParams> {

@@ -57,6 +57,10 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.folders_ = new THostFolders();
     s.folders_->SetExcelTemplateDir(
         ExcelTemplateFolder(options.databasePath, rtl::U8(s.folders_->GetTempDir())));
+    // Into the host's record, which the host program also writes to its log file.
+    com::ComPtr<TRecordingDebugger> debugger(&host.Debugger());
+    s.folders_->SetTemplateProblemLog(
+        [debugger](const std::string& line) { debugger->RecordHostStep(line); });
     s.excel_ = new THostExcelService();
     s.decFeed_ = new THostDecFeedManager();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));

@@ -201,6 +201,12 @@ TEST(HostExcelTemplates, AFolderThatCannotBeMadeIsNamedWithTheTemplatesItLacks) 
     ASSERT_EQ(problems.size(), kTemplates.size());
     EXPECT_EQ(problems[0].rfind("无法写入表格模板 " + (folder / "templates") + "/", 0), 0u) << problems[0];
     EXPECT_EQ(testfiles::ReadAll(folder / "templates"), "a file where the folder goes");
+    // The host's log has them once, however often an export asks.
+    services.Folders().GetExcelTemplateDir();
+    std::vector<std::string> logged;
+    for (const std::string& line : host.Debugger().Messages("Host"))
+        if (line.rfind("无法写入表格模板", 0) == 0) logged.push_back(line);
+    EXPECT_EQ(logged, problems);
 }
 
 TEST(HostExcelTemplates, AnInMemoryDatabaseKeepsThemInTheHostsTemporaryFolder) {
