@@ -439,13 +439,13 @@ int32_t STDCALL TSCJYTaxPayManager::ExportWSZM(IExportJob* job, IProgressView* v
         // The chosen folder: a name is always put inside it.
         std::string folder = U8(job->GetFileName());
         if (!folder.empty() && folder.back() != '/') folder += '/';
-        // Every file not written, and every entry left out, is a line of the failure.
-        std::string failures;
         if (std::string reason; !folder.empty() && !MakeFolder(folder, reason)) {
             SetError(scjy::kBusinessCode, reason);
             LogError(LogTag(kExportWSZM) + reason);
             return -1;
         }
+        // Every file not written, and every entry left out, is a line of the failure.
+        std::string failures;
         std::unordered_map<std::string, int32_t> used;
         used.reserve(256);
         com::ComPtr<IProgressView> progress = EnsureProgressView(view);
