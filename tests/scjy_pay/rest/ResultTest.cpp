@@ -1,5 +1,6 @@
-// Payment results (J147): the answer mapping onto one item, and the same verdicts whether a
-// list goes one by one (below ten) or through one batch (ten and more, answers out of order).
+// Payment results (J147): the answer mapping onto one item, the exact lines of a run, and the
+// same verdicts whether a list goes one by one (below ten) or through one batch (ten and more,
+// answers out of order), with the failures that end a batch.
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
