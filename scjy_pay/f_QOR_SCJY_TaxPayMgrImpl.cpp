@@ -4,7 +4,6 @@
 #include "f_QOR_SCJY_TaxPayMgrImpl.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <map>
 #include <stdexcept>
@@ -91,35 +90,36 @@ constexpr std::initializer_list<const char16_t*> kSFXYColumns = {
     u"YHHBMC", u"YHYYWDDM",   u"XZQHSZDM", u"QSYHHH",     u"KHYHHH", u"JKZH",
     u"JKZHMC", u"SFXYZTDM",   u"SFXYYZXX", u"SFXYYZTGRQ", u"PKBZ",   u"SJTBSJ"};
 
-// One stored agreement's texts, in the order of kSFXYColumns.
-using TAgreementRow = std::array<WideString, 18>;
-
-TAgreementRow ReadAgreement(const TRowReader& row) {
-    TAgreementRow texts;
-    for (size_t i = 0; i < texts.size(); ++i)
-        texts[i] = row.Text(i);
-    return texts;
+void FillAgreement(TSCJYSFXYItem& a, const TRowReader& row) {
+    WideString* fields[] = {&a.NSRID,  &a.SFXYDJUUID, &a.DJXH,     &a.SKSSSWJGDM, &a.SFXYH,  &a.YHHBDM,
+                            &a.YHHBMC, &a.YHYYWDDM,   &a.XZQHSZDM, &a.QSYHHH,     &a.KHYHHH, &a.JKZH,
+                            &a.JKZHMC, &a.SFXYZTDM,   &a.SFXYYZXX, &a.SFXYYZTGRQ, &a.PKBZ,   &a.SJTBSJ};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = row.TextNow(i);
 }
 
-void FillAgreement(ISCJYSFXYItem* a, const TAgreementRow& t) {
-    a->SetNSRID(t[0]);
-    a->SetSFXYDJUUID(t[1]);
-    a->SetDJXH(t[2]);
-    a->SetSKSSSWJGDM(t[3]);
-    a->SetSFXYH(t[4]);
-    a->SetYHHBDM(t[5]);
-    a->SetYHHBMC(t[6]);
-    a->SetYHYYWDDM(t[7]);
-    a->SetXZQHSZDM(t[8]);
-    a->SetQSYHHH(t[9]);
-    a->SetKHYHHH(t[10]);
-    a->SetJKZH(t[11]);
-    a->SetJKZHMC(t[12]);
-    a->SetSFXYZTDM(t[13]);
-    a->SetSFXYYZXX(t[14]);
-    a->SetSFXYYZTGRQ(t[15]);
-    a->SetPKBZ(t[16]);
-    a->SetSJTBSJ(t[17]);
+// An agreement of its own with the same texts.
+com::ComPtr<ISCJYSFXYItem> CopyOf(const TSCJYSFXYItem& a) {
+    com::ComPtr<TSCJYSFXYItem> c(new TSCJYSFXYItem());
+    c->NSRID = a.NSRID;
+    c->SFXYDJUUID = a.SFXYDJUUID;
+    c->DJXH = a.DJXH;
+    c->SKSSSWJGDM = a.SKSSSWJGDM;
+    c->SFXYH = a.SFXYH;
+    c->YHHBDM = a.YHHBDM;
+    c->YHHBMC = a.YHHBMC;
+    c->YHYYWDDM = a.YHYYWDDM;
+    c->XZQHSZDM = a.XZQHSZDM;
+    c->QSYHHH = a.QSYHHH;
+    c->KHYHHH = a.KHYHHH;
+    c->JKZH = a.JKZH;
+    c->JKZHMC = a.JKZHMC;
+    c->SFXYZTDM = a.SFXYZTDM;
+    c->SFXYYZXX = a.SFXYYZXX;
+    c->SFXYYZTGRQ = a.SFXYYZTGRQ;
+    c->PKBZ = a.PKBZ;
+    c->SJTBSJ = a.SJTBSJ;
+    return c;
 }
 
 constexpr std::initializer_list<const char16_t*> kJKZBColumns = {
@@ -401,12 +401,18 @@ struct TSCJYTaxPayManager::TLoadAttachments {
         }
     }
 
-    // The agreements' texts are read once; each item gets agreements of its own made from
-    // them, since a caller may change one item's agreement through its list.
+    // The agreements are read once. Each item gets agreements of its own, since a caller may
+    // change one item's agreement through its list: the first item of an investor takes the
+    // ones read, the others copies of them, made before the load returns and so before anyone
+    // can change the ones read.
+    struct TAgreementRange {
+        size_t first, end; // in agreementRows
+        bool handedOut = false;
+    };
     TRead agreementsRead;
-    std::vector<TAgreementRow> agreementRows;               // by NSRID, then rowid
-    std::vector<std::pair<size_t, size_t>> agreementRanges; // [first, end) in agreementRows
-    TTextIndex agreementsOf;                                // NSRID: its entry in agreementRanges
+    std::vector<com::ComPtr<TSCJYSFXYItem>> agreementRows; // by NSRID, then rowid
+    std::vector<TAgreementRange> agreementRanges;
+    TTextIndex agreementsOf; // NSRID: its entry in agreementRanges
 
     TRead lastUsedRead;
     std::vector<TTextIndex::TSpan> lastUsed; // SFXYDJUUID texts among lastUsedOf's
@@ -509,15 +515,17 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                 TRowReader row(query.Get(), kSFXYColumns);
                 loaded.agreementRows.reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
                 for (query->First(); !query->Eof(); query->Next()) {
-                    loaded.agreementRows.push_back(ReadAgreement(row));
+                    com::ComPtr<TSCJYSFXYItem> agreement(new TSCJYSFXYItem());
+                    FillAgreement(*agreement.Get(), row);
+                    loaded.agreementRows.push_back(agreement);
                     const size_t end = loaded.agreementRows.size();
-                    const WideString& nsrid = loaded.agreementRows.back()[0];
+                    const WideString& nsrid = agreement->NSRID;
                     if (const uint32_t* at = loaded.agreementsOf.Find(nsrid)) {
-                        loaded.agreementRanges[*at].second = end;
+                        loaded.agreementRanges[*at].end = end;
                     } else {
                         loaded.agreementsOf.Insert(nsrid,
                                                    static_cast<uint32_t>(loaded.agreementRanges.size()));
-                        loaded.agreementRanges.emplace_back(end - 1, end);
+                        loaded.agreementRanges.push_back({end - 1, end});
                     }
                 }
             });
@@ -534,12 +542,14 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
             }
             const uint32_t* found = loaded.agreementsOf.Find(item->GetNSRID());
             if (!found) return;
-            const auto& range = loaded.agreementRanges[*found];
-            for (size_t r = range.first; r < range.second; ++r) {
-                com::ComPtr<ISCJYSFXYItem> agreement;
-                agreements->AddNew(&agreement);
-                FillAgreement(agreement.Get(), loaded.agreementRows[r]);
+            auto& range = loaded.agreementRanges[*found];
+            for (size_t r = range.first; r < range.end; ++r) {
+                TSCJYSFXYItem& read = *loaded.agreementRows[r].Get();
+                com::ComPtr<ISCJYSFXYItem> own =
+                    range.handedOut ? CopyOf(read) : com::ComPtr<ISCJYSFXYItem>(&read);
+                agreements->Add(own.Get());
             }
+            range.handedOut = true;
         },
         ErrorSink());
 }
