@@ -358,9 +358,15 @@ TEST_F(ScjyLoad, ItemsOfOneInvestorDoNotShareAgreements) {
         agreements->GetItem(0, &agreement);
         return agreement;
     };
+    // The newest item comes first and takes the agreements read; the other has copies.
     first(u"S1")->SetJKZH(u"changed");
     EXPECT_EQ(first(u"S1")->GetJKZH(), u"changed");
     EXPECT_EQ(first(u"S2")->GetJKZH(), u"6222U1");
+    first(u"S2")->SetSFXYH(u"other");
+    EXPECT_EQ(first(u"S1")->GetSFXYH(), u"H-U1");
+    EXPECT_EQ(first(u"S1")->GetSFXYDJUUID(), u"U1") << "a copy has every text";
+    EXPECT_EQ(first(u"S1")->GetDJXH(), u"DJ1001");
+    EXPECT_EQ(first(u"S1")->GetSKSSSWJGDM(), u"A");
     EXPECT_NE(first(u"S1").Get(), first(u"S2").Get());
 }
 
