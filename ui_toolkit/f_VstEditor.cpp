@@ -190,6 +190,8 @@ bool STDCALL TPropertyEditLink::BeginEdit() {
     if (auto* combo = dynamic_cast<controls::TVantrelComboBox*>(c)) {
         if (OnInitComboBox) OnInitComboBox(combo, tree_, node_, column_);
         combo->FitDropDownWidth();
+        // Shown by the event: the keys go to it, so Up and Down choose an item.
+        if (combo->Visible() && combo->CanFocus()) combo->SetFocus();
         return true;
     }
     if (auto* search = dynamic_cast<TIntelligentSearch*>(c)) {
@@ -236,23 +238,33 @@ bool STDCALL TPropertyEditLink::EndEdit() {
 }
 
 void TPropertyEditLink::TakeEditKeys(vcl::TWinControl* control) {
-    // Tab (and for the key-handler kinds Return and Escape) would otherwise go to the form
-    // as dialog keys, moving the focus away and leaving the edit open and unwritten.
+    // Tab, Return and Escape would otherwise go to the form as dialog keys, moving the focus
+    // away and leaving the edit open and unwritten. The key-handler kinds get them there;
+    // for the date and the combo (no key handler) the link ends or cancels here: Tab always,
+    // Return and Escape in the combo while its list is closed (open, they close the list).
     const bool keyHandler = EditorKind == 0 || EditorKind == 1 || EditorKind == 5;
-    const bool tabOnly = EditorKind == 2 || EditorKind == 3;
-    if (!keyHandler && !tabOnly) return;
-    control->WindowProc = [this, keyHandler, previous = control->WindowProc](vcl::TMessage& m) {
-        if (m.Msg == vcl::CM_WANTSPECIALKEY &&
-            (m.WParam == winapi::VK_TAB ||
-             (keyHandler && (m.WParam == winapi::VK_RETURN || m.WParam == winapi::VK_ESCAPE)))) {
+    auto* combo = dynamic_cast<vcl::TCustomComboBox*>(control);
+    if (!keyHandler && EditorKind != 2 && !combo) return;
+    control->WindowProc = [this, keyHandler, combo, previous = control->WindowProc](vcl::TMessage& m) {
+        const bool editKey =
+            m.WParam == winapi::VK_TAB || m.WParam == winapi::VK_RETURN || m.WParam == winapi::VK_ESCAPE;
+        if (m.Msg == vcl::CM_WANTSPECIALKEY && editKey &&
+            (keyHandler || combo || m.WParam == winapi::VK_TAB)) {
             m.Result = 1;
             return;
         }
-        // Without the key handler Tab alone ends the edit here.
-        if (!keyHandler && m.Msg == winapi::WM_KEYDOWN && m.WParam == winapi::VK_TAB) {
-            m.Result = 0;
-            if (tree_) tree_->EndEditNode();
-            return;
+        if (!keyHandler && m.Msg == winapi::WM_KEYDOWN && editKey) {
+            const bool listClosed = combo && !combo->DroppedDown();
+            if (m.WParam == winapi::VK_TAB || (listClosed && m.WParam == winapi::VK_RETURN)) {
+                m.Result = 0;
+                if (tree_) tree_->EndEditNode();
+                return;
+            }
+            if (listClosed && m.WParam == winapi::VK_ESCAPE) {
+                m.Result = 0;
+                if (tree_) tree_->CancelEditNode();
+                return;
+            }
         }
         previous(m);
     };

@@ -235,7 +235,7 @@ TEST_F(EditorFixture, UpAndDownChooseInTheComboAndMoveOnInAnEdit) {
     });
     ASSERT_TRUE(Edit(0));
     auto* combo = static_cast<controls::TVantrelComboBox*>(link->Control());
-    combo->SetFocus();
+    EXPECT_TRUE(combo->Focused()) << "the keys go to the combo";
     Key(winapi::VK_DOWN);
     Pump();
     EXPECT_TRUE(Main()->IsEditing()) << "Down stays in the combo";
@@ -245,7 +245,16 @@ TEST_F(EditorFixture, UpAndDownChooseInTheComboAndMoveOnInAnEdit) {
     Pump();
     EXPECT_TRUE(Main()->IsEditing());
     EXPECT_EQ(combo->ItemIndex(), 0);
-    Main()->CancelEditNode();
+    // With the list closed Escape cancels and Return ends and writes.
+    Key(winapi::VK_ESCAPE);
+    EXPECT_FALSE(Main()->IsEditing());
+    EXPECT_TRUE(written.empty());
+    ASSERT_TRUE(Edit(1));
+    combo = static_cast<controls::TVantrelComboBox*>(link->Control());
+    Key(winapi::VK_DOWN);
+    Key(winapi::VK_RETURN);
+    EXPECT_FALSE(Main()->IsEditing());
+    EXPECT_EQ(written, std::vector<WideString>{u"中国农业银行-6228481602000000003"});
 }
 
 TEST_F(EditorFixture, AFailingInitEventReachesTheTreeAndEndsTheEdit) {
