@@ -117,7 +117,7 @@ TEST_F(BalloonTest, BesideTheControlTheArrowPointsAtIt) {
         p.drawImage(0, 0, pictures[0]);
         p.drawImage(pictures[0].width() + 10, 0, pictures[1]);
     }
-    SaveShot(both, "balloon_sides");
+    SaveShot(both.scaled(both.size() * 3), "balloon_sides");
 }
 
 TEST_F(BalloonTest, WrapsBetweenCharactersAndNeverSplitsOne) {
