@@ -13,6 +13,9 @@ int32_t g_registrations = 0;
 // until the window's first message.
 thread_local vcl::TWinControl* t_creating = nullptr;
 thread_local vcl::TWndMethod t_ownProc;
+// The hook that brought the first message: it is still running when it is replaced, so it
+// is kept here instead of being destroyed under itself.
+thread_local vcl::TWndMethod t_retiredHook;
 
 const char kModuleTag = 0;
 
@@ -29,6 +32,7 @@ winapi::LRESULT InitialWindowProc(winapi::HWND hwnd, winapi::UINT msg, winapi::W
     // The control takes over its window: its own procedure from now on, a child's
     // identifier when it has none, and the control being made is forgotten.
     t_creating = nullptr;
+    t_retiredHook = std::move(control->WindowProc);
     control->WindowProc = std::move(t_ownProc);
     t_ownProc = nullptr;
     if ((winapi::GetWindowLongPtrW(hwnd, winapi::GWL_STYLE) & winapi::WS_CHILD) != 0 &&
