@@ -55,7 +55,7 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.settings_ = new THostDbUserSettings(s.db_.Get());
     s.certificates_ = new THostCertificates(s.settings_.Get());
     // The bureau knows the payer's certificate: the host's file key opens the files it sends.
-    s.bureau_->Ledger().certificateKey = s.certificates_->FileKey();
+    s.bureau_->Ledger().certificateKey = [certificates = s.certificates_] { return certificates->FileKey(); };
     s.folders_ = new THostFolders();
     s.folders_->SetExcelTemplateDir(
         ExcelTemplateFolder(options.databasePath, rtl::U8(s.folders_->GetTempDir())));

@@ -337,7 +337,7 @@ TLedger TLedger::Open(const std::string& path, TLedger seed) {
 
 void TLedger::Reset(TLedger seed) {
     std::shared_ptr<TStore> store = store_;
-    std::string key = std::move(certificateKey);
+    auto key = std::move(certificateKey);
     *this = std::move(seed);
     lookups_.Reset();
     store_ = store;

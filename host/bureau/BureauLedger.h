@@ -201,9 +201,9 @@ struct TLedger {
     // whatever is asked.
     std::vector<TAccountBalance> balances;
     // The key (64 hexadecimal digits, AES-256) of the certificate files that come with J053:
-    // the host's, registered with the bureau; not stored in the ledger's file. Empty: no
-    // certificate file is taken.
-    std::string certificateKey;
+    // the host's, registered with the bureau and asked for only when a file comes; not stored
+    // in the ledger's file. None, or an empty key: no certificate file is taken.
+    std::function<std::string()> certificateKey;
 
     // Nil when absent.
     const TInvestor* FindInvestor(std::string_view nsrdah) const;

@@ -98,7 +98,7 @@ TReply PayInEnvelope(const TExchange& request, TLedger& ledger) {
     std::string gbk, certificate;
     if (!DecodeBase64(TextOf(*envelope, "data"), gbk)) return Refusal("data不是合法的Base64编码");
     if (!DecodeBase64(TextOf(*envelope, "cafile"), certificate) ||
-        !CertificateHolds(certificate, ledger.certificateKey))
+        !CertificateHolds(certificate, ledger.certificateKey ? ledger.certificateKey() : std::string()))
         return Refusal("证书文件cafile无效");
     std::string utf8;
     try {

@@ -48,7 +48,7 @@ std::string Encrypted(const std::string& plain, const std::string& keyHex) {
 
 TLedger WithKey() {
     TLedger ledger;
-    ledger.certificateKey = kKey;
+    ledger.certificateKey = [] { return std::string(kKey); };
     return ledger;
 }
 
