@@ -181,7 +181,9 @@ public:
                      IProgressView* view, bool* handedOver = nullptr);
     int32_t BuildKKQQFile(std::string& fileName, ITaxPayG3XYItem* agreement, ITaxPayG3PCItems* items);
     std::string GetKKQQFileName() const { return "kkqq.xml"; }
-    int32_t DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName, IProgressView* view);
+    // unread: the file was read but its batches could not be stored, so it may be read again.
+    int32_t DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName, IProgressView* view,
+                     bool* unread = nullptr);
 
     // ---- The verdict of debits over the file exchange left waiting (_Verdict.cpp) ----
     // 1 none waits; 0 each got its verdict; 2 some still wait; -1 the bureau could not be
@@ -218,4 +220,7 @@ private:
                          const std::function<int32_t(const WideString&, ITaxPayYHDJKPZItem*)>& output);
     int32_t DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPtr<ITaxPayG3PCItems>& items,
                             IProgressView* view);
+    // Debit feedback files of this run that were read but not stored: the verdict reads them
+    // again first, as they hold the receipt numbers.
+    std::vector<std::string> unreadFeedback_;
 };

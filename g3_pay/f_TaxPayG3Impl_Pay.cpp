@@ -363,7 +363,9 @@ int32_t TTaxPayG3Manager::DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPt
     if (result == 0) {
         progress.Caption(u"正在获取缴款反馈");
         progress.Step(50);
-        result = DealKKFK(claimed.Get(), feedbackFile, progress.View());
+        bool unread = false;
+        result = DealKKFK(claimed.Get(), feedbackFile, progress.View(), &unread);
+        if (unread) unreadFeedback_.push_back(feedbackFile);
         if (result == 0) progress.Caption(u"缴款成功！");
     }
     progress.Step(100);
@@ -439,8 +441,9 @@ int32_t TTaxPayG3Manager::BuildKKQQFile(std::string& fileName, ITaxPayG3XYItem* 
 
 // ---- The feedback ----
 
-int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName,
-                                   IProgressView* view) {
+int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName, IProgressView* view,
+                                   bool* unread) {
+    if (unread) *unread = false;
     return Guarded("DealKKFK", [&] {
         if (!items) return -1;
         if (fileName.empty() || !std::filesystem::exists(fileName)) {
@@ -541,6 +544,7 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
             items->GetItem(i, &batch);
             rows.push_back(batch ? g3::StoredKKFHDM(batch.Get()) : std::nullopt);
         }
+        if (unread) *unread = true;
         g3::TDbTransaction transaction;
         int32_t stored = UpdateJKZB(items, nullptr);
         if (stored == 0) stored = UpadteJKZT(items);
@@ -553,6 +557,7 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
             return stored;
         }
 
+        if (unread) *unread = false;
         com::ComPtr<IGlobalAccess> access;
         GetGlobalAccess(access);
         access->WriteOperationLog(u"获取扣款反馈成功。");

@@ -3,6 +3,7 @@
 // The exchange is synchronous, so the bureau's books are final: the arrears of their
 // declarations (6043) tell what it booked. Nothing owed any more: debited. Owed in full: not
 // debited, payable again. Anything else, or no usable answer: the batch keeps waiting.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -56,6 +57,18 @@ bool ReadOwed(const std::string& file, TOwed& owed) {
     return true;
 }
 
+// The levy voucher numbers a debit feedback file names; none when it is no such file.
+std::vector<WideString> NamedVouchers(const std::string& file) {
+    std::vector<WideString> named;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return named;
+    const xml::Document doc = xml::Document::LoadFromFile(file);
+    if (!doc.HasRoot()) return named;
+    for (const xml::Node& voucher : doc.Root().Child("yzxxGrid").Children())
+        named.push_back(W(voucher.Child("yzpzxh").Text()));
+    return named;
+}
+
 WideString BatchLine(ITaxPayG3PCItem* batch) {
     return u"[" + g3::MonthText(batch->GetSDYF()) + u"][" + g3::TitleOf(batch->GetBBLB()) + u"]";
 }
@@ -104,6 +117,41 @@ int32_t TTaxPayG3Manager::FeedBackKKFK(ITaxPayG3PCQueryCondition* cond, WideStri
             list += (list.empty() ? u"" : u",") + b->GetWYSBH();
         }
         if (waiting.empty()) return 1;
+
+        // A feedback file of this run that was read but not stored is read again first: it holds
+        // the receipt numbers. One that names a batch no longer waiting is done with.
+        for (auto it = unreadFeedback_.begin(); it != unreadFeedback_.end();) {
+            const std::vector<WideString> named = NamedVouchers(*it);
+            com::ComPtr<ITaxPayG3PCItems> again(new TTaxPayG3PCItems());
+            bool all = !named.empty();
+            for (const WideString& yzpzxh : named) {
+                auto found = std::find_if(waiting.begin(), waiting.end(),
+                                          [&](auto& b) { return b->GetYZPZXH() == yzpzxh; });
+                if (found == waiting.end())
+                    all = false;
+                else if (again->IndexOfWYSBH((*found)->GetWYSBH()) < 0)
+                    again->Add(found->Get());
+            }
+            bool unread = false;
+            ClearError();
+            if (all) DealKKFK(again.Get(), *it, nullptr, &unread);
+            if (unread) {
+                ++it;
+                continue;
+            }
+            it = unreadFeedback_.erase(it);
+            auto decided = [](auto& b) {
+                const WideString code = g3::StoredKKFHDM(b.Get()).value_or(WideString());
+                return code != g3::kSentAwaiting && code != g3::kUndetermined;
+            };
+            if (!all || std::none_of(waiting.begin(), waiting.end(), decided)) continue;
+            text += ErrorText(); // the write-back's lines
+            std::erase_if(waiting, decided);
+        }
+        if (waiting.empty()) return 0;
+        list.clear();
+        for (auto& b : waiting)
+            list += (list.empty() ? u"" : u",") + b->GetWYSBH();
 
         com::ComPtr<INetManager> net;
         GetFileNetManager(net);
@@ -171,17 +219,18 @@ int32_t TTaxPayG3Manager::FeedBackKKFK(ITaxPayG3PCQueryCondition* cond, WideStri
                 decided.push_back(b);
             }
             if (!decided.empty()) {
-                com::ComPtr<ITaxPayG3PCItems> list(new TTaxPayG3PCItems());
+                com::ComPtr<ITaxPayG3PCItems> settled(new TTaxPayG3PCItems());
                 for (auto& b : decided)
-                    list->Add(b.Get());
-                int32_t r = UpdateJKZB(list.Get(), nullptr);
-                if (r == 0) r = UpadteJKZT(list.Get());
+                    settled->Add(b.Get());
+                ClearError();
+                int32_t r = UpdateJKZB(settled.Get(), nullptr);
+                if (r == 0) r = UpadteJKZT(settled.Get());
                 if (r != 0) {
                     // Nothing of the verdict is kept; the error of the store stays.
                     transaction.End(-1);
                     return stay();
                 }
-                text = ErrorText();
+                text += ErrorText();
             }
             transaction.End(0);
         }

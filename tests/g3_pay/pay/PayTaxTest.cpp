@@ -528,10 +528,13 @@ TEST_F(PayTaxTest, AFailingWriteBackOfTheFeedbackKeepsTheBatchAwaitingIt) {
     auto again = LoadAll();
     EXPECT_EQ(Pay(again), -1);
     EXPECT_EQ(Bureau().Received("6044").size(), 1u);
-    // The bureau debited it: its verdict is debited, with what it owed.
+    // The feedback file of this run is read again, receipt numbers and all, without asking the
+    // bureau.
     EXPECT_EQ(FeedBackAll(), 0) << ErrorText();
     EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "000");
     EXPECT_EQ(Stored(kSB0701.wysbh, "printf('%.2f', SJSE)"), "151.50");
+    EXPECT_EQ(Stored(kSB0701.wysbh, "DZSPHM"), Bureau().Ledger().payments.at(0).dzsphm);
+    EXPECT_TRUE(Bureau().Received("6043").empty());
     EXPECT_EQ(Declaration(kSB0701.wysbh).JKZT, 1);
     EXPECT_EQ(ErrorText(), "[2024年05月][综合所得预扣预缴表]缴款成功，扣款金额[151.50]！\r\n");
 }
