@@ -321,6 +321,33 @@ TEST_F(QorhostTest, KilledAnywhereOnTheWithholdingRoadThenStartedTwiceLeavesNoth
     }
 }
 
+TEST_F(QorhostTest, AWriteThatFailsOnTheWithholdingRoadStopsItWithTheDatabasesReason) {
+    const std::string db = Db();
+    ASSERT_EQ(Run({db}).exit, 0);
+    auto exec = [&](const std::string& sql) {
+        sqlite3* handle = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(handle);
+        sqlite3_close(handle);
+    };
+    // A debit left waiting by a run that died in the exchange, and a disk that takes no write.
+    exec("UPDATE JKZB SET KKFHDM = '003' WHERE WYSBH = 'W370102202405000001'");
+    exec("CREATE TRIGGER Full BEFORE UPDATE ON JKZB BEGIN SELECT RAISE(ABORT, 'database or disk is full'); "
+         "END");
+    TResult stopped = Run({db});
+    EXPECT_EQ(stopped.exit, 1);
+    EXPECT_NE(stopped.err.find("database or disk is full"), std::string::npos) << stopped.err;
+    EXPECT_EQ(Select(db, "select KKFHDM from JKZB where WYSBH = 'W370102202405000001'"),
+              std::vector<std::string>{"003"});
+    // With room again, the next start gives it its verdict: the bureau took the debit.
+    exec("DROP TRIGGER Full");
+    ASSERT_EQ(Run({db}).exit, 0);
+    EXPECT_EQ(Select(db, "select KKFHDM, printf('%.2f', SJSE) from JKZB where WYSBH = 'W370102202405000001'"),
+              std::vector<std::string>{"000|151.50"});
+    ExpectPaidOnce(db);
+}
+
 TEST_F(QorhostTest, DamagedOrUnfitDatabaseIsRefusedAndLeftAsItWas) {
     auto make = [&](const std::string& path, const std::string& sql) {
         sqlite3* db = nullptr;
