@@ -14,6 +14,8 @@
 
 #include "Bureau.h"
 #include "G3Fixture.h"
+#include "HostExportInfo.h"
+#include "HostXlsx.h"
 #include "rtl/DateUtils.h"
 #include "zip/Archive.h"
 
@@ -582,6 +584,15 @@ TEST_F(PayTaxTest, ADebitPaidWithSeveralTicketsKeepsEveryReceiptNumberAndItsDate
     // The batch carries the date it was debited, not the empty date.
     EXPECT_GE(static_cast<double>(At(items.Get(), 0)->GetJKRQ()), std::floor(before));
     EXPECT_NE(Stored(kSB0701.wysbh, "JKRQ").substr(0, 10), "1899-12-30");
+    // The batch list shows that date as the payment date.
+    const std::string file = rtl::U8(Services().Folders().GetTempDir()) + "batches.xlsx";
+    auto loaded = LoadAll();
+    com::ComPtr<IQOR_ExportInfo> info(new host::THostExportInfo(rtl::W(file), u"LSCX_PC", loaded.Get()));
+    ASSERT_EQ(Manager().ExprotObjects(info.Get(), nullptr), 0) << ErrorText();
+    auto sheets = host::ReadXlsx(file);
+    ASSERT_TRUE(sheets && !sheets->empty());
+    EXPECT_EQ(sheets->front().cells[1][5], Stored(kSB0701.wysbh, "JKRQ").substr(0, 10));
+    std::filesystem::remove(file);
 }
 
 TEST_F(PayTaxTest, AFailingPutBackRaisesWithTheDatabasesReasonAndTheBatchKeepsWaiting) {
