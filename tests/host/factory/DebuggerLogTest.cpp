@@ -2,12 +2,11 @@
 // size, and only a bounded tail of entries stays in memory.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "FileText.h"
 #include "HostDebugger.h"
+#include "TestDir.h"
 #include "com/ComPtr.h"
 
 namespace fs = std::filesystem;
@@ -15,9 +14,8 @@ namespace fs = std::filesystem;
 using testfiles::ReadAll;
 
 TEST(DebuggerLog, LinesGoToAFileRotatedBySize) {
-    const fs::path log = fs::temp_directory_path() / ("qor-debugger-" + std::to_string(::getpid()) + ".log");
-    fs::remove(log);
-    fs::remove(log.string() + ".1");
+    const testdir::TestDir dir;
+    const fs::path log = dir / "qor.log";
     com::ComPtr<host::TRecordingDebugger> debugger(new host::TRecordingDebugger());
     ASSERT_TRUE(debugger->SetLogFile(log.string(), 300));
     for (int i = 0; i < 40; ++i)
@@ -31,8 +29,6 @@ TEST(DebuggerLog, LinesGoToAFileRotatedBySize) {
         << current;
     EXPECT_EQ(previous.find("[Debug] line 0\n"), std::string::npos) << "a second rotation drops the oldest";
     debugger = nullptr;
-    fs::remove(log);
-    fs::remove(log.string() + ".1");
 }
 
 TEST(DebuggerLog, MemoryKeepsABoundedTailOfTheNewest) {

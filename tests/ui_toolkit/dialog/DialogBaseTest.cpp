@@ -3,13 +3,12 @@
 // the desktop work area wherever the taskbar stands, and the dialog's host registration.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "DialogFixture.h"
+#include "TestDir.h"
 #include "f_frmCustomedDlg.h"
 #include "f_frmDlgBase.h"
 #include "vcl/ExtCtrls.h"
@@ -197,8 +196,8 @@ TEST_F(DialogTest, MaximisingFillsTheWorkAreaWhereverTheTaskbarStands) {
 
 TEST_F(DialogTest, TheTitlePictureIsLoadedWhenItsFileExistsAndMissedQuietly) {
     namespace fs = std::filesystem;
-    fs::path folder = fs::temp_directory_path() / ("qor_dlg_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const testdir::TestDir dir;
+    const fs::path folder = dir.Path();
     std::string good = (folder / "title.png").string();
     QImage image(8, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
@@ -215,7 +214,6 @@ TEST_F(DialogTest, TheTitlePictureIsLoadedWhenItsFileExistsAndMissedQuietly) {
         auto* d = Make<TTitledDialog>();
         EXPECT_EQ(d->pnl_Titile->Picture()->HasGraphic(), c.loaded) << c.file;
     }
-    fs::remove_all(folder);
 }
 
 TEST_F(DialogTest, ADialogWithAnIdentifierRegistersAsTheHostsCurrentDialog) {
