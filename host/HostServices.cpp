@@ -44,6 +44,9 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.settings_ = new THostDbUserSettings(s.db_.Get());
     s.certificates_ = new THostCertificates(s.settings_.Get());
     s.folders_ = new THostFolders();
+    s.funcs_->SetTempFolder(rtl::U8(s.folders_->GetTempDir()));
+    s.net_->SetTempBase(rtl::U8(s.folders_->GetTempDir()));
+    s.fileNet_->SetTempBase(rtl::U8(s.folders_->GetTempDir()));
     s.excel_ = new THostExcelService();
     s.decFeed_ = new THostDecFeedManager();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
