@@ -3,6 +3,7 @@
 // the desktop work area wherever the taskbar stands, and the dialog's host registration.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -26,6 +27,24 @@ public:
     TLater(std::function<void()> action, uint32_t ms = 10) : timer_(nullptr) {
         timer_.SetInterval(ms);
         timer_.OnTimer = [this, action](TObject*) {
+            timer_.SetEnabled(false);
+            action();
+        };
+    }
+
+private:
+    TTimer timer_;
+};
+
+// Runs action once ready() holds, looking every 10 ms from inside whatever loop is running
+// then; after a minute (a guard against a hang) it runs anyway.
+class TWhen {
+public:
+    TWhen(std::function<bool()> ready, std::function<void()> action) : timer_(nullptr) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        timer_.SetInterval(10);
+        timer_.OnTimer = [this, ready, action, end](TObject*) {
+            if (!ready() && std::chrono::steady_clock::now() < end) return;
             timer_.SetEnabled(false);
             action();
         };
@@ -109,13 +128,12 @@ TEST_F(DialogTest, TheCloseButtonEndsTheModalRunWithCancelBetweenTheTwoNotices) 
 TEST_F(DialogTest, AShadowedDialogRunsModallyWithItsShadow) {
     auto* d = Make<Tfrm_CustomedDlg>();
     bool shadowShown = false;
-    // Later than the shadow's fade-in.
-    TLater later(
-        [&] {
-            shadowShown = winapi::IsWindowVisible(d->Shadow->Handle());
-            d->btn_Close->Click();
-        },
-        80);
+    // Once the shadow has faded in: its timer may run late on a loaded machine.
+    TWhen later([&] { return winapi::IsWindowVisible(d->Shadow->Handle()); },
+                [&] {
+                    shadowShown = winapi::IsWindowVisible(d->Shadow->Handle());
+                    d->btn_Close->Click();
+                });
     EXPECT_EQ(d->ShowModal(), mrCancel);
     EXPECT_TRUE(d->IsModal);
     EXPECT_EQ(Share().ModalChanges(), 2);
