@@ -47,6 +47,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.funcs_->SetTempFolder(rtl::U8(s.folders_->GetTempDir()));
     s.net_->SetTempBase(rtl::U8(s.folders_->GetTempDir()));
     s.fileNet_->SetTempBase(rtl::U8(s.folders_->GetTempDir()));
+    // Prints stay with the host's other temporary files until the program names a folder to keep.
+    s.portal_->SetOutputFolder(rtl::U8(s.folders_->GetTempDir()) + "reports");
     s.excel_ = new THostExcelService();
     s.decFeed_ = new THostDecFeedManager();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));

@@ -58,7 +58,9 @@ TEST_F(TempFolderTest, EveryTemporaryFileOfAHostIsInItsOwnFolderWhichGoesAtTheSt
         std::ofstream(name) << "保存成功。";
     }
 
-    // So do the files of a file-exchange answer.
+    // So do prints until the program names a folder of the user's, and the files of a
+    // file-exchange answer.
+    EXPECT_TRUE(Inside(services_->Portal().OutputFolder(), temp)) << services_->Portal().OutputFolder();
     services_->Bureau().Script("6043", bureau::script::ReplyFiles({{"SB_HEAD.xml", "<head/>"}}));
     com::ComPtr<INetRequest> request;
     services_->FileNet().NewRequest(u"6043", &request);
