@@ -2,8 +2,6 @@
 // file in code page 936, and the refusals of bad requests.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "HostExportInfo.h"
@@ -124,12 +122,10 @@ TEST_F(G3ExportTest, BadRequestsAreRefusedWithAText) {
     // A save that fails leaves no notice file behind, where a successful one leaves its own.
     ASSERT_EQ(Export("LSCX_PC", items.Get(), Target("x.xlsx")), 0) << ErrorText();
     const std::filesystem::path folder = std::filesystem::path(ErrorText()).parent_path();
-    // This process's notice files only: the folder is shared.
-    const std::string own = "qor-" + std::to_string(::getpid()) + "-";
     auto notices = [&] {
         size_t n = 0;
         for (auto& entry : std::filesystem::directory_iterator(folder))
-            n += entry.path().extension() == ".~tmp" && entry.path().filename().string().rfind(own, 0) == 0;
+            n += entry.path().extension() == ".~tmp";
         return n;
     };
     const size_t before = notices();
