@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -259,6 +260,16 @@ void TFormShadow::ShowShadow(bool show) {
     HWND after = OwnerHasWindow() ? ownerForm_->Handle() : HWND_TOP;
     SetWindowPos(Handle(), after, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    if (show) FollowOwnerTransient();
+}
+
+void TFormShadow::FollowOwnerTransient() {
+    QWidget* dialog = OwnerHasWindow() ? ownerForm_->Widget() : nullptr;
+    QWidget* self = HandleAllocated() ? Widget() : nullptr;
+    if (!dialog || !self || !dialog->windowHandle() || !self->windowHandle()) return;
+    // A window manager keeps transients with their parent: the shadow goes where the dialog goes.
+    QWindow* parent = dialog->windowHandle()->transientParent();
+    if (self->windowHandle()->transientParent() != parent) self->windowHandle()->setTransientParent(parent);
 }
 
 void TFormShadow::SetActive(bool value) {

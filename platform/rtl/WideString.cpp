@@ -1,4 +1,4 @@
-// UTF-8/UTF-16 by hand (hot path, no locale); GBK through iconv.
+// UTF-8/UTF-16 by hand (hot path, no locale); the ANSI code page (GB18030) through iconv.
 #include "rtl/WideString.h"
 
 #include <cerrno>
@@ -159,7 +159,7 @@ std::string Utf8ToCp936(std::string_view text) {
     for (char c : text)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return std::string(text);
-    return Iconv("CP936", "UTF-8", text, "?");
+    return Iconv("GB18030", "UTF-8", text, "?");
 }
 
 std::string Cp936ToUtf8(std::string_view bytes) {
@@ -167,7 +167,7 @@ std::string Cp936ToUtf8(std::string_view bytes) {
     for (char c : bytes)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return std::string(bytes);
-    return Iconv("UTF-8", "CP936", bytes, "\xEF\xBF\xBD");
+    return Iconv("UTF-8", "GB18030", bytes, "\xEF\xBF\xBD");
 }
 
 } // namespace rtl

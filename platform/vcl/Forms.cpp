@@ -10,6 +10,7 @@
 
 #include "rtl/Application.h"
 #include "rtl/WideString.h"
+#include "vcl/Display.h"
 #include "vcl/QorWidget.h"
 #include "winapi/DebugOutput.h"
 #include "winapi/Desktop.h"
@@ -75,6 +76,8 @@ private:
 
 struct ModuleUi {
     QApplication* ownApp = nullptr;
+    // Keeps this module's watch on the screen; gone with the module.
+    QObject* screenWatch = nullptr;
     MessageDispatcher* dispatcher = nullptr;
     winapi::MessagePumpProc formerPump = nullptr;
 };
@@ -579,6 +582,9 @@ void InitializeApplication() {
         g_ui->dispatcher = dispatcher;
         g_ui->formerPump = winapi::SetMessagePump(&PumpThroughApplication);
     }
+    g_ui->screenWatch = new QObject();
+    detail::FollowScreen(g_ui->screenWatch);
+    detail::InstallChineseTranslations();
     Screen = new TScreen();
     Application = new TApplication(nullptr);
 }
@@ -600,6 +606,7 @@ void FinalizeApplication() {
         winapi::SetMessageWakeHook(nullptr);
         delete g_ui->dispatcher;
     }
+    delete g_ui->screenWatch;
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete g_ui->ownApp;
     delete g_ui;

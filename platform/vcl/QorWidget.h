@@ -18,7 +18,8 @@ public:
     QorWidget(TWinControl* control, QWidget* parent, bool topLevel, uint32_t exStyle);
     ~QorWidget() override;
 
-    void SetHandle(winapi::HWND handle) { handle_ = handle; }
+    // The window the widget shows; a top-level widget takes its title from it.
+    void SetHandle(winapi::HWND handle);
     winapi::HWND Handle() const { return handle_; }
     TWinControl* Control() const { return control_; }
     // This module's widget (another module's widgets are windows to us, not controls).
@@ -35,6 +36,9 @@ public:
     void NativeFocused() override;
     void NativeDestroyed() override;
     void* NativeHandle() override { return static_cast<QWidget*>(this); }
+    void NativeOwnerChanged(winapi::HWND owner) override;
+    void NativeTextChanged(const std::u16string& text) override;
+    void NativeSystemMove() override;
 
 protected:
     bool event(QEvent* e) override;
@@ -57,6 +61,13 @@ protected:
 
 private:
     void ResizeSurface();
+    // The real window stack follows the window table: this window directly below the
+    // shown window the table has above it.
+    void RestackTopLevel();
+    void PrepareTopLevelShow();
+    void FollowOwner();
+    // Without blending, only the opaque part of a layered window is shown.
+    void MaskUnblended();
     winapi::LRESULT Send(winapi::UINT msg, winapi::WPARAM wParam, winapi::LPARAM lParam);
     void SendMouse(winapi::UINT msg, QMouseEvent* e);
     void TrackMouse(const QPoint& pos);
@@ -69,6 +80,7 @@ private:
     int inEvent_ = 0;
     bool topLevel_;
     bool deleting_ = false;
+    bool transparentProbed_ = false;
     const void* moduleTag_;
 };
 
