@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -176,6 +175,12 @@ void TFormShadow::WndProc(TMessage& m) {
     case WM_ERASEBKGND:
         m.Result = 1;
         return;
+    case WM_WINDOWPOSCHANGED: {
+        TWinControl::WndProc(m);
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(m.LParam);
+        if (pos && (pos->flags & SWP_SHOWWINDOW)) FollowOwnerTransient();
+        return;
+    }
     default:
         TWinControl::WndProc(m);
     }
@@ -260,16 +265,11 @@ void TFormShadow::ShowShadow(bool show) {
     HWND after = OwnerHasWindow() ? ownerForm_->Handle() : HWND_TOP;
     SetWindowPos(Handle(), after, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
-    if (show) FollowOwnerTransient();
 }
 
 void TFormShadow::FollowOwnerTransient() {
-    QWidget* dialog = OwnerHasWindow() ? ownerForm_->Widget() : nullptr;
-    QWidget* self = HandleAllocated() ? Widget() : nullptr;
-    if (!dialog || !self || !dialog->windowHandle() || !self->windowHandle()) return;
     // A window manager keeps transients with their parent: the shadow goes where the dialog goes.
-    QWindow* parent = dialog->windowHandle()->transientParent();
-    if (self->windowHandle()->transientParent() != parent) self->windowHandle()->setTransientParent(parent);
+    if (OwnerHasWindow() && HandleAllocated()) FollowTransientParent(this, ownerForm_);
 }
 
 void TFormShadow::SetActive(bool value) {

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QTranslator>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -100,6 +101,19 @@ bool TranslucencyBlended() {
     bool composited = owner && owner->owner != XCB_WINDOW_NONE;
     free(owner);
     return composited;
+}
+
+void SetTransientParent(QWindow* window, QWindow* parent) {
+    if (!window) return;
+    if (window->transientParent() != parent) window->setTransientParent(parent);
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !parent || !window->handle() || !parent->handle()) return;
+    // Qt writes the property only when it maps a window of a dialog-like type; a window
+    // manager reads it whenever it changes.
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const auto parentId = static_cast<xcb_window_t>(parent->winId());
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &parentId);
 }
 
 } // namespace vcl::detail

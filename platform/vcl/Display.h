@@ -4,6 +4,7 @@
 #pragma once
 
 class QObject;
+class QWindow;
 
 namespace vcl::detail {
 
@@ -15,5 +16,7 @@ void FollowScreen(QObject* context);
 bool InstallChineseTranslations();
 // Translucent windows are blended with what lies below them.
 bool TranslucencyBlended();
+// Makes parent the transient parent of window, also on a window that is shown already.
+void SetTransientParent(QWindow* window, QWindow* parent);
 
 } // namespace vcl::detail

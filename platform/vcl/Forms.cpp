@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -611,6 +613,14 @@ void FinalizeApplication() {
     delete g_ui->ownApp;
     delete g_ui;
     g_ui = nullptr;
+}
+
+void FollowTransientParent(TWinControl* follower, TWinControl* leader) {
+    if (!follower || !leader || !follower->HandleAllocated() || !leader->HandleAllocated()) return;
+    QWidget* f = follower->Widget();
+    QWidget* l = leader->Widget();
+    if (!f || !l || !f->windowHandle() || !l->window()->windowHandle()) return;
+    detail::SetTransientParent(f->windowHandle(), l->window()->windowHandle()->transientParent());
 }
 
 } // namespace vcl

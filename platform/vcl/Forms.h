@@ -221,4 +221,8 @@ void InitializeApplication();
 // made by InitializeApplication. The unit shut-down of a module calls this.
 void FinalizeApplication();
 
+// The display keeps follower's window with whatever leader's window is kept with (its
+// transient parent), as a shadow goes with its dialog.
+void FollowTransientParent(TWinControl* follower, TWinControl* leader);
+
 } // namespace vcl

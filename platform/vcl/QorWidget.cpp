@@ -1,7 +1,6 @@
 #include "vcl/QorWidget.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -27,6 +26,10 @@ namespace {
 
 // Its address tells this module's widgets from those of the other modules.
 const char kModuleTag = 0;
+
+// Where the last button went down: a move loop measures from there, not from where the
+// pointer has got to by the time the press is handled.
+QPoint g_pressedAt;
 
 using winapi::LPARAM;
 using winapi::WPARAM;
@@ -135,8 +138,8 @@ Qt::WindowFlags TopLevelFlags(uint32_t exStyle) {
 // manager): the window follows the pointer until the button is released.
 class MoveLoop final : public QObject {
 public:
-    MoveLoop(QWidget* window, winapi::HWND handle)
-        : window_(window), handle_(handle), start_(QCursor::pos()), origin_(window->pos()) {
+    MoveLoop(QWidget* window, winapi::HWND handle, QPoint start)
+        : window_(window), handle_(handle), start_(start), origin_(window->pos()) {
         QCoreApplication::instance()->installEventFilter(this);
     }
 
@@ -243,7 +246,10 @@ void QorWidget::NativeVisibleChanged(bool visible) {
     syncing_ = true;
     setVisible(visible);
     syncing_ = false;
-    if (visible && topLevel_) RestackTopLevel();
+    if (!visible || !topLevel_) return;
+    RestackTopLevel();
+    // Qt clears the transient parent of a plain window as it maps it.
+    FollowOwner();
 }
 
 void QorWidget::PrepareTopLevelShow() {
@@ -272,7 +278,7 @@ void QorWidget::FollowOwner() {
     if (!self || owner == 0) return;
     auto* w = static_cast<QWidget*>(winapi::GetNativeHandle(owner));
     QWindow* parent = w ? w->window()->windowHandle() : nullptr;
-    if (parent != self && self->transientParent() != parent) self->setTransientParent(parent);
+    if (parent != self) vcl::detail::SetTransientParent(self, parent);
 }
 
 void QorWidget::MaskUnblended() {
@@ -328,7 +334,7 @@ void QorWidget::NativeSystemMove() {
     if ((QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) return;
     QWindow* window = windowHandle();
     if (window && window->startSystemMove()) return;
-    new MoveLoop(this, handle_);
+    new MoveLoop(this, handle_, g_pressedAt);
 }
 
 void QorWidget::NativeParentChanged(winapi::HWND parent) {
@@ -435,6 +441,7 @@ void QorWidget::mousePressEvent(QMouseEvent* e) {
     EventScope scope(inEvent_);
     detail::SetKeyboardShift(ShiftFromModifiers(e->modifiers()));
     QPoint g = e->globalPosition().toPoint();
+    g_pressedAt = g;
     winapi::SetCursorPos(g.x(), g.y());
     winapi::UINT msg = e->button() == Qt::RightButton    ? winapi::WM_RBUTTONDOWN
                        : e->button() == Qt::MiddleButton ? winapi::WM_MBUTTONDOWN
