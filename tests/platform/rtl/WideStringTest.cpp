@@ -31,6 +31,10 @@ TEST(WideString, TheAnsiCodePage) {
         {"年月日", "\xC4\xEA\xD4\xC2\xC8\xD5"},
         {"刘䶮", "\xC1\xF5\xFE\x9F"},
         {"x\xF0\x9F\x98\x80y", "x\x94\x39\xFC\x36y"},
+        // 936's own byte for the euro sign, also beside a pair whose second byte is 0x80.
+        {"€5", "\x80"
+               "5"},
+        {"亐€", "\x81\x80\x80"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rtl::Utf8ToCp936(c.utf8), c.ansi) << c.utf8;
