@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@ public:
         pid_ = fork();
         if (pid_ < 0) return "cannot fork";
         if (pid_ == 0) {
+            // A test program that dies (an abort inside Qt) takes its server with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             int null = open("/dev/null", O_WRONLY);
             if (null >= 0) {
