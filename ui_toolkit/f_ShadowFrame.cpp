@@ -282,6 +282,8 @@ void TFormShadow::SetActive(bool value) {
         return;
     }
     activeRequested_ = true;
+    // Asked before the dialog shows: a display that blends nothing draws the shadow over this.
+    TakeBackdrop(this);
     timer_->SetInterval(20);
     timer_->OnTimer = [this](TObject* s) { FadeTimer(s); };
     timer_->SetEnabled(true);

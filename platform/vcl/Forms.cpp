@@ -615,6 +615,12 @@ void FinalizeApplication() {
     g_ui = nullptr;
 }
 
+void TakeBackdrop(TWinControl* layered) {
+    if (!layered) return;
+    if (auto* w = dynamic_cast<QorWidget*>(static_cast<QWidget*>(winapi::GetNativeHandle(layered->Handle()))))
+        w->TakeBackdrop();
+}
+
 void FollowTransientParent(TWinControl* follower, TWinControl* leader) {
     if (!follower || !leader || !follower->HandleAllocated() || !leader->HandleAllocated()) return;
     QWidget* f = follower->Widget();

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -239,6 +240,8 @@ void QorWidget::NativeBoundsChanged(const winapi::RECT& b) {
     setGeometry(b.left, b.top, std::max(0, b.Width()), std::max(0, b.Height()));
     syncing_ = false;
     ResizeSurface();
+    // What lies behind changed with the place.
+    if (!backdrop_.isNull()) update();
 }
 
 void QorWidget::NativeVisibleChanged(bool visible) {
@@ -281,8 +284,17 @@ void QorWidget::FollowOwner() {
     if (parent != self) vcl::detail::SetTransientParent(self, parent);
 }
 
-void QorWidget::MaskUnblended() {
+void QorWidget::TakeBackdrop() {
     if (!topLevel_ || !handle_ || dead_ || !Layered(handle_) || vcl::detail::TranslucencyBlended()) return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    backdrop_ = screen ? screen->grabWindow(0).toImage() : QImage();
+    if (!backdrop_.isNull() && !mask().isEmpty()) clearMask();
+}
+
+void QorWidget::MaskUnblended() {
+    if (!topLevel_ || !handle_ || dead_ || !Layered(handle_) || !backdrop_.isNull() ||
+        vcl::detail::TranslucencyBlended())
+        return;
     winapi::LayeredImage image;
     if (!winapi::GetLayeredWindowImage(handle_, &image) || image.width <= 0) return;
     // Unblended, the translucent pixels would show black: only the opaque ones stay.
@@ -307,6 +319,8 @@ void QorWidget::MaskUnblended() {
 }
 
 void QorWidget::RestackTopLevel() {
+    // Offscreen windows have no stack to put in order.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
     if (!topLevel_ || !handle_ || dead_ || !isVisible()) return;
     std::vector<winapi::HWND> order = winapi::GetChildWindows(0);
     auto at = std::find(order.begin(), order.end(), handle_);
@@ -431,6 +445,12 @@ void QorWidget::paintEvent(QPaintEvent*) {
         QImage img(reinterpret_cast<const uchar*>(layered.pixels.data()), layered.width, layered.height,
                    layered.width * 4, QImage::Format_ARGB32_Premultiplied);
         p.setCompositionMode(QPainter::CompositionMode_Source);
+        if (!backdrop_.isNull()) {
+            // Blended here, over the screen as it was behind the window.
+            const QPoint at = mapToGlobal(QPoint(0, 0));
+            p.drawImage(0, 0, backdrop_, at.x(), at.y(), layered.width, layered.height);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         p.drawImage(0, 0, img);
         return;
     }

@@ -25,6 +25,9 @@ public:
     // This module's widget (another module's widgets are windows to us, not controls).
     bool OfThisModule() const;
     QImage& Surface() { return surface_; }
+    // Without blending, a layered window is drawn over what the screen shows now (taken
+    // before the window it belongs to is shown, so that it stays right when both move).
+    void TakeBackdrop();
     void Detach() { control_ = nullptr; }
 
     void NativeBoundsChanged(const winapi::RECT& bounds) override;
@@ -81,6 +84,8 @@ private:
     bool topLevel_;
     bool deleting_ = false;
     bool transparentProbed_ = false;
+    // The whole screen as it was when the backdrop was taken; null when blended.
+    QImage backdrop_;
     const void* moduleTag_;
 };
 

@@ -75,6 +75,7 @@ TEST_F(ShadowedDialogTest, TheCardConfirmationIsTheWindowUnderItsButtonAndARealC
     Tick({"李四"});
     xcb_window_t dialogWindow = 0, under = 0;
     std::string title;
+    int outer = 0, inner = 0;
     bool clicked = false, closedInCode = false;
     QTimer fallback;
     fallback.setSingleShot(true);
@@ -94,7 +95,12 @@ TEST_F(ShadowedDialogTest, TheCardConfirmationIsTheWindowUnderItsButtonAndARealC
         dialogWindow = XWindowOf(hint->Handle());
         under = WindowUnderPointer();
         title = TextProperty(dialogWindow, "_NET_WM_NAME", "UTF8_STRING");
-        SaveScreenPicture(ScreenPicture(WithShadow(hint)), "xcb_card_confirmation");
+        const QImage picture = ScreenPicture(WithShadow(hint));
+        SaveScreenPicture(picture, "xcb_card_confirmation");
+        // No compositor blends the shadow here, yet its band is soft over the white view, not black.
+        const int middle = picture.height() / 2;
+        outer = QColor(picture.pixel(1, middle)).lightness();
+        inner = QColor(picture.pixel(15, middle)).lightness();
         clicked = Xdo("click 1");
         // A click that never arrives must not hold the test.
         fallback.start(5000);
@@ -104,6 +110,9 @@ TEST_F(ShadowedDialogTest, TheCardConfirmationIsTheWindowUnderItsButtonAndARealC
     EXPECT_EQ(under, dialogWindow) << "the pointer over 取消 is over another window";
     EXPECT_FALSE(closedInCode) << "the click on 取消 did not reach the dialog";
     EXPECT_EQ(title, "提示");
+    EXPECT_GT(outer, 240);
+    EXPECT_GT(inner, 60);
+    EXPECT_LT(inner, outer);
     EXPECT_TRUE(Services().Bureau().Received("J128").empty());
 }
 
@@ -145,10 +154,13 @@ TEST_F(ShadowedDialogTest, TheScreenShowsTheWaitDialogsPercentageMove) {
 
 TEST_F(ShadowedDialogTest, ADragOnTheTitleMovesTheDialogAndItsShadow) {
     auto* dialog = vcl::NewForm<Tfrm_CustomedDlg>(vcl::Application);
+    // The host window is on the screen before the dialog comes, as a user's would be.
+    Settle();
     dialog->Show();
     ASSERT_TRUE(ShadowReady(dialog));
     Settle();
     const int32_t left = dialog->Left(), top = dialog->Top();
+    SaveScreenPicture(ScreenPicture(winapi::RECT{0, 0, 1280, 800}), "xcb_dialog_before_drag");
     // On the title panel, clear of the title text and the tool buttons.
     const int32_t x = left + 300, y = top + 22;
     auto at = [](int32_t px, int32_t py) { return std::to_string(px) + " " + std::to_string(py); };
