@@ -265,8 +265,12 @@ void QorWidget::PrepareTopLevelShow() {
         winapi::GetWindowRect(handle_, &r);
         winapi::LRESULT hit =
             Send(winapi::WM_NCHITTEST, 0, winapi::MakeLParam((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-        if (hit == winapi::HTTRANSPARENT && !testAttribute(Qt::WA_WState_Created))
-            setWindowFlag(Qt::WindowTransparentForInput, true);
+        if (hit == winapi::HTTRANSPARENT) {
+            if (!testAttribute(Qt::WA_WState_Created))
+                setWindowFlag(Qt::WindowTransparentForInput, true);
+            else if (windowHandle())
+                windowHandle()->setFlag(Qt::WindowTransparentForInput, true);
+        }
     }
     (void)winId();
     FollowOwner();
