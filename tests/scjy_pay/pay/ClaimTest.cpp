@@ -59,6 +59,41 @@ TEST_F(ClaimTest, RowChangedByAnotherHostIsNotSent) {
     }
 }
 
+// The card-network order claims the channel the same way: a row another host changed since
+// the load opens no order, and the arrears record is not stored either.
+TEST_F(ClaimTest, CardOrderOfARowChangedByAnotherHostIsNotSent) {
+    struct Case {
+        const char* name;
+        const char* change;
+        std::vector<std::string> row;
+    };
+    const std::vector<Case> cases = {
+        {"an agreement payment sent by the other host",
+         "JKLX = 1, JKZT = 5, YBLSH = 'OTHER'",
+         {"1", "5", "OTHER"}},
+        {"paid by the other host", "JKLX = 1, JKZT = 1, YBLSH = 'OTHER'", {"1", "1", "OTHER"}},
+        {"a card order of the other host", "JKLX = 2", {"2", "0", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stop();
+        Start(Options());
+        auto items = Ready({Row(kZhang, kZhangSbxh)});
+        Exec(std::string("update QOR_SCJY_JKZB set ") + c.change + " where SBXH = '" + kZhangSbxh + "'");
+
+        WideString content;
+        EXPECT_EQ(Manager().PayTax_YL(At(items.Get(), 0).Get(), content, nullptr), -1);
+        EXPECT_EQ(ErrorCode(), 1);
+        EXPECT_EQ(ErrorText(), Elsewhere(kZhangDesc));
+        auto row = JKZB(kZhangSbxh);
+        EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 3), c.row);
+        EXPECT_EQ(At(items.Get(), 0)->GetJKLX(), 0);
+        EXPECT_TRUE(Bureau().Received("J128").empty());
+        EXPECT_EQ(Rows("select count(*) from QOR_SCJY_QSXX").at(0).at(0), "0");
+        EXPECT_EQ(content, u"");
+    }
+}
+
 TEST_F(ClaimTest, ReloadedItemIsClaimedFromWhatTheRowHoldsNow) {
     auto items = Ready({Row(kZhang, kZhangSbxh)});
     // Another host's payment was refused and put back; a reload sees that and may pay.
@@ -70,6 +105,45 @@ TEST_F(ClaimTest, ReloadedItemIsClaimedFromWhatTheRowHoldsNow) {
     EXPECT_EQ(JKZB(kZhangSbxh)[1], "5");
     EXPECT_EQ(JKZB(kZhangSbxh)[2], rtl::U8(At(items.Get(), 0)->GetYBLSH()));
     EXPECT_NE(JKZB(kZhangSbxh)[2], "OTHER");
+}
+
+// Two declarations of one investor in one period: the claimed row becomes the newest, as a
+// save makes it, so a reload before the feedback still shows the agreement that paid, and the
+// feedback stores that one.
+TEST_F(ClaimTest, ClaimedRowIsTheNewestSoAReloadKeepsTheAgreementThatPaid) {
+    PayRow paid = Row(kZhang, kZhangSbxh), later = Row(kZhang, "10013701000000500009", 2);
+    paid.sfxydjuuid = kZhangAgreement;
+    later.sfxydjuuid = kZhangOther;
+    InsertPayRow(paid);
+    InsertPayRow(later);
+    auto find = [](ISCJYTaxPayItems* items) {
+        com::ComPtr<ISCJYTaxPayItem> item;
+        items->FindBySBXH(rtl::W(kZhangSbxh), &item);
+        return item;
+    };
+    auto only = [&](ISCJYTaxPayItem* item) {
+        com::ComPtr<ISCJYTaxPayItems> list;
+        Manager().CreateTaxPayItems(&list);
+        list->Add(item);
+        return list;
+    };
+    auto zhang = only(find(Load().Get()).Get());
+    ASSERT_EQ(Manager().DownloadSFXY(zhang, nullptr), 0) << ErrorText();
+    zhang = only(find(Load().Get()).Get());
+    ASSERT_EQ(Manager().DownLoadQSXX(zhang, nullptr), 0) << ErrorText();
+    ASSERT_EQ(At(zhang.Get(), 0)->GetSFXYDJUUID(), rtl::W(kZhangOther)) << "the newer row's choice";
+    At(zhang.Get(), 0)->SetSFXYDJUUID(rtl::W(kZhangAgreement));
+    EXPECT_EQ(Manager().PayTax_SFXY(zhang.Get(), nullptr), -1);
+    EXPECT_EQ(ErrorText(), Sent(kZhangDesc));
+
+    auto reloaded = only(find(Load().Get()).Get());
+    EXPECT_EQ(At(reloaded.Get(), 0)->GetSFXYDJUUID(), rtl::W(kZhangAgreement));
+    EXPECT_EQ(Rows("select SBXH from QOR_SCJY_JKZB order by rowid desc limit 1"),
+              std::vector<std::vector<std::string>>{{kZhangSbxh}});
+    EXPECT_EQ(Manager().FeedBack_SFXY(reloaded.Get(), nullptr), 0) << ErrorText();
+    const auto row = JKZB(kZhangSbxh);
+    EXPECT_EQ(row.at(1), "1");
+    EXPECT_EQ(row.at(3), kZhangAgreement);
 }
 
 TEST_F(ClaimTest, ClaimRefusedByTheDatabaseSendsNothing) {
