@@ -142,6 +142,7 @@ TEST_F(ShadowedDialogTest, TheScreenShowsTheWaitDialogsPercentageMove) {
             },
             3000);
     });
+    Settle();
     ShowAutoFeedback();
     ASSERT_FALSE(at0.isNull());
     ASSERT_FALSE(at33.isNull());
