@@ -18,6 +18,10 @@ void RememberStoredPayState(ISCJYTaxPayItem* item) {
     if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item)) own->StoredState = TPayState::Of(item);
 }
 
+void RestoreStoredPayState(ISCJYTaxPayItem* item, const std::optional<TPayState>& state) {
+    if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item)) own->StoredState = state;
+}
+
 } // namespace scjy
 
 namespace scjy {

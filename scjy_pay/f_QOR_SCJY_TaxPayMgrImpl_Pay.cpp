@@ -95,6 +95,38 @@ struct TRunLines {
     }
 };
 
+// The writes of one step of a batch (the claims before anything is sent, the verdicts of
+// one collection) in one transaction, so that they reach the disk together. Without a
+// transaction of its own (the caller holds one, or it cannot begin) each write stands alone.
+class TStepTransaction {
+public:
+    TStepTransaction() {
+        GetDBMechanism(db_);
+        open_ = db_ && db_->BeginTrans();
+    }
+    ~TStepTransaction() {
+        try {
+            if (open_) db_->Rollback();
+        } catch (...) {
+        }
+    }
+    TStepTransaction(const TStepTransaction&) = delete;
+    TStepTransaction& operator=(const TStepTransaction&) = delete;
+
+    // True when the writes of the step are stored.
+    bool Commit() {
+        if (!open_) return true;
+        open_ = false;
+        if (db_->Commit()) return true;
+        db_->Rollback();
+        return false;
+    }
+
+private:
+    com::ComPtr<IDBMechanism> db_;
+    bool open_ = false;
+};
+
 // A run that the request service cut short keeps the lines gathered so far, under the
 // code of a service failure; otherwise any line makes the business result.
 int32_t FinishRun(TSCJYTaxPayManager& manager, const TRunLines& lines) {
@@ -280,10 +312,19 @@ bool SavePayItem(TRun& run, ISCJYTaxPayItem* item) {
     return false;
 }
 
+// An item claimed for payment, with the state its row held before the claim.
+struct TClaimedItem {
+    com::ComPtr<ISCJYTaxPayItem> item;
+    std::optional<TPayState> stored;
+    TPayState earlier;
+};
+
 // The item's J100 body is built under a new serial number, the item claimed in the payment
-// table (sent, awaiting feedback), and its request queued. An item that is not sent goes back
+// table (sent, awaiting feedback), and its request queued (the batch is sent once its claims
+// are stored). An item that is not sent goes back
 // to the state of its stored row, and that row is left as it was.
-bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
+bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item,
+                     std::vector<TClaimedItem>& claimed) {
     TSCJYTaxPayManager& manager = run.manager;
     const std::optional<TPayState> stored = scjy::StoredPayState(item.Get());
     // The view sets the channel before its check; the row may still hold another.
@@ -299,6 +340,7 @@ bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
     std::string error;
     switch (manager.ClaimTaxPayItem(item.Get(), stored, sent, error)) {
     case scjy::EClaim::Claimed:
+        claimed.push_back({item, stored, earlier});
         break;
     case scjy::EClaim::Lost:
         earlier.RestoreTo(item.Get());
@@ -328,9 +370,43 @@ bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
     return false;
 }
 
+// The claims of the batch were rolled back: every item goes back to the state of its row,
+// and the batch is closed without being collected, so none of its requests is sent.
+void ClaimsNotStored(TRun& run, const std::vector<TClaimedItem>& claimed) {
+    LogError(LogTag(kPayTax_SFXY) + "Commit");
+    run.manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
+    for (const TClaimedItem& c : claimed) {
+        c.earlier.RestoreTo(c.item.Get());
+        scjy::RestoreStoredPayState(c.item.Get(), c.stored);
+        run.lines.Add(
+            rtl::Format("%s 保存缴款信息失败，失败原因[%s]",
+                        {run.manager.GetNsrInfoStr(c.item.Get()), std::string(scjy::kDatabaseFailText)}));
+    }
+}
+
+// The items whose verdicts a collection saved, with the state each held before: when the
+// collection's writes are not stored, the items go back to it (their rows still wait).
+class TSavedVerdicts {
+public:
+    void Saving(ISCJYTaxPayItem* item, const TPayState& before) { saved_.push_back({item, before}); }
+    void NotStored(TRun& run) const {
+        for (const auto& [item, before] : saved_) {
+            before.RestoreTo(item.Get());
+            scjy::RememberStoredPayState(item.Get());
+            run.lines.Add(
+                rtl::Format("%s 保存缴款信息失败，失败原因[%s]",
+                            {run.manager.GetNsrInfoStr(item.Get()), std::string(scjy::kDatabaseFailText)}));
+        }
+    }
+
+private:
+    std::vector<std::pair<com::ComPtr<ISCJYTaxPayItem>, TPayState>> saved_;
+};
+
 // A J100 answer: accepted, the item waits for feedback; refused, it is not paid and the line
 // gives the service's reason.
-void ActOnPayAnswer(TRun& run, ISCJYTaxPayItem* item, INetRequest* done, int32_t verdict) {
+void ActOnPayAnswer(TRun& run, TSavedVerdicts& verdicts, ISCJYTaxPayItem* item, INetRequest* done,
+                    int32_t verdict) {
     TSCJYTaxPayManager& manager = run.manager;
     if (verdict == 0) {
         run.lines.Add(rtl::Format("%s 缴款请求发送成功，请稍后点击【获取反馈】按钮获取获取反馈。",
@@ -344,6 +420,7 @@ void ActOnPayAnswer(TRun& run, ISCJYTaxPayItem* item, INetRequest* done, int32_t
     run.lines.Add(line);
     // The line just added: the whole text again would grow the log with the square of the batch.
     LogError(LogTag(kPayTax_SFXY) + " " + line);
+    verdicts.Saving(item, TPayState::Of(item));
     item->SetJKLX(SCJYJKLX::None);
     item->SetJKZT(SCJYJKZT::NotPaid);
     SavePayItem(run, item);
@@ -375,8 +452,10 @@ struct TFeedbackTally {
 };
 
 // A J101 answer mapped onto its item, told in a line, and the item saved.
-void ActOnFeedbackAnswer(TRun& run, TFeedbackTally& tally, ISCJYTaxPayItem* item, INetRequest* done) {
+void ActOnFeedbackAnswer(TRun& run, TFeedbackTally& tally, TSavedVerdicts& verdicts, ISCJYTaxPayItem* item,
+                         INetRequest* done) {
     TSCJYTaxPayManager& manager = run.manager;
+    verdicts.Saving(item, TPayState::Of(item));
     // ParseSFXYFeedbackResponse, with the item already found.
     const int32_t r = GuardedOperation(
         kParseFeedback, -1, [&] { return MapFeedback(manager, item, done); }, manager.ErrorSink());
@@ -532,11 +611,26 @@ int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* 
             GetBaseFuncs(funcs);
 
             TRun run(*this, items, progress, net, funcs);
-            QueueRequests(
-                run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) { return QueuePayRequest(run, item); });
+            // The claims of the batch are stored together before it is first collected: the
+            // request service sends a batch only then, so nothing leaves before its claim is durable.
+            std::vector<TClaimedItem> claimed;
+            {
+                TStepTransaction claims;
+                QueueRequests(run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) {
+                    return QueuePayRequest(run, item, claimed);
+                });
+                if (!claims.Commit()) {
+                    ClaimsNotStored(run, claimed);
+                    return FinishRun(*this, run.lines);
+                }
+            }
+            // A crash before this collection's writes are stored leaves its items waiting.
+            TSavedVerdicts verdicts;
+            TStepTransaction answers;
             CollectAnswers(run, kPayTax_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t verdict) {
-                ActOnPayAnswer(run, item, done, verdict);
+                ActOnPayAnswer(run, verdicts, item, done, verdict);
             });
+            if (!answers.Commit()) verdicts.NotStored(run);
             return FinishRun(*this, run.lines);
         },
         ErrorSink());
@@ -563,9 +657,14 @@ int32_t TSCJYTaxPayManager::FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView
             QueueRequests(run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) {
                 return QueueFeedbackRequest(run, item);
             });
+            // One durable write for the verdicts of the collection; a crash before it leaves the
+            // items waiting, and the next feedback asks for them again.
+            TSavedVerdicts verdicts;
+            TStepTransaction answers;
             CollectAnswers(run, kFeedBack_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t) {
-                ActOnFeedbackAnswer(run, tally, item, done);
+                ActOnFeedbackAnswer(run, tally, verdicts, item, done);
             });
+            if (!answers.Commit()) verdicts.NotStored(run);
             if (run.lines.serviceFailed) return FinishRun(*this, run.lines);
             const std::string summary = rtl::Format(
                 "本次共获取%d条缴款记录反馈，其中缴款成功%d条，缴款失败%d条，状态不明%d条。具体记录如下：",
