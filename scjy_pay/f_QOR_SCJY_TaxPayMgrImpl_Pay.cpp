@@ -1,5 +1,6 @@
 // Payment by tripartite agreement: J100 requests through one batch of the request service,
 // then J101 feedback through another, each answer mapped onto its item and saved.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -384,28 +385,62 @@ void ClaimsNotStored(TRun& run, const std::vector<TClaimedItem>& claimed) {
     }
 }
 
-// The items whose verdicts a collection saved, with the state each held before: when the
-// collection's writes are not stored, the items go back to it (their rows still wait).
-class TSavedVerdicts {
+// The saves of one collection, made together once it is over: the database is not held while
+// the bureau answers, and the verdicts reach the disk in one commit. A line of a save that
+// failed goes right after the line of its item. When the commit fails, every item goes back to
+// the state it held before its answer (its row still waits) and is asked again later.
+class TCollectedSaves {
 public:
-    void Saving(ISCJYTaxPayItem* item, const TPayState& before) { saved_.push_back({item, before}); }
-    void NotStored(TRun& run) const {
-        for (const auto& [item, before] : saved_) {
-            before.RestoreTo(item.Get());
-            scjy::RememberStoredPayState(item.Get());
-            run.lines.Add(
-                rtl::Format("%s 保存缴款信息失败，失败原因[%s]",
-                            {run.manager.GetNsrInfoStr(item.Get()), std::string(scjy::kDatabaseFailText)}));
+    // After the item's line, with the state it held before its answer.
+    void Add(TRun& run, ISCJYTaxPayItem* item, const TPayState& before) {
+        pending_.push_back({item, before, run.lines.text.size()});
+    }
+
+    void Store(TRun& run) {
+        if (pending_.empty()) return;
+        std::vector<std::pair<size_t, std::string>> failures;
+        std::vector<bool> saved(pending_.size(), false);
+        TStepTransaction transaction;
+        for (size_t i = 0; i < pending_.size(); ++i) {
+            ISCJYTaxPayItem* item = pending_[i].item.Get();
+            saved[i] = run.manager.SaveTaxPayItem(item, run.progress.Get()) == 0;
+            // The reason first: the description may overwrite the error information.
+            if (!saved[i])
+                failures.push_back({pending_[i].at, SaveFailedLine(run, item, run.manager.ErrorText())});
         }
+        if (!transaction.Commit()) {
+            LogError(LogTag("TSCJYTaxPayManager.SaveTaxPayItem") + "Commit");
+            run.manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
+            for (size_t i = 0; i < pending_.size(); ++i) {
+                if (!saved[i]) continue;
+                ISCJYTaxPayItem* item = pending_[i].item.Get();
+                pending_[i].before.RestoreTo(item);
+                scjy::RememberStoredPayState(item);
+                failures.push_back(
+                    {pending_[i].at, SaveFailedLine(run, item, WideString(W(scjy::kDatabaseFailText)))});
+            }
+        }
+        std::stable_sort(failures.begin(), failures.end(),
+                         [](const auto& x, const auto& y) { return x.first > y.first; });
+        for (const auto& [at, line] : failures)
+            run.lines.text.insert(at, line + scjy::kLineEnd);
     }
 
 private:
-    std::vector<std::pair<com::ComPtr<ISCJYTaxPayItem>, TPayState>> saved_;
+    static std::string SaveFailedLine(TRun& run, ISCJYTaxPayItem* item, const WideString& reason) {
+        return rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {run.manager.GetNsrInfoStr(item), reason});
+    }
+    struct TPending {
+        com::ComPtr<ISCJYTaxPayItem> item;
+        TPayState before;
+        size_t at;
+    };
+    std::vector<TPending> pending_;
 };
 
 // A J100 answer: accepted, the item waits for feedback; refused, it is not paid and the line
 // gives the service's reason.
-void ActOnPayAnswer(TRun& run, TSavedVerdicts& verdicts, ISCJYTaxPayItem* item, INetRequest* done,
+void ActOnPayAnswer(TRun& run, TCollectedSaves& saves, ISCJYTaxPayItem* item, INetRequest* done,
                     int32_t verdict) {
     TSCJYTaxPayManager& manager = run.manager;
     if (verdict == 0) {
@@ -420,10 +455,10 @@ void ActOnPayAnswer(TRun& run, TSavedVerdicts& verdicts, ISCJYTaxPayItem* item, 
     run.lines.Add(line);
     // The line just added: the whole text again would grow the log with the square of the batch.
     LogError(LogTag(kPayTax_SFXY) + " " + line);
-    verdicts.Saving(item, TPayState::Of(item));
+    const TPayState before = TPayState::Of(item);
     item->SetJKLX(SCJYJKLX::None);
     item->SetJKZT(SCJYJKZT::NotPaid);
-    SavePayItem(run, item);
+    saves.Add(run, item, before);
 }
 
 // The J101 request of the item queued.
@@ -452,10 +487,10 @@ struct TFeedbackTally {
 };
 
 // A J101 answer mapped onto its item, told in a line, and the item saved.
-void ActOnFeedbackAnswer(TRun& run, TFeedbackTally& tally, TSavedVerdicts& verdicts, ISCJYTaxPayItem* item,
+void ActOnFeedbackAnswer(TRun& run, TFeedbackTally& tally, TCollectedSaves& saves, ISCJYTaxPayItem* item,
                          INetRequest* done) {
     TSCJYTaxPayManager& manager = run.manager;
-    verdicts.Saving(item, TPayState::Of(item));
+    const TPayState before = TPayState::Of(item);
     // ParseSFXYFeedbackResponse, with the item already found.
     const int32_t r = GuardedOperation(
         kParseFeedback, -1, [&] { return MapFeedback(manager, item, done); }, manager.ErrorSink());
@@ -480,10 +515,7 @@ void ActOnFeedbackAnswer(TRun& run, TFeedbackTally& tally, TSavedVerdicts& verdi
         break;
     }
     // A result that could not be stored is asked again by the next feedback.
-    if (manager.SaveTaxPayItem(item, run.progress.Get()) != 0) {
-        const WideString saveReason = manager.ErrorText();
-        run.lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {who, saveReason}));
-    }
+    saves.Add(run, item, before);
 }
 
 } // namespace
@@ -625,12 +657,11 @@ int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* 
                 }
             }
             // A crash before this collection's writes are stored leaves its items waiting.
-            TSavedVerdicts verdicts;
-            TStepTransaction answers;
+            TCollectedSaves saves;
             CollectAnswers(run, kPayTax_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t verdict) {
-                ActOnPayAnswer(run, verdicts, item, done, verdict);
+                ActOnPayAnswer(run, saves, item, done, verdict);
             });
-            if (!answers.Commit()) verdicts.NotStored(run);
+            saves.Store(run);
             return FinishRun(*this, run.lines);
         },
         ErrorSink());
@@ -659,12 +690,11 @@ int32_t TSCJYTaxPayManager::FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView
             });
             // One durable write for the verdicts of the collection; a crash before it leaves the
             // items waiting, and the next feedback asks for them again.
-            TSavedVerdicts verdicts;
-            TStepTransaction answers;
+            TCollectedSaves saves;
             CollectAnswers(run, kFeedBack_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t) {
-                ActOnFeedbackAnswer(run, tally, verdicts, item, done);
+                ActOnFeedbackAnswer(run, tally, saves, item, done);
             });
-            if (!answers.Commit()) verdicts.NotStored(run);
+            saves.Store(run);
             if (run.lines.serviceFailed) return FinishRun(*this, run.lines);
             const std::string summary = rtl::Format(
                 "本次共获取%d条缴款记录反馈，其中缴款成功%d条，缴款失败%d条，状态不明%d条。具体记录如下：",

@@ -217,8 +217,8 @@ TEST_F(ClaimTest, ChannelSetByTheViewIsNotStoredWhenNothingIsSent) {
     EXPECT_EQ(Load({0, 3})->Count(), 1);
 }
 
-// On a database file as the host program has it: the claims of a batch are one commit, the
-// answers of its collection another, and the verdicts of a feedback one more, however many
+// On a database file as the host program has it: the claims of a batch are one commit (the
+// accepted answers change nothing), and the verdicts of its feedback one more, however many
 // items the batch holds.
 TEST_F(ClaimTest, OneDurableCommitPerBatchAndStepOnAFile) {
     const testdir::TestDir dir;
@@ -230,9 +230,9 @@ TEST_F(ClaimTest, OneDurableCommitPerBatchAndStepOnAFile) {
     auto items = Ready(ThreeRows());
     const int64_t before = Db().Commits();
     EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
-    EXPECT_EQ(Db().Commits() - before, 2);
+    EXPECT_EQ(Db().Commits() - before, 1);
     EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
-    EXPECT_EQ(Db().Commits() - before, 3);
+    EXPECT_EQ(Db().Commits() - before, 2);
     for (const char* sbxh : {kZhangSbxh, kLiSbxh, kLiSbxh2})
         EXPECT_EQ(Status(sbxh), 1) << sbxh;
     // The items are the plug-in's objects: released before it is unloaded.

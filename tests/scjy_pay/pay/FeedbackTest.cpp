@@ -331,8 +331,8 @@ TEST_F(FeedbackTest, VerdictsThatCannotBeStoredAreAskedAgain) {
     Db().FailStatementsMatching("COMMIT");
     EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
     const std::string failed = " 保存缴款信息失败，失败原因[执行数据库操作失败，请联系主管税务机关。]";
-    EXPECT_EQ(ErrorText(), Summary(2, 2, 0, 0) + PaidLine(kZhangDesc) + PaidLine(kLiDesc) + kZhangDesc +
-                               failed + kCRLF + kLiDesc + failed + kCRLF);
+    EXPECT_EQ(ErrorText(), Summary(2, 2, 0, 0) + PaidLine(kZhangDesc) + kZhangDesc + failed + kCRLF +
+                               PaidLine(kLiDesc) + kLiDesc + failed + kCRLF);
     for (int32_t i = 0; i < 2; ++i)
         EXPECT_EQ(At(items.Get(), i)->GetJKZT(), 5) << i;
     EXPECT_EQ(Status(kZhangSbxh), 5);
