@@ -40,6 +40,7 @@ constexpr char kNoFinishedRequest[] = "请求服务未返回请求结果。";
 
 using scjy::LogTag;
 using scjy::NetErrorText;
+using scjy::TStepTransaction;
 
 // The answer as a JSON object, or nothing when it is none.
 std::optional<json::Value> AnswerOf(INetRequest* request) {
@@ -94,38 +95,6 @@ struct TRunLines {
         serviceFailed = true;
         Add(reason.empty() ? fallback : reason);
     }
-};
-
-// The writes of one step of a batch (the claims before anything is sent, the verdicts of
-// one collection) in one transaction, so that they reach the disk together. Without a
-// transaction of its own (the caller holds one, or it cannot begin) each write stands alone.
-class TStepTransaction {
-public:
-    TStepTransaction() {
-        GetDBMechanism(db_);
-        open_ = db_ && db_->BeginTrans();
-    }
-    ~TStepTransaction() {
-        try {
-            if (open_) db_->Rollback();
-        } catch (...) {
-        }
-    }
-    TStepTransaction(const TStepTransaction&) = delete;
-    TStepTransaction& operator=(const TStepTransaction&) = delete;
-
-    // True when the writes of the step are stored.
-    bool Commit() {
-        if (!open_) return true;
-        open_ = false;
-        if (db_->Commit()) return true;
-        db_->Rollback();
-        return false;
-    }
-
-private:
-    com::ComPtr<IDBMechanism> db_;
-    bool open_ = false;
 };
 
 // A run that the request service cut short keeps the lines gathered so far, under the
