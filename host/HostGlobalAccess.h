@@ -125,6 +125,8 @@ struct TPrintRecord {
     std::string json;     // the record's text
     std::string jsonPath; // where it was written
     std::string pdfPath;
+    // The parameters as the PDF shows them: label and value.
+    std::vector<std::pair<std::string, std::string>> rows;
 };
 
 class THostPortalPlatform : public com::Implements<IPortalPlatform> {
@@ -143,11 +145,14 @@ public:
                              intptr_t appHandle, IMemDataSet* dataSet, IStringList* params,
                              WideString& errorText, IStringList* pictureParams) override;
 
-    // The folder of the print records and PDFs (made when missing); the system temporary
-    // folder's "qorhost-reports" until set.
+    // The folder of the print records and PDFs, made when missing with mode 0700 (the files
+    // 0600): they carry names and ID numbers. Until set, a folder of this process's own in the
+    // system temporary folder.
     void SetOutputFolder(const std::string& folder) { outputFolder_ = folder; }
     const std::string& OutputFolder() const;
     const std::vector<TPrintRecord>& Prints() const { return prints_; }
+    // Called after each print that was written, so that the host can tell the user where.
+    std::function<void(const TPrintRecord&)> OnPrinted;
     // The next print is refused with this text (a printer that is off).
     void RefuseNextPrint(const std::string& text) { refusal_ = text; }
 

@@ -4,7 +4,14 @@
 // data set in a fixed form, with the picture files at the top right.
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,7 +33,8 @@ const std::map<std::string, std::string>& Labels() {
         {"DZSPHM", "电子税票号码"}, {"DQRQ", "打印日期"},           {"NSRSBH", "纳税人识别号"},
         {"NSRMC", "纳税人名称"},    {"SKSSSWJGDM", "税务机关代码"}, {"SKSSSWJGMC", "税务机关名称"},
         {"SKXJRQ", "限缴日期"},     {"JEHJXX", "金额合计（小写）"}, {"JEHJDX", "金额合计（大写）"},
-        {"ZSXMMC", "征收项目"},     {"ZSPMMC", "征收品目"},         {"YJSE", "金额"}};
+        {"ZSXMMC", "征收项目"},     {"ZSPMMC", "征收品目"},         {"YJSE", "金额"},
+        {"DYCS", "打印次数"}};
     return labels;
 }
 
@@ -58,10 +66,40 @@ nlohmann::json PairsJson(const std::vector<std::pair<std::string, std::string>>&
     return out;
 }
 
+// The folder and each missing one above it with mode 0700; the folder itself is made private
+// when it was there already.
+void MakePrivateFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        if (folder.has_parent_path() && folder.parent_path() != folder)
+            MakePrivateFolder(folder.parent_path());
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw std::runtime_error("报表文件夹无法建立：" + folder.string() + "（" + std::strerror(errno) +
+                                     "）");
+    }
+    if (::chmod(folder.c_str(), 0700) != 0)
+        throw std::runtime_error("报表文件夹无法设为仅本用户可读写：" + folder.string());
+}
+
+// An empty file for this user alone, which the writer then fills (it keeps the mode).
+void MakePrivateFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw std::runtime_error("报表文件无法写入：" + file.string() + "（" + std::strerror(errno) + "）");
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 } // namespace
 
 const std::string& THostPortalPlatform::OutputFolder() const {
-    if (outputFolder_.empty()) outputFolder_ = (fs::temp_directory_path() / "qorhost-reports").string();
+    if (outputFolder_.empty()) {
+        // Never a folder shared with other users: one of this process's own.
+        std::error_code ec;
+        std::string pattern = ((fs::temp_directory_path(ec)) / "qorhost-reports-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) throw std::runtime_error("报表文件夹无法建立");
+        outputFolder_ = pattern;
+    }
     return outputFolder_;
 }
 
@@ -92,6 +130,8 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
         sheet.title = TitleOf(base);
         for (const auto& [name, value] : parameters)
             sheet.rows.emplace_back(LabelOf(name), value);
+        TPrintRecord printed;
+        printed.rows = sheet.rows;
         nlohmann::json fields = nlohmann::json::array(), rows = nlohmann::json::array();
         if (dataSet) {
             for (int32_t f = 0; f < dataSet->FieldCount(); ++f) {
@@ -115,12 +155,11 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
         }
         record["dataSet"] = {{"fields", fields}, {"rows", rows}};
 
-        fs::create_directories(OutputFolder());
+        MakePrivateFolder(OutputFolder());
         static std::atomic<int> counter{0};
         const std::string stem =
             base + "-" + rtl::FormatDateTime("yyyymmddhhnnss", rtl::Now()) + "-" + std::to_string(++counter);
         const fs::path folder(OutputFolder());
-        TPrintRecord printed;
         printed.pdfPath = (folder / (stem + ".pdf")).string();
         printed.jsonPath = (folder / (stem + ".json")).string();
         record["pdf"] = printed.pdfPath;
@@ -132,10 +171,15 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
             if (!fs::is_regular_file(value, ec)) continue;
             sheet.pictures.push_back(value);
             const fs::path target = folder / (stem + "-" + fs::path(value).filename().string());
+            MakePrivateFile(target);
             fs::copy_file(value, target, fs::copy_options::overwrite_existing, ec);
+            // The copy takes the mode of its source.
+            if (!ec) fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
             if (!ec) copied.push_back(target.string());
         }
         record["pictureFiles"] = copied;
+        MakePrivateFile(printed.pdfPath);
+        MakePrivateFile(printed.jsonPath);
         if (!paint::SheetPdf(sheet, printed.pdfPath)) {
             errorText = rtl::W("报表文件无法写入：" + printed.pdfPath);
             return false;
@@ -147,7 +191,9 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
             errorText = rtl::W("报表记录无法写入：" + printed.jsonPath);
             return false;
         }
+        out.close();
         prints_.push_back(std::move(printed));
+        if (OnPrinted) OnPrinted(prints_.back());
         return true;
     } catch (const std::exception& e) {
         errorText = rtl::W(std::string("打印报表失败：") + e.what());

@@ -44,6 +44,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.settings_ = new THostDbUserSettings(s.db_.Get());
     s.certificates_ = new THostCertificates(s.settings_.Get());
     s.folders_ = new THostFolders();
+    // Until the host names the user's own folder: the private temporary folder, gone at the stop.
+    s.portal_->SetOutputFolder(rtl::U8(s.folders_->GetTempDir()) + "reports");
     s.excel_ = new THostExcelService();
     s.decFeed_ = new THostDecFeedManager();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));
