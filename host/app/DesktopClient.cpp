@@ -104,6 +104,8 @@ int RunDesktopClient(const TDesktopOptions& options, host::THostUIService* ui) {
         vcl::NewForm<TMainWindow>(vcl::Application, [show](const char* code) { return show(0, code, 0); });
     window->OnClose = [](vcl::TObject*, vcl::TCloseAction&) { vcl::Application->Terminate(); };
     window->Show();
+    // The person learns what became of the payments the last run left waiting.
+    if (!run->StartupFeedback().empty()) service->ShowMessage(rtl::W(run->StartupFeedback()), 0);
     if (!options.module.empty() && !window->OpenModule(options.module)) {
         std::fprintf(stderr, "qorhost: %s\n", window->StatusText().c_str());
         result = 2;

@@ -220,7 +220,8 @@ std::string ManagerText(IErrorInfo* info) {
 // Step 8: before any view or road can pay, the bureau's verdict on everything an earlier run
 // left waiting: business-income items sent and not answered (5) or undetermined (6), and
 // withholding batches sent and waiting (003). Only a verdict makes one payable again.
-void FetchFeedback(THostRun& run, const TStartOptions& options) {
+// What became of them, for a person at the window; empty when nothing waited.
+std::string FetchFeedback(THostRun& run, const TStartOptions& options) {
     host::THost& host = run.Host();
     host::THostDatabase& db = run.Services().Database();
     ComPtr<IProgressView> view;
@@ -292,15 +293,12 @@ void FetchFeedback(THostRun& run, const TStartOptions& options) {
     }
     if (outcomes.empty()) {
         host.Debugger().RecordHostStep("start-up feedback: nothing was left waiting");
-        return;
+        return {};
     }
-    // A person at the window learns what became of the payments of the last run.
-    if (!options.say) {
-        std::string text = "上次运行留下的待反馈缴款已获取反馈：";
-        for (const auto& outcome : outcomes)
-            text += "\r\n" + outcome;
-        host.GlobalAccess().UIService().ShowMessage(rtl::W(text), 0);
-    }
+    std::string text = "上次运行留下的待反馈缴款已获取反馈：";
+    for (const auto& outcome : outcomes)
+        text += "\r\n" + outcome;
+    return text;
 }
 
 std::string UnusableReason(int error) {
@@ -391,7 +389,8 @@ std::unique_ptr<THostRun> THostRun::Start(const TStartOptions& options) {
     // 7.
     SeedDemo(*run);
     // 8.
-    FetchFeedback(*run, options);
+    run->feedback_ = FetchFeedback(*run, options);
+    run->host_->Debugger().RecordHostStep("start-up finished: " + run->database_);
     return run;
 }
 

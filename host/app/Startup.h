@@ -48,11 +48,14 @@ public:
     const std::string& LedgerPath() const { return ledger_; }
     // Printed reports go under it; made with mode 0700.
     const std::string& OutputFolder() const { return output_; }
+    // What the bureau answered for the payments an earlier run left waiting, for a person;
+    // empty when nothing waited.
+    const std::string& StartupFeedback() const { return feedback_; }
 
 private:
     THostRun() = default;
 
-    std::string database_, ledger_, output_;
+    std::string database_, ledger_, output_, feedback_;
     std::unique_ptr<host::TDatabaseLock> lock_;
     std::unique_ptr<host::THost> host_;
     std::optional<host::THostServices> services_;
