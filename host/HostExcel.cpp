@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "HostXlsx.h"
+#include "rtl/SysUtils.h"
 #include "rtl/WideString.h"
 
 namespace host {
@@ -62,12 +63,15 @@ public:
         if (row < 0) return;
         if (static_cast<size_t>(row) >= rows.size()) rows.resize(row);
         rows.insert(rows.begin() + row, std::vector<std::string>{});
-        for (auto& m : Data().merges)
+        // A range below moves down; one the new row falls into grows by it.
+        for (auto& m : Data().merges) {
             if (m.row >= row) ++m.row;
+            if (m.toRow >= row) ++m.toRow;
+        }
     }
     void STDCALL MergeCells(int32_t row, int32_t fromCol, int32_t toCol) override {
         if (row < 0 || fromCol < 0 || toCol <= fromCol) return;
-        Data().merges.push_back({row, fromCol, toCol});
+        Data().merges.push_back({row, fromCol, toCol, row});
     }
     void STDCALL AdjustColumn(int32_t col) override {
         if (col < 0) return;
@@ -85,6 +89,12 @@ private:
     std::shared_ptr<TExcelWorkbook> book_;
     size_t sheet_;
 };
+
+// A merged range that starts at or below this row (merges may lie below the last cell).
+bool HasMergeFrom(const TExcelSheetData& data, size_t row) {
+    return std::any_of(data.merges.begin(), data.merges.end(),
+                       [&](const TExcelSheetData::Merge& m) { return static_cast<size_t>(m.row) >= row; });
+}
 
 std::shared_ptr<TExcelWorkbook> EmptyBook() {
     auto book = std::make_shared<TExcelWorkbook>();
@@ -127,19 +137,28 @@ void THostExcelService::NewWorkbook() {
 }
 
 void THostExcelService::OpenWorkbook(const WideString& fileName) {
+    const std::string name = rtl::U8(fileName);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) throw rtl::Exception("表格模板不存在：" + name);
+    auto sheets = ReadXlsx(name);
+    // An unreadable template is not swapped for an empty workbook: the export would look right.
+    if (!sheets || sheets->empty())
+        throw rtl::Exception("表格模板无法读取（须为 .xlsx 格式的工作簿）：" + name);
     auto book = std::make_shared<TExcelWorkbook>();
-    if (auto sheets = ReadXlsx(rtl::U8(fileName))) {
-        for (auto& s : *sheets) {
-            TExcelSheetData data;
-            data.name = s.name;
-            for (auto& [row, cells] : s.cells)
-                for (auto& [col, text] : cells)
-                    data.Cell(col, row) = text;
-            book->sheets.push_back(std::move(data));
+    for (auto& s : *sheets) {
+        TExcelSheetData data;
+        data.name = s.name;
+        for (auto& [row, cells] : s.cells)
+            for (auto& [col, text] : cells)
+                data.Cell(col, row) = text;
+        for (const TXlsxRange& m : s.merges)
+            data.merges.push_back({m.firstRow, m.firstCol, m.lastCol, m.lastRow});
+        for (const auto& [col, width] : s.widths) {
+            if (data.widths.size() <= static_cast<size_t>(col)) data.widths.resize(col + 1, 0);
+            data.widths[col] = width;
         }
+        book->sheets.push_back(std::move(data));
     }
-    // A template that cannot be read opens as an empty workbook; saving still works.
-    if (book->sheets.empty()) book = EmptyBook();
     book_ = book;
 }
 
@@ -181,21 +200,30 @@ bool WriteXlsx(const TExcelWorkbook& book, const std::string& fileName, std::str
         std::string name = data.name.empty() ? "Sheet" + std::to_string(s + 1) : data.name;
         lxw_worksheet* sheet = workbook_add_worksheet(workbook, name.c_str());
         if (!sheet) sheet = workbook_add_worksheet(workbook, nullptr);
-        for (size_t c = 0; c < data.widths.size(); ++c)
+        // Neighbouring columns of one width go as one range (a template may set thousands).
+        for (size_t c = 0; c < data.widths.size();) {
+            size_t last = c;
+            while (last + 1 < data.widths.size() && data.widths[last + 1] == data.widths[c])
+                ++last;
             if (data.widths[c] > 0)
-                worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(last),
                                      data.widths[c], nullptr);
-        for (size_t r = 0; r < data.rows.size(); ++r) {
-            const auto& cells = data.rows[r];
+            c = last + 1;
+        }
+        for (size_t r = 0; r < data.rows.size() || HasMergeFrom(data, r); ++r) {
+            const std::vector<std::string> none;
+            const auto& cells = r < data.rows.size() ? data.rows[r] : none;
             std::vector<bool> covered(cells.size(), false);
             for (const auto& m : data.merges) {
-                if (static_cast<size_t>(m.row) != r) continue;
-                const std::string first = data.Text(m.fromCol, m.row);
-                worksheet_merge_range(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(m.fromCol),
-                                      static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(m.toCol),
-                                      first.c_str(), nullptr);
+                const auto row = static_cast<size_t>(m.row), toRow = static_cast<size_t>(m.toRow);
+                if (row > r || toRow < r) continue;
                 for (int32_t c = m.fromCol; c <= m.toCol && static_cast<size_t>(c) < covered.size(); ++c)
                     covered[c] = true;
+                if (row != r) continue;
+                const std::string first = data.Text(m.fromCol, m.row);
+                worksheet_merge_range(sheet, static_cast<lxw_row_t>(m.row), static_cast<lxw_col_t>(m.fromCol),
+                                      static_cast<lxw_row_t>(m.toRow), static_cast<lxw_col_t>(m.toCol),
+                                      first.c_str(), nullptr);
             }
             for (size_t c = 0; c < cells.size(); ++c) {
                 if (covered[c] || cells[c].empty()) continue;

@@ -1,6 +1,7 @@
 // The host spreadsheet service: workbooks of text cells kept in memory (sheets by index,
 // cells by column and row) and saved as real .xlsx files. Every value is written as text, so
-// a value that starts with "=" stays text. A template is opened by reading its cell texts.
+// a value that starts with "=" stays text. A template is opened with its sheets, cell texts,
+// merged ranges and column widths, and saving keeps them.
 #pragma once
 
 #include <memory>
@@ -14,9 +15,10 @@ namespace host {
 struct TExcelSheetData {
     std::string name;
     std::vector<std::vector<std::string>> rows; // UTF-8, by row then column
-    std::vector<double> widths;                 // by column; 0 = default
+    std::vector<double> widths;                 // by column, in characters; 0 = default
     struct Merge {
         int32_t row, fromCol, toCol;
+        int32_t toRow; // the last row of the range, row itself for a range of one row
     };
     std::vector<Merge> merges;
 
@@ -35,6 +37,8 @@ public:
 
     void STDCALL GetActiveSheet(IExcelSheet** sheet) override;
     void STDCALL NewWorkbook() override;
+    // Raises rtl::Exception naming the file when it is missing or no workbook that can be read;
+    // the open workbook then stays as it was.
     void STDCALL OpenWorkbook(const WideString& fileName) override;
     bool STDCALL SaveAs(const WideString& fileName) override;
     void STDCALL DeleteSheet(int32_t index) override;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "HostExcelTemplates.h"
 #include "HostMemDataSet.h"
 
 namespace host {
@@ -18,6 +19,18 @@ void THostFileViewer::ShowFile(const WideString& fileName, const WideString& but
         shown.Text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     shown_.push_back(std::move(shown));
+}
+
+// Asked for before each export opens its template, so one a person deleted comes back.
+WideString THostSysConfig::GetExcelTemplateDir() {
+    if (excelTemplateDir_.empty()) return excelTemplateDir_;
+    std::vector<std::string> problems = EnsureExcelTemplates(rtl::U8(excelTemplateDir_));
+    // Once per new set, not once per export.
+    if (problems != templateProblems_ && problemLog_)
+        for (const std::string& line : problems)
+            problemLog_(line);
+    templateProblems_ = std::move(problems);
+    return excelTemplateDir_;
 }
 
 WideString THostSysConfig::GetTempDir() {

@@ -178,7 +178,8 @@ public:
 class THostSysConfig : public com::Implements<ISysConfig> {
 public:
     void STDCALL GetAppKey(WideString& key) override { key.clear(); }
-    WideString STDCALL GetExcelTemplateDir() override { return excelTemplateDir_; }
+    // The spreadsheet-template folder, with the host's templates written into it where missing.
+    WideString STDCALL GetExcelTemplateDir() override;
     WideString STDCALL GetReportDir() override { return reportDir_; }
     // The host's temporary folder: <system temporary folder>/qorhost unless set.
     WideString STDCALL GetTempDir() override;
@@ -186,12 +187,18 @@ public:
     // Each of these folders ends with a path separator (added when missing); empty until set.
     void SetExcelTemplateDir(const std::string& folder) { excelTemplateDir_ = Folder(folder); }
     void SetReportDir(const std::string& folder) { reportDir_ = Folder(folder); }
+    // What kept a template from being written the last time the folder was asked for; each new
+    // set of problems also goes to the log, if one is given.
+    const std::vector<std::string>& ExcelTemplateProblems() const { return templateProblems_; }
+    void SetTemplateProblemLog(std::function<void(const std::string&)> log) { problemLog_ = std::move(log); }
 
 private:
     static WideString Folder(const std::string& folder) {
         return rtl::W(folder.empty() || folder.back() == '/' ? folder : folder + "/");
     }
     WideString excelTemplateDir_, reportDir_, tempDir_;
+    std::vector<std::string> templateProblems_;
+    std::function<void(const std::string&)> problemLog_;
 };
 
 class THostSysParams : public com::Implements<ISysParams> {

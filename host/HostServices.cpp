@@ -1,8 +1,10 @@
 #include "HostServices.h"
 
-#include "HostSettings.h"
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
+#include "HostSettings.h"
 #include "rtl/SysUtils.h"
 
 namespace host {
@@ -15,6 +17,15 @@ template <class I, class T> TServiceFactory::Creator SingletonOf(const com::ComP
         i->_AddRef();
         return static_cast<com::IInterface*>(i);
     };
+}
+
+// Beside a database file, where a person finds and may edit them; a database in memory keeps
+// them in the host's private temporary folder, which goes with the host.
+std::string ExcelTemplateFolder(const std::string& databasePath, const std::string& tempDir) {
+    if (databasePath.empty() || databasePath == ":memory:") return tempDir + "templates/";
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::absolute(databasePath, ec);
+    return ((ec ? std::filesystem::path(databasePath) : file).parent_path() / "templates").string() + "/";
 }
 
 } // namespace
@@ -46,6 +57,12 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.folders_ = new THostFolders();
     // Until the host names the user's own folder: the private temporary folder, gone at the stop.
     s.portal_->SetOutputFolder(rtl::U8(s.folders_->GetTempDir()) + "reports");
+    s.folders_->SetExcelTemplateDir(
+        ExcelTemplateFolder(options.databasePath, rtl::U8(s.folders_->GetTempDir())));
+    // Into the host's record, which the host program also writes to its log file.
+    com::ComPtr<TRecordingDebugger> debugger(&host.Debugger());
+    s.folders_->SetTemplateProblemLog(
+        [debugger](const std::string& line) { debugger->RecordHostStep(line); });
     s.excel_ = new THostExcelService();
     s.decFeed_ = new THostDecFeedManager();
     s.LoadBooks(options.books ? *options.books : THostBooks::FromLedger(s.bureau_->Ledger()));

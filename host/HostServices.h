@@ -16,8 +16,8 @@
 #include "HostBooks.h"
 #include "HostCodeDict.h"
 #include "HostDatabase.h"
-#include "HostDeclare.h"
 #include "HostDecFeed.h"
+#include "HostDeclare.h"
 #include "HostExcel.h"
 #include "HostFuncs.h"
 #include "HostHDXX.h"
@@ -28,6 +28,7 @@
 namespace host {
 
 struct THostServiceOptions {
+    // The spreadsheet templates live in "templates/" beside a database file.
     std::string databasePath = ":memory:";
     std::optional<bureau::TLedger> ledger; // the built-in seed when not given
     // The bureau's own SQLite file: what it holds, or `ledger` (the seed) written to a new one.

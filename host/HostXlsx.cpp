@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -32,18 +35,6 @@ bool Inflate(const std::string& in, size_t size, std::string& out) {
     return r == Z_STREAM_END && z.total_out == size;
 }
 
-// "B12" to (row 11, column 1).
-bool CellRef(const std::string& ref, int& row, int& col) {
-    size_t i = 0;
-    col = 0;
-    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z')
-        col = col * 26 + (ref[i++] - 'A' + 1);
-    if (i == 0 || i == ref.size()) return false;
-    row = std::atoi(ref.c_str() + i) - 1;
-    --col;
-    return row >= 0;
-}
-
 // The text of an <si> or <is>: its <t> children, rich runs included.
 std::string StringItem(const xml::Node& item) {
     std::string text;
@@ -52,6 +43,93 @@ std::string StringItem(const xml::Node& item) {
         if (child.Name() == "r") text += child.Child("t").Text();
     }
     return text;
+}
+
+constexpr int kMaxColumns = 16384, kMaxRows = 1048576; // the format's own bounds
+
+// "B12" to (row 11, column 1); "$B$12" reads the same.
+bool CellRef(const std::string& ref, int& row, int& col) {
+    size_t i = 0;
+    col = 0;
+    if (i < ref.size() && ref[i] == '$') ++i;
+    const size_t first = i;
+    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && col <= kMaxColumns)
+        col = col * 26 + (ref[i++] - 'A' + 1);
+    if (i < ref.size() && ref[i] == '$') ++i;
+    if (i == first || i == ref.size() || col > kMaxColumns) return false;
+    const long number = std::strtol(ref.c_str() + i, nullptr, 10);
+    if (number < 1 || number > kMaxRows) return false;
+    row = static_cast<int>(number) - 1;
+    --col;
+    return true;
+}
+
+// "A1:C2"; a single cell is no merged range.
+bool RangeRef(const std::string& ref, TXlsxRange& range) {
+    const size_t colon = ref.find(':');
+    if (colon == std::string::npos) return false;
+    if (!CellRef(ref.substr(0, colon), range.firstRow, range.firstCol) ||
+        !CellRef(ref.substr(colon + 1), range.lastRow, range.lastCol))
+        return false;
+    if (range.lastRow < range.firstRow || range.lastCol < range.firstCol) return false;
+    return range.lastRow > range.firstRow || range.lastCol > range.firstCol;
+}
+
+// A stored column width back in characters: the file holds the text width plus the cell's
+// padding, in whole pixels of a 7-pixel digit (5 pixels of padding; less under one character).
+double CharacterWidth(double stored) {
+    const double pixels = std::round(stored * 7);
+    return pixels >= 12 ? (pixels - 5) / 7 : pixels / 12;
+}
+
+// The part names of the workbook's sheets by relationship id ("rId1" -> "xl/worksheets/...").
+std::map<std::string, std::string> SheetParts(const std::map<std::string, std::string>& entries) {
+    std::map<std::string, std::string> parts;
+    auto it = entries.find("xl/_rels/workbook.xml.rels");
+    if (it == entries.end()) return parts;
+    xml::Document rels = xml::Document::Parse(it->second);
+    if (!rels.HasRoot()) return parts;
+    for (const xml::Node& r : rels.Root().Children()) {
+        std::string target = r.Attribute("Target");
+        if (target.empty()) continue;
+        target = target.front() == '/' ? target.substr(1) : "xl/" + target;
+        parts[r.Attribute("Id")] = target;
+    }
+    return parts;
+}
+
+void ReadSheetPart(const xml::Node& root, const std::vector<std::string>& shared, TXlsxSheet& sheet) {
+    for (const xml::Node& row : root.Child("sheetData").Children()) {
+        for (const xml::Node& c : row.Children()) {
+            if (c.Name() != "c") continue;
+            int r = 0, col = 0;
+            if (!CellRef(c.Attribute("r"), r, col)) continue;
+            const std::string type = c.Attribute("t");
+            std::string text;
+            if (type == "inlineStr") {
+                text = StringItem(c.Child("is"));
+            } else if (type == "s") {
+                const size_t k = static_cast<size_t>(std::atoi(c.Child("v").Text().c_str()));
+                text = k < shared.size() ? shared[k] : "";
+            } else {
+                text = c.Child("v").Text();
+            }
+            sheet.cells[r][col] = text;
+        }
+    }
+    for (const xml::Node& m : root.Child("mergeCells").Children()) {
+        TXlsxRange range{};
+        if (m.Name() == "mergeCell" && RangeRef(m.Attribute("ref"), range)) sheet.merges.push_back(range);
+    }
+    for (const xml::Node& col : root.Child("cols").Children()) {
+        if (col.Name() != "col" || col.Attribute("hidden") == "1" || !col.HasAttribute("width")) continue;
+        const int min = std::atoi(col.Attribute("min").c_str()),
+                  max = std::atoi(col.Attribute("max").c_str());
+        const double width = CharacterWidth(std::atof(col.Attribute("width").c_str()));
+        if (min < 1 || max < min || width <= 0) continue;
+        for (int c = min; c <= std::min(max, kMaxColumns); ++c)
+            sheet.widths[c - 1] = width;
+    }
 }
 
 } // namespace
@@ -104,35 +182,22 @@ std::optional<std::vector<TXlsxSheet>> ReadXlsx(const std::string& fileName) {
     }
     xml::Document book = xml::Document::Parse(entries->at("xl/workbook.xml"));
     if (!book.HasRoot()) return std::nullopt;
+    const std::map<std::string, std::string> parts = SheetParts(*entries);
     std::vector<TXlsxSheet> sheets;
     size_t index = 0;
     for (const xml::Node& node : book.Root().Child("sheets").Children()) {
         if (node.Name() != "sheet") continue;
         TXlsxSheet sheet;
         sheet.name = node.Attribute("name");
-        // Our writer and the usual ones number the sheet parts in workbook order.
-        auto part = entries->find("xl/worksheets/sheet" + std::to_string(++index) + ".xml");
+        ++index;
+        // The relationship names the part; without one, the usual numbering in workbook order.
+        auto named = parts.find(node.Attribute("r:id"));
+        auto part = entries->find(
+            named != parts.end() ? named->second : "xl/worksheets/sheet" + std::to_string(index) + ".xml");
         if (part != entries->end()) {
             xml::Document doc = xml::Document::Parse(part->second);
             if (!doc.HasRoot()) return std::nullopt;
-            for (const xml::Node& row : doc.Root().Child("sheetData").Children()) {
-                for (const xml::Node& c : row.Children()) {
-                    if (c.Name() != "c") continue;
-                    int r = 0, col = 0;
-                    if (!CellRef(c.Attribute("r"), r, col)) continue;
-                    const std::string type = c.Attribute("t");
-                    std::string text;
-                    if (type == "inlineStr") {
-                        text = StringItem(c.Child("is"));
-                    } else if (type == "s") {
-                        const size_t k = static_cast<size_t>(std::atoi(c.Child("v").Text().c_str()));
-                        text = k < shared.size() ? shared[k] : "";
-                    } else {
-                        text = c.Child("v").Text();
-                    }
-                    sheet.cells[r][col] = text;
-                }
-            }
+            ReadSheetPart(doc.Root(), shared, sheet);
         }
         sheets.push_back(std::move(sheet));
     }

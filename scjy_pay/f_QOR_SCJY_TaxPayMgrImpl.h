@@ -48,6 +48,25 @@ private:
     IProgressView* view_;
 };
 
+// The line for an entry of a list that is no item of the list's kind (nil, or an object of
+// another kind put in by a caller), which is skipped (our wording; `index` from 0).
+std::string SkippedEntryLine(int32_t index);
+
+// The entry at `index` of a list of payment items or records, taken the one way every walk
+// over a list takes it: nil for an entry that is none, with `skipped` then holding the line
+// for the user (empty otherwise). The caller skips the entry.
+template <class Item, class List> com::ComPtr<Item> EntryAt(List* list, int32_t index, std::string& skipped) {
+    com::ComPtr<Item> item;
+    list->GetItem(index, item.ClearAndGetAddressOf());
+    skipped = item ? std::string() : SkippedEntryLine(index);
+    return item;
+}
+
+// Another host's claim on an item (our wording, the investor description as "%s"): nothing
+// was sent for it.
+inline constexpr char kPaidElsewhere[] =
+    "%s 该笔税款正在其他地方缴款，本次未发送缴款请求，请重新加载后再操作。";
+
 // Starts the manager's unit: adds the start and stop procedures (first call only).
 void InitializeTaxPayMgrUnit();
 // Unit shut-down (nothing is held between calls; kept for the fixed order of the plug-in).

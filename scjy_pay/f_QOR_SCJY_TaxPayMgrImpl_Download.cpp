@@ -28,9 +28,6 @@ std::string LogTag(std::string_view name) {
     return "[" + std::string(name) + "]";
 }
 
-// A list entry that is no payment item of ours is left alone (our wording).
-constexpr char kNotAnItem[] = "列表第%d项不是缴款项目，已跳过。";
-
 // An amount of an answer: missing or null reads as 0; otherwise only a plain decimal number,
 // as a JSON number or a text, not below zero. Nothing when it is anything else, so that an
 // unreadable amount is never offered for payment as 0.
@@ -230,13 +227,13 @@ int32_t TSCJYTaxPayManager::DownLoadQSXX(com::ComPtr<ISCJYTaxPayItems>& items, I
 
             std::string lines;
             for (int32_t i = 0; i < items->Count(); ++i) {
-                com::ComPtr<ISCJYTaxPayItem> item;
-                items->GetItem(i, item.ClearAndGetAddressOf());
+                std::string skipped;
+                com::ComPtr<ISCJYTaxPayItem> item = scjy::EntryAt<ISCJYTaxPayItem>(items.Get(), i, skipped);
                 progress->SetPosition(20);
                 winapi::ProcessMessages();
                 ClearError();
                 if (!item) {
-                    lines += rtl::Format(kNotAnItem, {i + 1}) + scjy::kLineEnd;
+                    lines += skipped + scjy::kLineEnd;
                     continue;
                 }
                 if (DoDownLoadQSXX(item.Get()) == 0) continue;
@@ -331,12 +328,12 @@ int32_t TSCJYTaxPayManager::DownloadSFXY(com::ComPtr<ISCJYTaxPayItems>& items, I
                          scjy::kLineEnd;
             };
             for (int32_t i = 0; i < count; ++i) {
-                com::ComPtr<ISCJYTaxPayItem> item;
-                items->GetItem(i, item.ClearAndGetAddressOf());
+                std::string skipped;
+                com::ComPtr<ISCJYTaxPayItem> item = scjy::EntryAt<ISCJYTaxPayItem>(items.Get(), i, skipped);
                 progress->SetPosition(i * step);
                 TProgressRange range(progress.Get(), i * step, (i + 1) * step);
                 if (!item) {
-                    lines += rtl::Format(kNotAnItem, {i + 1}) + scjy::kLineEnd;
+                    lines += skipped + scjy::kLineEnd;
                     continue;
                 }
 

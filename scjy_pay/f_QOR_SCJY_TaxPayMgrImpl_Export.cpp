@@ -82,19 +82,31 @@ int32_t STDCALL TSCJYTaxPayManager::ExportObjects(IExportJob* job, IProgressView
         GetZZLXCodeDict(idTypes);
         com::ComPtr<ISCJYDecFeedManager> reports;
         GetSCJYDecFeedManager(reports);
+        // An entry that is no record gets no row; the rows stay numbered without a gap, and the
+        // export that left it out fails with the lines.
+        std::string skippedLines;
         {
             progress->Show(u"正在导出", n, u"导出进度");
             scjy::TProgressClose close(progress.Get());
+            int32_t row = 0;
             for (int32_t i = 0; i < n; ++i) {
                 progress->SetPosition(i);
                 winapi::ProcessMessages();
-                com::ComPtr<ISCJYJKJLCXItem> record;
-                records->GetItem(i, record.ClearAndGetAddressOf());
-                WriteRecord(out, i + 1, record.Get(), idTypes.Get(), reports.Get());
+                std::string skipped;
+                com::ComPtr<ISCJYJKJLCXItem> record =
+                    scjy::EntryAt<ISCJYJKJLCXItem>(records.Get(), i, skipped);
+                if (!record) {
+                    skippedLines += skipped + scjy::kLineEnd;
+                    continue;
+                }
+                WriteRecord(out, ++row, record.Get(), idTypes.Get(), reports.Get());
             }
         }
         for (int32_t col = 0; col < kColumns; ++col)
             sheet->AdjustColumn(col);
-        return excel->SaveAs(job->GetFileName()) ? 0 : -1;
+        if (!excel->SaveAs(job->GetFileName())) return -1;
+        if (skippedLines.empty()) return 0;
+        SetError(scjy::kBusinessCode, skippedLines);
+        return -1;
     });
 }

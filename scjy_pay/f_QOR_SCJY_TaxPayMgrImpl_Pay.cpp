@@ -36,10 +36,6 @@ constexpr char kFetchAgain[] = "请稍后再次点击【获取反馈】获取。
 constexpr char kUnknownResult[] = "未返回明确的扣款结果[%s]。";
 // When the request service hands back nothing while requests are outstanding and says no more.
 constexpr char kNoFinishedRequest[] = "请求服务未返回请求结果。";
-// A list entry that is no payment item of ours is left alone (our wording).
-constexpr char kNotAnItem[] = "列表第%d项不是缴款项目，已跳过。";
-// A claim lost to another host (our wording): nothing was sent for the item.
-constexpr char kPaidElsewhere[] = "%s 该笔税款正在其他地方缴款，本次未发送缴款请求，请重新加载后再操作。";
 
 using scjy::LogTag;
 using scjy::NetErrorText;
@@ -228,12 +224,12 @@ using TAnswerStep = std::function<void(ISCJYTaxPayItem*, INetRequest*, int32_t v
 // refused one, and queueing stops there. A nil or foreign entry is skipped with a line.
 void QueueRequests(TRun& run, const TQueueStep& queue) {
     for (int32_t i = 0; i < run.count; ++i) {
-        com::ComPtr<ISCJYTaxPayItem> item;
-        run.items->GetItem(i, item.ClearAndGetAddressOf());
+        std::string skipped;
+        com::ComPtr<ISCJYTaxPayItem> item = scjy::EntryAt<ISCJYTaxPayItem>(run.items, i, skipped);
         run.progress->SetPosition(20);
         winapi::ProcessMessages();
         if (!item) {
-            run.lines.Add(rtl::Format(kNotAnItem, {i + 1}));
+            run.lines.Add(skipped);
             continue;
         }
         if (!queue(item)) return;
@@ -306,7 +302,7 @@ bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
         break;
     case scjy::EClaim::Lost:
         earlier.RestoreTo(item.Get());
-        run.lines.Add(rtl::Format(kPaidElsewhere, {manager.GetNsrInfoStr(item.Get())}));
+        run.lines.Add(rtl::Format(scjy::kPaidElsewhere, {manager.GetNsrInfoStr(item.Get())}));
         return true;
     case scjy::EClaim::Failed:
         earlier.RestoreTo(item.Get());

@@ -197,6 +197,16 @@ int32_t SaveCertificate(TSCJYTaxPayManager& manager, ISCJYJKJLCXItem* record) {
     });
 }
 
+// A certificate is its pictures: "data" without any is no certificate, and is not stored, so
+// that it is asked for again and the export has something to write.
+bool HasPicture(const json::Value& data) {
+    for (const json::Value& element : data["mxList"].Items()) {
+        const json::Value& images = element["imgBase64List"];
+        if (images.IsArray() && images.Count() > 0) return true;
+    }
+    return false;
+}
+
 std::string FailureLine(const WideString& who, const std::string& reason) {
     return rtl::Format("%s 获取完税证明失败，失败原因为[%s]。", {who, reason}) + kLineEnd;
 }
@@ -254,7 +264,7 @@ int32_t IssueCertificates(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records
             std::optional<json::Value> answer = scjy::AnswerObject(answerText);
             const json::Value none;
             const json::Value& data = answer ? (*answer)["data"] : none;
-            if (verdict != 0 || !scjy::Usable(data)) {
+            if (verdict != 0 || !scjy::Usable(data) || !HasPicture(data)) {
                 std::string reason = answer ? (*answer)["errorMessage"].AsText() : std::string();
                 if (reason.empty()) reason = kNoCertificate;
                 text += FailureLine(who, reason);
@@ -295,10 +305,26 @@ std::string CertificateName(ISCJYJKJLCXItem* record) {
                         SafeComponent(who.xm), SafeComponent(who.zjhm)});
 }
 
+// The normal form of a path without a trailing separator: the form of a folder that does not
+// exist yet keeps the separator, and would then never equal a file's parent.
+std::filesystem::path Normal(const std::filesystem::path& path) {
+    std::filesystem::path normal = std::filesystem::weakly_canonical(path);
+    if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
 bool Inside(const std::filesystem::path& folder, const std::filesystem::path& file) {
-    const auto base = std::filesystem::weakly_canonical(folder);
-    const auto target = std::filesystem::weakly_canonical(file).parent_path();
-    return target == base;
+    return Normal(file).parent_path() == Normal(folder);
+}
+
+// The export's folder, made when it is missing; false with the reason when it cannot be.
+bool MakeFolder(const std::string& folder, std::string& reason) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    reason = rtl::Format("无法创建文件夹[%s]：%s", {folder, ec ? ec.message() : std::string("不是文件夹")});
+    return false;
 }
 
 } // namespace
@@ -371,8 +397,12 @@ int32_t STDCALL TSCJYTaxPayManager::WSZMOpening(ISCJYJKJLCXItems* records, IProg
         com::ComPtr<ISCJYJKJLCXItems> pending(new TSCJYJKJLCXItems());
         for (int32_t i = 0; i < n; ++i) {
             Pump(progress.Get(), i * 100 / n);
-            com::ComPtr<ISCJYJKJLCXItem> record;
-            records->GetItem(i, record.ClearAndGetAddressOf());
+            std::string skipped;
+            com::ComPtr<ISCJYJKJLCXItem> record = scjy::EntryAt<ISCJYJKJLCXItem>(records, i, skipped);
+            if (!record) {
+                text += kLineEnd + skipped;
+                continue;
+            }
             if (LoadCertificate(*this, record.Get()) != 0) return -1;
             if (record->GetWSZMXX().empty()) {
                 pending->Add(record.Get());
@@ -409,6 +439,13 @@ int32_t STDCALL TSCJYTaxPayManager::ExportWSZM(IExportJob* job, IProgressView* v
         // The chosen folder: a name is always put inside it.
         std::string folder = U8(job->GetFileName());
         if (!folder.empty() && folder.back() != '/') folder += '/';
+        if (std::string reason; !folder.empty() && !MakeFolder(folder, reason)) {
+            SetError(scjy::kBusinessCode, reason);
+            LogError(LogTag(kExportWSZM) + reason);
+            return -1;
+        }
+        // Every file not written, and every entry left out, is a line of the failure.
+        std::string failures;
         std::unordered_map<std::string, int32_t> used;
         used.reserve(256);
         com::ComPtr<IProgressView> progress = EnsureProgressView(view);
@@ -416,8 +453,12 @@ int32_t STDCALL TSCJYTaxPayManager::ExportWSZM(IExportJob* job, IProgressView* v
         scjy::TProgressFinish finish(progress.Get());
         for (int32_t i = 0; i < n; ++i) {
             Pump(progress.Get(), i);
-            com::ComPtr<ISCJYJKJLCXItem> record;
-            records->GetItem(i, record.ClearAndGetAddressOf());
+            std::string skipped;
+            com::ComPtr<ISCJYJKJLCXItem> record = scjy::EntryAt<ISCJYJKJLCXItem>(records.Get(), i, skipped);
+            if (!record) {
+                failures += skipped + kLineEnd;
+                continue;
+            }
             const WideString data = record->GetWSZMXX();
             if (data.empty()) continue;
             std::optional<json::Value> parsed = json::Parse(std::u16string_view(data));
@@ -430,14 +471,25 @@ int32_t STDCALL TSCJYTaxPayManager::ExportWSZM(IExportJob* job, IProgressView* v
                     auto [at, added] = used.emplace(name, 0);
                     if (!added) name += std::to_string(++at->second);
                     const std::string file = folder + name + ".png";
-                    if (!Inside(folder, file)) {
-                        LogError(LogTag(kExportWSZM) + "文件不在所选文件夹内：" + file);
-                        continue;
+                    std::string reason;
+                    if (!Inside(folder.empty() ? "." : folder, file)) {
+                        reason = "文件不在所选文件夹内。";
+                    } else {
+                        try {
+                            SaveStringToFile(bytes, file);
+                        } catch (const std::exception& e) {
+                            reason = rtl::ExceptionMessage(e);
+                        }
                     }
-                    SaveStringToFile(bytes, file);
+                    if (reason.empty()) continue;
+                    const std::string line = rtl::Format("文件[%s]写入失败：%s", {file, reason});
+                    LogError(LogTag(kExportWSZM) + line);
+                    failures += line + kLineEnd;
                 }
             }
         }
-        return 0;
+        if (failures.empty()) return 0;
+        SetError(scjy::kBusinessCode, failures);
+        return -1;
     });
 }

@@ -4,6 +4,7 @@
 #include "f_GlobalAccessIntf.h"
 #include "f_QOR_SCJY_HDXXIntf.h"
 #include "f_TaxNsrIntf.h"
+#include "rtl/Format.h"
 
 using rtl::U8;
 
@@ -11,6 +12,10 @@ namespace scjy {
 
 std::string LogTag(std::string_view name) {
     return "[" + std::string(name) + "]";
+}
+
+std::string SkippedEntryLine(int32_t index) {
+    return rtl::Format("列表第%d项不是缴款项目，已跳过。", {index + 1});
 }
 
 TProgressClose::~TProgressClose() {

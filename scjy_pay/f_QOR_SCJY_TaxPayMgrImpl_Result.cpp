@@ -98,6 +98,10 @@ int32_t ParseResponse(TSCJYTaxPayManager& manager, ISCJYTaxPayItem* item, const 
                 item->SetJKZT(SCJYJKZT::Paid);
                 return 0;
             }
+            // A sent payment waits for the debit verdict: a settlement query may say it is paid,
+            // never make it payable again, which would let it be paid twice.
+            const int32_t earlier = item->GetJKZT();
+            const bool waiting = earlier == SCJYJKZT::AwaitingFeedback || earlier == SCJYJKZT::Undetermined;
             bool a1 = false, a3 = false;
             WideString jksj = item->GetJKSJ();
             for (const json::Value& entry : data["spList"].Items()) {
@@ -109,7 +113,8 @@ int32_t ParseResponse(TSCJYTaxPayManager& manager, ISCJYTaxPayItem* item, const 
                 if (jksj.empty() || jkrq < jksj) jksj = jkrq;
             }
             item->SetJKSJ(jksj);
-            item->SetJKZT(a1 ? SCJYJKZT::NotPaid : a3 ? SCJYJKZT::Undetermined : SCJYJKZT::NotPaid);
+            if (!waiting)
+                item->SetJKZT(a1 ? SCJYJKZT::NotPaid : a3 ? SCJYJKZT::Undetermined : SCJYJKZT::NotPaid);
             return 0;
         },
         manager.ErrorSink());
@@ -145,6 +150,11 @@ struct TResultLines {
         } else if (item->GetJKZT() == SCJYJKZT::NotPaid) {
             ++notPaid;
             phrase = " 当前还未缴款，请先缴款后再获取反馈";
+        } else if (item->GetJKZT() == SCJYJKZT::AwaitingFeedback) {
+            // Still waiting for the debit verdict (our wording, as the payment check says it).
+            ++notPaid;
+            phrase =
+                " 缴款状态为：" + U8(manager.GetJKZTMC(SCJYJKZT::AwaitingFeedback)) + ",请先获取缴款反馈。";
         } else if (item->GetJKZT() == SCJYJKZT::Undetermined) {
             ++notPaid;
             phrase = " 缴款状态为【状态不明】，需等待系统后台处理，可隔天再重新获取反馈或与主管税务机关确认缴"
@@ -154,6 +164,11 @@ struct TResultLines {
             phrase = " 缴款成功。";
         }
         text += kResultLineStart + who + phrase;
+    }
+    // An entry that is no payment item: not known to be paid.
+    void Skip(const std::string& line) {
+        ++notPaid;
+        text += kResultLineStart + line;
     }
 };
 
@@ -182,7 +197,12 @@ void RunSequential(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgre
     const int32_t n = items->Count();
     for (int32_t i = 0; i < n; ++i) {
         Pump(view, 10 + (i + 1) * 90 / n);
-        com::ComPtr<ISCJYTaxPayItem> item = ItemAt(items, i);
+        std::string skipped;
+        com::ComPtr<ISCJYTaxPayItem> item = scjy::EntryAt<ISCJYTaxPayItem>(items, i, skipped);
+        if (!item) {
+            lines.Skip(skipped);
+            continue;
+        }
         const int32_t r = DoGetResult(manager, item.Get());
         // A line for every item: the save's own failure must not replace the reason.
         const WideString reason = manager.ErrorText();
@@ -212,10 +232,16 @@ bool RunBatch(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgressVie
     int32_t position = 0;
     int32_t queued = 0;
     for (int32_t i = 0; i < n; ++i) {
-        com::ComPtr<ISCJYTaxPayItem> item = ItemAt(items, i);
-        positions.emplace(item->GetSBXH(), i);
+        std::string skipped;
+        com::ComPtr<ISCJYTaxPayItem> item = scjy::EntryAt<ISCJYTaxPayItem>(items, i, skipped);
         position = 10 + (i + 1) * 40 / n;
         Pump(view, position);
+        if (!item) {
+            lines.Skip(skipped);
+            answered[i] = true;
+            continue;
+        }
+        positions.emplace(item->GetSBXH(), i);
         WideString body;
         if (BuildRequest(manager, item.Get(), body) != 0) {
             answered[i] = true; // skipped: no request, no line, not counted

@@ -15,6 +15,7 @@
 #include "rtl/DateFormat.h"
 #include "rtl/DateUtils.h"
 #include "rtl/Format.h"
+#include "rtl/StrUtils.h"
 #include "winapi/MessagePump.h"
 #include "json/Writer.h"
 
@@ -33,6 +34,12 @@ constexpr char kInitParams[] = "TSCJYTaxPayManager.InitYHJKPZPrintParams";
 constexpr char kInitDataSet[] = "TSCJYTaxPayManager.InitYHJKPZPrintDataSet";
 constexpr char kDoCancelYHJKPZ[] = "TSCJYTaxPayManager.DoCancelYHJKPZ";
 constexpr int32_t kReportRefused = 2002024;
+// A voucher without its e-ticket number cannot be found, printed again or voided: refused as
+// the withholding side refuses it.
+constexpr int32_t kNoTicketCode = 2006006;
+constexpr char kNoTicket[] =
+    "下载【银行端查询缴款凭证】失败，可能已通过其他渠道进行了申报作废、银行端缴税凭证打印或缴"
+    "款操作，请确认。";
 constexpr char kDateTimeFormat[] = "yyyy-mm-dd hh:nn:ss";
 
 using scjy::LogTag;
@@ -147,11 +154,17 @@ int32_t DownloadVoucher(TSCJYTaxPayManager& manager, ISCJYTaxPayItem* item, Wide
                 LogError(LogTag(kDoDownLoadYHJKPZ) + "没有返回欠税信息。");
                 return -1;
             }
+            const WideString ticket = data["dzsphm"].AsWide();
+            if (rtl::Trim(data["dzsphm"].AsText()).empty()) {
+                manager.SetError(kNoTicketCode, kNoTicket);
+                LogError(LogTag(kDoDownLoadYHJKPZ) + kNoTicket);
+                return -1;
+            }
             jkpzxx = W(data.ToJson());
             item->SetJKLX(SCJYJKLX::BankVoucher);
             item->SetDYCS(1);
             item->SetDYSJ(rtl::Now());
-            item->SetYHDDZSPHM(data["dzsphm"].AsWide());
+            item->SetYHDDZSPHM(ticket);
             return 0;
         },
         manager.ErrorSink());
@@ -363,13 +376,23 @@ int32_t STDCALL TSCJYTaxPayManager::PrintYHDJKPZ(ISCJYTaxPayItems* items, IProgr
             const int32_t n = items->Count();
             const int32_t step = 100 / n;
             int32_t position = 0;
+            // Entries that are no payment items are skipped; their lines come first in what
+            // the user reads, and the print did not cover every entry.
+            std::string skippedLines;
             for (int32_t i = 0; i < n; ++i) {
-                com::ComPtr<ISCJYTaxPayItem> item;
-                items->GetItem(i, item.ClearAndGetAddressOf());
-                if (!PrintOne(*this, item.Get(), progress.Get(), position, step)) return -1;
+                std::string skipped;
+                com::ComPtr<ISCJYTaxPayItem> item = scjy::EntryAt<ISCJYTaxPayItem>(items, i, skipped);
+                if (!item) {
+                    skippedLines += skipped + scjy::kLineEnd;
+                    continue;
+                }
+                if (!PrintOne(*this, item.Get(), progress.Get(), position, step)) {
+                    if (!skippedLines.empty()) SetErrorText(skippedLines + U8(ErrorText()));
+                    return -1;
+                }
             }
-            SetError(scjy::kBusinessCode, "打印成功。");
-            return 0;
+            SetError(scjy::kBusinessCode, skippedLines + "打印成功。");
+            return skippedLines.empty() ? 0 : -1;
         },
         ErrorSink());
 }
@@ -387,10 +410,12 @@ int32_t STDCALL TSCJYTaxPayManager::CancelYHJKPZ(ISCJYTaxPayItems* items, IProgr
             int32_t voided = 0;
             std::string lines;
             for (int32_t i = 0; i < n; ++i) {
-                com::ComPtr<ISCJYTaxPayItem> item;
-                items->GetItem(i, item.ClearAndGetAddressOf());
+                std::string skipped;
+                com::ComPtr<ISCJYTaxPayItem> item = scjy::EntryAt<ISCJYTaxPayItem>(items, i, skipped);
                 Pump(progress.Get(), 20);
-                if (CancelVoucher(*this, item.Get(), progress.Get()) != 0) {
+                if (!item) {
+                    lines += skipped;
+                } else if (CancelVoucher(*this, item.Get(), progress.Get()) != 0) {
                     const WideString reason = ErrorText();
                     lines += rtl::Format("%s 作废银行端缴款凭证失败，失败原因[%s]",
                                          {GetNsrInfoStr(item.Get()), reason});

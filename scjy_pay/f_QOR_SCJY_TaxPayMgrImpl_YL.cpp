@@ -17,7 +17,6 @@ namespace {
 
 constexpr char kPayTax_YL[] = "TSCJYTaxPayManager.PayTax_YL";
 constexpr char kNoCardAnswer[] = "没有返回银联信息。";
-constexpr char kClaimLost[] = "该笔申报记录已在其他地方变更，请刷新后再缴款。";
 
 using scjy::LogTag;
 
@@ -130,11 +129,17 @@ int32_t STDCALL TSCJYTaxPayManager::PayTax_YL(ISCJYTaxPayItem* item, WideString&
                 };
                 std::string error;
                 const scjy::EClaim claim = ClaimTaxPayItem(item, from, to, error);
-                if (claim != scjy::EClaim::Claimed) {
-                    const std::string reason =
-                        claim == scjy::EClaim::Lost ? kClaimLost : std::string(scjy::kDatabaseFailText);
+                if (claim == scjy::EClaim::Lost) {
+                    // Told as the agreement payment tells it: another host is paying the item.
                     SetError(scjy::kBusinessCode,
-                             rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {GetNsrInfoStr(item), reason}) +
+                             rtl::Format(scjy::kPaidElsewhere, {GetNsrInfoStr(item)}) + scjy::kLineEnd);
+                    undo();
+                    return -1;
+                }
+                if (claim == scjy::EClaim::Failed) {
+                    SetError(scjy::kBusinessCode,
+                             rtl::Format("%s 保存缴款信息失败，失败原因[%s]",
+                                         {GetNsrInfoStr(item), std::string(scjy::kDatabaseFailText)}) +
                                  scjy::kLineEnd);
                     undo();
                     return -1;

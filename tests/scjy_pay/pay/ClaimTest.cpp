@@ -59,6 +59,41 @@ TEST_F(ClaimTest, RowChangedByAnotherHostIsNotSent) {
     }
 }
 
+// The card-network order claims the channel the same way: a row another host changed since
+// the load opens no order, and the arrears record is not stored either.
+TEST_F(ClaimTest, CardOrderOfARowChangedByAnotherHostIsNotSent) {
+    struct Case {
+        const char* name;
+        const char* change;
+        std::vector<std::string> row;
+    };
+    const std::vector<Case> cases = {
+        {"an agreement payment sent by the other host",
+         "JKLX = 1, JKZT = 5, YBLSH = 'OTHER'",
+         {"1", "5", "OTHER"}},
+        {"paid by the other host", "JKLX = 1, JKZT = 1, YBLSH = 'OTHER'", {"1", "1", "OTHER"}},
+        {"a card order of the other host", "JKLX = 2", {"2", "0", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stop();
+        Start(Options());
+        auto items = Ready({Row(kZhang, kZhangSbxh)});
+        Exec(std::string("update QOR_SCJY_JKZB set ") + c.change + " where SBXH = '" + kZhangSbxh + "'");
+
+        WideString content;
+        EXPECT_EQ(Manager().PayTax_YL(At(items.Get(), 0).Get(), content, nullptr), -1);
+        EXPECT_EQ(ErrorCode(), 1);
+        EXPECT_EQ(ErrorText(), Elsewhere(kZhangDesc));
+        auto row = JKZB(kZhangSbxh);
+        EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 3), c.row);
+        EXPECT_EQ(At(items.Get(), 0)->GetJKLX(), 0);
+        EXPECT_TRUE(Bureau().Received("J128").empty());
+        EXPECT_EQ(Rows("select count(*) from QOR_SCJY_QSXX").at(0).at(0), "0");
+        EXPECT_EQ(content, u"");
+    }
+}
+
 TEST_F(ClaimTest, ReloadedItemIsClaimedFromWhatTheRowHoldsNow) {
     auto items = Ready({Row(kZhang, kZhangSbxh)});
     // Another host's payment was refused and put back; a reload sees that and may pay.

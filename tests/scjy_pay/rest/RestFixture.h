@@ -46,6 +46,28 @@ protected:
         return rows.empty() || rows[0].empty() ? std::string("<none>") : rows[0][0];
     }
 
+    std::string Ticket(const std::string& sbxh) {
+        return Row1("select YHDDZSPHM from QOR_SCJY_JKZB where SBXH = '" + sbxh + "'");
+    }
+
+    // The declarations printed as bank-side vouchers and paid at the bank, and their payment
+    // records; the bureau's record of requests starts empty after it.
+    struct TPaid {
+        com::ComPtr<ISCJYTaxPayItems> items;
+        com::ComPtr<ISCJYJKJLCXItems> records;
+    };
+    TPaid PaidRecords(const std::vector<PayRow>& rows) {
+        TPaid paid;
+        paid.items = ReadyAll(rows);
+        EXPECT_EQ(Manager().PrintYHDJKPZ(paid.items.Get(), nullptr), 0) << ErrorText();
+        for (const auto& row : rows)
+            EXPECT_TRUE(Bureau().Ledger().PayVoucherAtBank(Ticket(row.sbxh), "2024-04-10")) << row.sbxh;
+        paid.records = Records();
+        EXPECT_EQ(paid.records->Count(), static_cast<int32_t>(rows.size()));
+        Bureau().ClearReceived();
+        return paid;
+    }
+
     com::ComPtr<ISCJYJKJLCXItems> Records(bool expectOk = true) {
         com::ComPtr<ISCJYTaxPayCondition> condition;
         Manager().CreateCondition(&condition);

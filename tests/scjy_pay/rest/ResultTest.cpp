@@ -1,6 +1,9 @@
-// Payment results (J147): the answer mapping onto one item, and the same verdicts whether a
-// list goes one by one (below ten) or through one batch (ten and more, answers out of order).
+// Payment results (J147): the answer mapping onto one item, the exact lines of a run, and the
+// same verdicts whether a list goes one by one (below ten) or through one batch (ten and more,
+// answers out of order), with the failures that end a batch.
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 #include "RestFixture.h"
 
@@ -11,8 +14,12 @@ namespace {
 
 class ResultTest : public RestTest {};
 
+// The answer applied to an item of each status it can be queried in. An item whose payment was
+// sent (5) or is undetermined (6) waits for the debit verdict: the query may only settle it as
+// paid, never make it payable again.
 TEST_F(ResultTest, AnswerMapping) {
     struct Case {
+        int32_t from;
         std::string answer;
         int32_t result, jkzt;
         std::string jksj, error;
@@ -20,41 +27,140 @@ TEST_F(ResultTest, AnswerMapping) {
     const std::string noResult = "没有返回明细状态。";
     const std::string noAmount = "没有返回应补（退）税额，缴款状态未变更。";
     auto data = [](const std::string& inner) { return R"({"type":"SUCCESS","data":)" + inner + "}"; };
+    const std::string owedA1 = data(R"({"ybtye":" 12.5 ","spList":[{"jsztDm":"a1","jkrq":"NULL"}]})");
+    const std::string owedA3 = data(
+        R"({"ybtye":"100","spList":[{"jsztDm":"A3","jkrq":"2023-05-06"},{"jsztDm":"A3","jkrq":"2023-05-01"}]})");
+    const std::string owedBoth = data(R"({"ybtye":"100","spList":[{"jsztDm":"A3"},{"jsztDm":"A1"}]})");
+    const std::string owedOther = data(R"({"ybtye":"100","spList":[{"jsztDm":"B9"}]})");
     const std::vector<Case> cases = {
-        {data(R"({"ybtye":"0","spList":[]})"), 0, 1, "", ""},
-        {data(R"({"ybtye":"-5.00"})"), 0, 1, "", ""},
-        {data(R"({"ybtye":"0.004"})"), 0, 1, "", ""},
-        {data(R"({"ybtye":" 12.5 ","spList":[{"jsztDm":"a1","jkrq":"NULL"}]})"), 0, 0, "", ""},
-        {data(
-             R"({"ybtye":"100","spList":[{"jsztDm":"A3","jkrq":"2023-05-06"},{"jsztDm":"A3","jkrq":"2023-05-01"}]})"),
-         0, 6, "2023-05-01", ""},
-        {data(R"({"ybtye":"100","spList":[{"jsztDm":"A3"},{"jsztDm":"A1"}]})"), 0, 0, "", ""},
-        {data(R"({"ybtye":"100","spList":[{"jsztDm":"B9"}]})"), 0, 0, "", ""},
+        {5, data(R"({"ybtye":"0","spList":[]})"), 0, 1, "", ""},
+        {5, data(R"({"ybtye":"-5.00"})"), 0, 1, "", ""},
+        {5, data(R"({"ybtye":"0.004"})"), 0, 1, "", ""},
+        {6, data(R"({"ybtye":"0"})"), 0, 1, "", ""},
+        {0, owedA1, 0, 0, "", ""},
+        {0, owedA3, 0, 6, "2023-05-01", ""},
+        {0, owedBoth, 0, 0, "", ""},
+        {0, owedOther, 0, 0, "", ""},
+        {2, owedA1, 0, 0, "", ""}, // a failed debit: the bureau's word makes it payable
+        // Waiting for the debit verdict: never down.
+        {5, owedA1, 0, 5, "", ""},
+        {5, owedA3, 0, 5, "2023-05-01", ""},
+        {5, owedBoth, 0, 5, "", ""},
+        {5, owedOther, 0, 5, "", ""},
+        {6, owedA1, 0, 6, "", ""},
+        {6, owedOther, 0, 6, "", ""},
         // No verdict: the item keeps waiting.
-        {R"({"type":"SUCCESS"})", -1, 5, "", noResult},
-        {data("null"), -1, 5, "", noResult},
-        {"not json", -1, 5, "", noResult},
-        {"", -1, 5, "", noResult},
-        {data(R"({"spList":[]})"), -1, 5, "", noAmount},
-        {data(R"({"ybtye":"abc"})"), -1, 5, "", noAmount},
+        {5, R"({"type":"SUCCESS"})", -1, 5, "", noResult},
+        {5, data("null"), -1, 5, "", noResult},
+        {5, "not json", -1, 5, "", noResult},
+        {5, "", -1, 5, "", noResult},
+        {5, data(R"({"spList":[]})"), -1, 5, "", noAmount},
+        {5, data(R"({"ybtye":"abc"})"), -1, 5, "", noAmount},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.from) + ": " + c.answer);
         Stop();
         Start(Options());
         PayRow row = Row(kZhang, kZhangSbxh);
-        row.jkzt = 5;
+        row.jkzt = c.from;
         InsertPayRow(row);
         auto items = Load({0, 1, 2, 3});
+        ASSERT_EQ(items->Count(), 1);
         Bureau().Script("J147", script::Raw(c.answer));
         auto view = NewView();
-        EXPECT_EQ(Manager().GetTaxPaymentResult(At(items.Get(), 0).Get(), view.Get()), c.result) << c.answer;
-        EXPECT_EQ(Status(kZhangSbxh), c.jkzt) << c.answer;
-        EXPECT_EQ(JKZB(kZhangSbxh).at(5), c.jksj) << c.answer;
+        EXPECT_EQ(Manager().GetTaxPaymentResult(At(items.Get(), 0).Get(), view.Get()), c.result);
+        EXPECT_EQ(Status(kZhangSbxh), c.jkzt);
+        EXPECT_EQ(JKZB(kZhangSbxh).at(5), c.jksj);
         if (!c.error.empty()) {
-            EXPECT_EQ(ErrorText(), c.error) << c.answer;
+            EXPECT_EQ(ErrorText(), c.error);
         }
-        EXPECT_FALSE(view->Visible()) << c.answer;
+        EXPECT_FALSE(view->Visible());
     }
+}
+
+// The road the fault took: a sent agreement payment that a result query saw still owed stays
+// waiting, so the payment check does not offer it again.
+TEST_F(ResultTest, SentPaymentStaysWaitingWhenTheBureauStillSeesItOwed) {
+    auto items = Ready({Row(kZhang, kZhangSbxh)});
+    ASSERT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+    ASSERT_EQ(Status(kZhangSbxh), 5);
+    Bureau().Script("J147", script::Raw(R"({"data":{"ybtye":"1234.50","spList":[{"jsztDm":"A1"}]}})"));
+    EXPECT_EQ(Manager().GetTaxPaymentResultsWithThread(items.Get(), nullptr), -1);
+    EXPECT_EQ(ErrorText(), std::string("\n\r") + kZhangDesc + " 缴款状态为：缴款待反馈,请先获取缴款反馈。");
+    EXPECT_EQ(Status(kZhangSbxh), 5);
+    EXPECT_EQ(Manager().CheckCanPayTax(At(items.Get(), 0).Get()), -1);
+}
+
+// Every line of a run, exactly, and the result that the lines make.
+TEST_F(ResultTest, LinesAndResultOfARun) {
+    const std::string paid = " 缴款成功。";
+    const std::string owed = " 当前还未缴款，请先缴款后再获取反馈";
+    const std::string unknown =
+        " 缴款状态为【状态不明】，需等待系统后台处理，可隔天再重新获取反馈或与主管税务机关确认缴款"
+        "结果，尽可能避免产生滞纳金";
+    const std::string waiting = " 缴款状态为：缴款待反馈,请先获取缴款反馈。";
+    PayRow settled = Row(kZhang, kZhangSettled, 2);
+    PayRow sent = Row(kLi, kLiSbxh2, 2);
+    sent.jkzt = 5;
+    const PayRow stranger = Row("9999", "10019999000000000001", 3);
+    struct Case {
+        const char* name;
+        std::vector<PayRow> rows;
+        int32_t result;
+        std::string text;
+    };
+    const std::string lf = "\n\r";
+    const std::vector<Case> cases = {
+        {"all paid", {settled}, 0, lf + kZhangDesc + paid},
+        {"all unpaid", {Row(kZhang, kZhangSbxh)}, -1, lf + kZhangDesc + owed},
+        {"every kind of line",
+         {settled, Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh), sent, stranger},
+         1,
+         lf + kZhangDesc + paid + lf + kZhangDesc + owed + lf + kLiDesc + unknown + lf + kLiDesc + waiting +
+             lf + " 缴款失败，原因：在纳税人信息找不到投资人。NSRID:9999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stop();
+        Start(Options());
+        InsertRows(c.rows);
+        auto items = Load({0, 1, 2, 3});
+        ASSERT_EQ(items->Count(), static_cast<int32_t>(c.rows.size()));
+        Bureau().ScriptIf(
+            "J147", [](const bureau::TExchange& e) { return e.body.find(kLiSbxh) != std::string::npos; },
+            script::Raw(R"({"data":{"ybtye":"861.29","spList":[{"jsztDm":"A3"}]}})"));
+        EXPECT_EQ(Manager().GetTaxPaymentResultsWithThread(items.Get(), nullptr), c.result);
+        EXPECT_EQ(ErrorCode(), 1);
+        EXPECT_EQ(ErrorText(), c.text);
+    }
+}
+
+// Values with a quote, a backslash and a slash: the first two escaped, the slash as it is.
+TEST_F(ResultTest, BodyEscapesQuoteAndBackslashOnly) {
+    InsertPayRow(Row(kZhang, "A\"B\\C/D"));
+    auto items = Load({0, 1, 2, 3});
+    Manager().GetTaxPaymentResult(At(items.Get(), 0).Get(), nullptr);
+    ASSERT_EQ(Bodies("J147").size(), 1u);
+    EXPECT_EQ(Bodies("J147")[0], std::string(R"({"nsrlx":"0","btzdwdjxh":")") +
+                                     rtl::U8(Services().Agent().GetDJXH()) +
+                                     R"(","nsrdah":"37010219800101123401","sbxh":"A\"B\\C/D"})");
+}
+
+// A progress view that fails: both operations end with -1 and code 1000001.
+TEST_F(ResultTest, AnExceptionGivesMinusOneWithTheUnexpectedCode) {
+    class TFailingView : public host::THostProgressView {
+    public:
+        void STDCALL SetPosition(int32_t) override { throw std::runtime_error("view gone"); }
+    };
+    InsertPayRow(Row(kZhang, kZhangSbxh));
+    auto items = Load({0, 1, 2, 3});
+    com::ComPtr<TFailingView> view(new TFailingView());
+    EXPECT_EQ(Manager().GetTaxPaymentResult(At(items.Get(), 0).Get(), view.Get()), -1);
+    EXPECT_EQ(ErrorCode(), 1000001);
+    EXPECT_NE(ErrorText().find("view gone"), std::string::npos) << ErrorText();
+    EXPECT_EQ(Manager().GetTaxPaymentResultsWithThread(items.Get(), view.Get()), -1);
+    EXPECT_EQ(ErrorCode(), 1000001);
+    EXPECT_NE(ErrorText().find("view gone"), std::string::npos) << ErrorText();
 }
 
 TEST_F(ResultTest, BodyIsExact) {
@@ -93,7 +199,8 @@ protected:
     }
     static std::string Sbxh(int i) { return "S" + std::to_string(100 + i); }
 
-    RunOutcome Run(int n, bool lifo, IProgressView* view = nullptr) {
+    // A fresh host whose ledger and payment table hold the n declarations, loaded.
+    com::ComPtr<ISCJYTaxPayItems> Prepare(int n) {
         Stop();
         host::THostServiceOptions options = Options();
         options.ledger = ManyDeclarations(n);
@@ -104,8 +211,21 @@ protected:
             row.bblb = 1 + i / 9;
             InsertPayRow(row);
         }
+        return Load({0, 1, 2, 3});
+    }
+
+    // With `nilFirst` the list starts with a nil entry before the n items.
+    RunOutcome Run(int n, bool lifo, IProgressView* view = nullptr, bool nilFirst = false) {
+        auto items = Prepare(n);
         if (lifo) Bureau().SetOrder(bureau::order::Lifo());
-        auto items = Load({0, 1, 2, 3});
+        if (nilFirst) {
+            com::ComPtr<ISCJYTaxPayItems> list;
+            Manager().CreateTaxPayItems(&list);
+            list->Add(nullptr);
+            for (int32_t i = 0; i < items->Count(); ++i)
+                list->Add(At(items.Get(), i).Get());
+            items = list;
+        }
         RunOutcome out;
         out.result = Manager().GetTaxPaymentResultsWithThread(items.Get(), view);
         EXPECT_EQ(ErrorCode(), 1);
@@ -191,6 +311,51 @@ TEST_F(ResultListTest, AllUnpaidIsMinusOneAndABatchLearningNothingCountsUnpaid) 
     for (size_t at = 0; (at = text.find(" 缴款失败，原因：", at)) != std::string::npos; ++at)
         ++failed;
     EXPECT_EQ(failed, 10u) << text;
+}
+
+TEST_F(ResultListTest, ANilEntryIsSkippedWithALineOnBothPaths) {
+    for (int n : {1, 9}) {
+        SCOPED_TRACE(n);
+        RunOutcome run = Run(n, false, nullptr, true);
+        ASSERT_EQ(run.lines.size(), static_cast<size_t>(n + 1));
+        EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "列表第1项不是缴款项目，已跳过。"), 1);
+        EXPECT_EQ(run.asked, static_cast<size_t>(n));
+        // The entry is not known to be paid: with S100 owing, every entry counts as not paid.
+        EXPECT_EQ(run.result, n == 1 ? -1 : 1);
+    }
+}
+
+TEST_F(ResultListTest, BatchFailuresEndTheRunWithTheServiceError) {
+    struct Case {
+        const char* name;
+        std::function<void(bureau::TBureau&)> arrange;
+        std::string text;
+        int32_t code; // 0: the request service's own
+    };
+    const std::vector<Case> cases = {
+        {"queueing refused",
+         [](bureau::TBureau& b) {
+             b.RefuseEnqueue(3, {9001, "队列已满"});
+         },
+         "队列已满", 0},
+        {"a failed request without an answer",
+         [](bureau::TBureau& b) { b.Script("J147", script::Fail(8001, "连接超时")); }, "连接超时", 0},
+        {"no request handed back",
+         [](bureau::TBureau& b) {
+             b.FailBatchAfter(2, {9999, "批次执行失败"});
+         },
+         "批次执行失败", 1000001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto items = Prepare(10);
+        c.arrange(Bureau());
+        EXPECT_EQ(Manager().GetTaxPaymentResultsWithThread(items.Get(), nullptr), -1);
+        EXPECT_EQ(ErrorText(), c.text);
+        if (c.code != 0) {
+            EXPECT_EQ(ErrorCode(), c.code);
+        }
+    }
 }
 
 } // namespace

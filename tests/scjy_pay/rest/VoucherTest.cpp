@@ -20,9 +20,6 @@ protected:
             if (p["name"] == name) return p["value"];
         return "<none>";
     }
-    std::string Ticket(const std::string& sbxh) {
-        return Row1("select YHDDZSPHM from QOR_SCJY_JKZB where SBXH = '" + sbxh + "'");
-    }
 };
 
 TEST_F(VoucherTest, PrintReprintAndVoid) {
@@ -336,3 +333,117 @@ TEST_F(VoucherTest, ExportCellsReadBackWithTheFallbackForMissingInvestors) {
 }
 
 } // namespace
+
+namespace {
+
+class VoucherPrintTest : public VoucherTest {};
+
+} // namespace
+
+// The print date: the voucher's download time, or now when the item has none.
+TEST_F(VoucherPrintTest, PrintDate) {
+    auto items = ReadyAll({Row(kZhang, kZhangSbxh)});
+    ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();
+    const std::string stored = Row1("select DYSJ from QOR_SCJY_YHDJKPZXX");
+    EXPECT_EQ(Param(LastPrint(), "DQRQ"), stored);
+
+    Exec("update QOR_SCJY_YHDJKPZXX set DYSJ = '2024-02-03 04:05:06'");
+    items = Load({0, 1, 2, 3});
+    ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();
+    EXPECT_EQ(Param(LastPrint(), "DQRQ"), "2024-02-03 04:05:06");
+
+    Exec("update QOR_SCJY_YHDJKPZXX set DYSJ = ''");
+    items = Load({0, 1, 2, 3});
+    const std::string before = rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", rtl::Now());
+    ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();
+    const std::string after = rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", rtl::Now());
+    const std::string now = Param(LastPrint(), "DQRQ");
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+}
+
+// Each detail line's amount cell, and what the total takes of it.
+TEST_F(VoucherPrintTest, DetailAmounts) {
+    struct Case {
+        const char* name;
+        bureau::Json sjje; // nullptr: the member is left out
+        std::string yjse, total;
+    };
+    const std::vector<Case> cases = {
+        {"a text amount", "12.5", "12.50", "￥12.50"},
+        {"a number", 1234.5, "1,234.50", "￥1,234.50"},
+        {"no amount", "约12元", "约12元", "￥0.00"},
+        {"missing", nullptr, "", "￥0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stop();
+        Start(Options());
+        auto items = ReadyAll({Row(kZhang, kZhangSbxh)});
+        Bureau().Script("J140", script::Edit([&](bureau::Json& a) {
+                            auto& entry = a["data"]["spMxInfoDTOs"][0];
+                            if (c.sjje.is_null())
+                                entry.erase("sjje");
+                            else
+                                entry["sjje"] = c.sjje;
+                        }));
+        ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();
+        const nlohmann::json print = LastPrint();
+        ASSERT_EQ(print["dataSet"]["rows"].size(), 1u);
+        const nlohmann::json& cell = print["dataSet"]["rows"][0][2];
+        EXPECT_EQ(cell.is_null() ? std::string() : cell.get<std::string>(), c.yjse);
+        EXPECT_EQ(Param(print, "JEHJXX"), c.total);
+    }
+}
+
+TEST_F(VoucherPrintTest, StoredVoucherThatIsNoJsonIsNotPrinted) {
+    auto items = ReadyAll({Row(kZhang, kZhangSbxh)});
+    ASSERT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), 0) << ErrorText();
+    Exec("update QOR_SCJY_YHDJKPZXX set JKPZXX = 'not json'");
+    items = Load({0, 1, 2, 3});
+    EXPECT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), -1);
+    EXPECT_EQ(ErrorCode(), 1);
+    EXPECT_EQ(ErrorText(), "没有返回银行端缴款凭证报文。");
+    EXPECT_EQ(Host().GlobalAccess().PortalPlatform().Prints().size(), 1u);
+    EXPECT_TRUE(Bodies("J140").size() == 1u); // the stored one is not asked for again
+}
+
+// A voucher without its e-ticket number could never be found, printed again or voided.
+TEST_F(VoucherPrintTest, VoucherWithoutTicketNumberIsRefused) {
+    const std::vector<bureau::TAction> answers = {
+        script::DropMember("dzsphm"),
+        script::Edit([](bureau::Json& a) { a["data"]["dzsphm"] = ""; }),
+        script::Edit([](bureau::Json& a) { a["data"]["dzsphm"] = "  "; }),
+        script::Edit([](bureau::Json& a) { a["data"]["dzsphm"] = nullptr; }),
+    };
+    for (const auto& answer : answers) {
+        Stop();
+        Start(Options());
+        auto items = ReadyAll({Row(kZhang, kZhangSbxh)});
+        Bureau().Script("J140", answer);
+        EXPECT_EQ(Manager().PrintYHDJKPZ(items.Get(), nullptr), -1);
+        EXPECT_EQ(ErrorCode(), 2006006);
+        EXPECT_EQ(ErrorText(),
+                  "下载【银行端查询缴款凭证】失败，可能已通过其他渠道进行了申报作废、银行端缴税凭证打印或"
+                  "缴款操作，请确认。");
+        EXPECT_EQ(Row1("select count(*) from QOR_SCJY_YHDJKPZXX"), "0");
+        EXPECT_EQ(Row1("select JKLX || '/' || DYCS || '/' || YHDDZSPHM from QOR_SCJY_JKZB"), "0/0/");
+        EXPECT_EQ(At(items.Get(), 0)->GetJKLX(), 0);
+        EXPECT_TRUE(Host().GlobalAccess().PortalPlatform().Prints().empty());
+    }
+}
+
+// The channel is committed before the investor is looked up: an investor gone from the
+// taxpayer list leaves the stored card channel and sends nothing.
+TEST_F(VoucherPrintTest, CardOrderOfAMissingInvestor) {
+    auto items = ReadyAll({Row(kZhang, kZhangSbxh)});
+    ASSERT_TRUE(Services().TaxNsr().Remove(kZhang));
+    WideString content;
+    EXPECT_EQ(Manager().PayTax_YL(At(items.Get(), 0).Get(), content, nullptr), -1);
+    EXPECT_EQ(ErrorCode(), 1);
+    EXPECT_EQ(ErrorText(), "在纳税人信息找不到投资人。");
+    EXPECT_EQ(JKZB(kZhangSbxh).at(0), "2");
+    EXPECT_EQ(Row1("select count(*) from QOR_SCJY_QSXX"), "1");
+    EXPECT_TRUE(Bodies("J128").empty());
+    EXPECT_EQ(content, u"");
+}

@@ -1,0 +1,142 @@
+// Payment records and certificates: which paid details become records, what a certificate
+// answer must hold to count as issued, where the certificate pictures are written, and the
+// headers of the record export.
+#include <fstream>
+#include <functional>
+
+#include "RestFixture.h"
+#include "f_Base64.h"
+
+using namespace paytest;
+namespace script = bureau::script;
+
+namespace {
+
+class RecordTest : public RestTest {};
+
+const char kPicture[] = "【2024-01-01~2024-03-31】_【张三】_【370102198001011234】的完税证明.png";
+
+} // namespace
+
+TEST_F(RecordTest, OnlyPaidDetailsBecomeRecords) {
+    struct Case {
+        bureau::Json zfztDm;
+        int32_t records;
+    };
+    const std::vector<Case> cases = {{"02", 1}, {"01", 0}, {"03", 0}, {"", 0}, {nullptr, 0}, {" 02", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zfztDm.dump());
+        Stop();
+        Start(Options());
+        PaidRecords({Row(kZhang, kZhangSbxh)});
+        Bureau().Script("J160", script::Edit([&](bureau::Json& a) {
+                            for (auto& element : a["data"])
+                                for (auto& entry : element["mxList"])
+                                    entry["zfztDm"] = c.zfztDm;
+                        }));
+        EXPECT_EQ(Records()->Count(), c.records);
+    }
+}
+
+TEST_F(RecordTest, CertificateAnswers) {
+    struct Case {
+        const char* name;
+        bureau::TAction action;
+        std::string reason; // empty: issued
+    };
+    const std::string none = "没有返回开具完税证明结果。";
+    const std::vector<Case> cases = {
+        {"issued", script::Edit([](bureau::Json&) {}), ""},
+        {"refused with the bureau's reason", script::Refuse("完税证明系统维护中"), "完税证明系统维护中"},
+        {"failed without a reason", script::Raw("{}", 1), none},
+        {"no data", script::Raw(R"({"type":"SUCCESS"})"), none},
+        {"an empty data", script::Raw(R"({"data":{}})"), none},
+        {"no certificates", script::Raw(R"({"data":{"mxList":[]}})"), none},
+        {"no pictures", script::Raw(R"({"data":{"mxList":[{"imgBase64List":[]}]}})"), none},
+        {"pictures that are no list", script::Raw(R"({"data":{"mxList":[{"imgBase64List":"QUJD"}]}})"), none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stop();
+        Start(Options());
+        TPaid paid = PaidRecords({Row(kZhang, kZhangSbxh)});
+        Bureau().Script("J148", c.action);
+        const bool issued = c.reason.empty();
+        EXPECT_EQ(Manager().WSZMOpening(paid.records.Get(), nullptr), issued ? 0 : -1);
+        const std::string summary = issued
+                                        ? "本次共开具1条申报记录的完税证明，其中开具成功1条，开具失败0条。"
+                                        : "本次共开具1条申报记录的完税证明，其中开具成功0条，开具失败1条。";
+        EXPECT_EQ(ErrorText(), summary + "具体记录如下：" + kCRLF +
+                                   (issued ? std::string(kCRLF) + kZhangDesc + " 开具成功。"
+                                           : kZhangDesc + std::string(" 获取完税证明失败，失败原因为[") +
+                                                 c.reason + "]。" + kCRLF));
+        EXPECT_EQ(Row1("select count(*) from QOR_SCJY_WSZMXX"), issued ? "1" : "0");
+        if (issued) continue;
+        // Not issued: asked for again next time, and nothing to export.
+        EXPECT_EQ(RecordAt(paid.records.Get(), 0)->GetWSZMXX(), u"");
+        ASSERT_EQ(Manager().WSZMOpening(paid.records.Get(), nullptr), 0) << ErrorText();
+        EXPECT_EQ(Bodies("J148").size(), 2u);
+    }
+}
+
+TEST_F(RecordTest, PicturesGoIntoTheChosenFolder) {
+    struct Case {
+        const char* name;
+        std::string folder; // under the test's folder
+        std::function<void(const std::filesystem::path&)> arrange;
+        std::string failure; // the start of the reason; empty: written
+    };
+    const std::vector<Case> cases = {
+        {"an existing folder", "", nullptr, ""},
+        {"an existing folder with a separator", "/", nullptr, ""},
+        {"a missing folder with a separator", "/new/deeper/", nullptr, ""},
+        {"a missing folder", "/new", nullptr, ""},
+        {"a file in the folder's place", "/taken/",
+         [](const std::filesystem::path& root) { std::ofstream(root / "taken") << "x"; }, "无法创建文件夹["},
+        {"a folder in the picture's place", "/",
+         [](const std::filesystem::path& root) { std::filesystem::create_directories(root / kPicture); },
+         "文件["},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Stop();
+        Start(Options());
+        TPaid paid = PaidRecords({Row(kZhang, kZhangSbxh)});
+        ASSERT_EQ(Manager().WSZMOpening(paid.records.Get(), nullptr), 0) << ErrorText();
+        const std::filesystem::path root = Folder() / std::to_string(i);
+        std::filesystem::create_directories(root);
+        if (c.arrange) c.arrange(root);
+        const std::string folder = root.string() + c.folder;
+        auto job = Job(paid.records.Get(), folder);
+        const int32_t r = Manager().ExportWSZM(job.Get(), nullptr);
+        if (c.failure.empty()) {
+            EXPECT_EQ(r, 0) << ErrorText();
+            EXPECT_EQ(ErrorText(), "");
+            std::string decoded;
+            Base64DecodeString(Bureau().Ledger().certificates.at(0).imgBase64List.at(0), decoded);
+            EXPECT_EQ(ReadFile(std::filesystem::path(folder) / kPicture), decoded);
+        } else {
+            EXPECT_EQ(r, -1);
+            EXPECT_EQ(ErrorCode(), 1);
+            EXPECT_EQ(ErrorText().rfind(c.failure, 0), 0u) << ErrorText();
+        }
+    }
+}
+
+TEST_F(RecordTest, ExportHeaders) {
+    TPaid paid = PaidRecords({Row(kZhang, kZhangSbxh)});
+    const std::string file = (Folder() / "records.xlsx").string();
+    auto job = Job(paid.records.Get(), file);
+    ASSERT_EQ(Manager().ExportObjects(job.Get(), nullptr), 0) << ErrorText();
+    auto sheets = host::ReadXlsx(file);
+    ASSERT_TRUE(sheets);
+    const auto& header = sheets->at(0).cells.at(0);
+    const std::vector<std::string> expected = {"序号",         "姓名",         "证照类型",       "证照号码",
+                                               "税款所属期起", "税款所属期止", "报表类型",       "支付状态",
+                                               "缴款渠道",     "缴款日期",     "应补（退）税额", "滞纳金"};
+    std::vector<std::string> written;
+    for (size_t col = 0; col < expected.size() + 1; ++col)
+        if (header.count(col)) written.push_back(header.at(col));
+    EXPECT_EQ(written, expected);
+}
