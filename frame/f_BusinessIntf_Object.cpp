@@ -823,6 +823,7 @@ void TBusinessObject::CopyPropertiesFrom(IBusinessObject* source) {
     // together at the end, a single one as it was.
     std::exception_ptr first;
     std::string messages;
+    int failures = 0;
     for (int32_t i = 0; i < PropCount_; ++i) {
         const TPropInfo& prop = *PropList_[i];
         if (!prop.SetProc) continue;
@@ -834,11 +835,14 @@ void TBusinessObject::CopyPropertiesFrom(IBusinessObject* source) {
             if (auto v = ReadVariant(*from, *other)) WriteVariant(*this, prop, *v);
         } catch (const std::exception& e) {
             if (!first) first = std::current_exception();
-            messages += (messages.empty() ? "" : "\r\n") + rtl::ExceptionMessage(e);
+            ++failures;
+            // The variant conversions do not say which property refused; joined, each does.
+            messages +=
+                (messages.empty() ? "" : "\r\n") + QualifiedName(prop.Name) + ": " + rtl::ExceptionMessage(e);
         }
     }
     if (!first) return;
-    if (messages.find('\n') == std::string::npos) std::rethrow_exception(first);
+    if (failures == 1) std::rethrow_exception(first);
     throw rtl::Exception(messages);
 }
 

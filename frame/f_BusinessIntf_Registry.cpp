@@ -57,7 +57,9 @@ void GetServiceClassList(com::ComPtr<INamedClassList>& list) {
 }
 
 void RegisterServiceClassName(const WideString& name, TClass cls) {
-    if (name.empty()) return;
+    // A nil class would be found and answered as 0 with no message: it is not registered,
+    // and a class registered before under the name stays.
+    if (name.empty() || !cls) return;
     com::ComPtr<INamedClassList> list;
     GetServiceClassList(list);
     if (!list) return;

@@ -26,6 +26,16 @@ bool SameNameIgnoringCase(const WideString& a, const WideString& b) {
     return true;
 }
 
+// A stored number reads as a date and time only within the calendar (years 1 to 9999), as
+// a date text does: 1e300 is no date, whatever a formatted text of it would show.
+rtl::TDateTime CalendarDateTime(double value) {
+    constexpr double kBeforeYear1 = rtl::MinDateTime - 1; // the times of 1 January 1 lie above
+    constexpr double kYear10000 = 2958466.0;              // 10000-01-01
+    if (!(value > kBeforeYear1 && value < kYear10000))
+        throw rtl::ERangeError(dbvalue::FloatText(value) + " is not within the range of a date and time");
+    return value;
+}
+
 bool IsBlank(std::string_view sql) {
     for (char c : sql)
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
@@ -130,9 +140,9 @@ rtl::TDateTime TDBField::AsDateTime() {
         if (!c) return 0;
         switch (c->type) {
         case Type::Integer:
-            return static_cast<double>(c->i);
+            return CalendarDateTime(static_cast<double>(c->i));
         case Type::Float:
-            return c->f;
+            return CalendarDateTime(c->f);
         case Type::Text:
             return dbvalue::DateTimeFromText(rows_->TextOf(*c));
         case Type::Null:

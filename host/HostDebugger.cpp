@@ -1,15 +1,50 @@
 #include "HostDebugger.h"
 
-#include <stdexcept>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
 namespace host {
 namespace {
 std::string Narrow(const char* text) {
     return rtl::Cp936ToUtf8(text ? text : "");
 }
+
+// A logged text is one line whatever it holds: a line break in it would forge a line of its
+// own, and a NUL would end the text early. The backslash is escaped too, so the line reads
+// back to every byte of the text.
+void AppendEscaped(std::string& line, const std::string& text) {
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\0':
+            line += "\\0";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
 } // namespace
+
+std::string LogLine(const DebugEntry& entry) {
+    std::string line = "[" + entry.kind + "] ";
+    AppendEscaped(line, entry.msg);
+    if (!entry.extra.empty()) {
+        line += ' ';
+        AppendEscaped(line, entry.extra);
+    }
+    return line;
+}
 
 void TRecordingDebugger::EnterMethod(const WideString& method, const WideString& extra) {
     Add({"Enter", rtl::U8(method), rtl::U8(extra), 0});
@@ -61,8 +96,7 @@ uint64_t SizeOf(const DebugEntry& e) {
 
 void TRecordingDebugger::Add(DebugEntry entry) {
     if (failing_) throw std::runtime_error("debugger failed");
-    const std::string line =
-        "[" + entry.kind + "] " + entry.msg + (entry.extra.empty() ? "" : " " + entry.extra);
+    const std::string line = LogLine(entry);
     if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
     std::lock_guard lock(mutex_);
     WriteLine(line);
@@ -83,12 +117,28 @@ void TRecordingDebugger::WriteLine(const std::string& line) {
         std::rename(logPath_.c_str(), (logPath_ + ".1").c_str());
         log_ = std::fopen(logPath_.c_str(), "a");
         logBytes_ = 0;
-        if (!log_) return;
+        if (!log_) return LoseLog(errno);
     }
-    std::fputs(line.c_str(), log_);
-    std::fputc('\n', log_);
-    std::fflush(log_);
-    logBytes_ += line.size() + 1;
+    const size_t written = std::fwrite(line.data(), 1, line.size(), log_);
+    logBytes_ += written;
+    if (written != line.size() || std::fputc('\n', log_) == EOF) return LoseLog(errno);
+    ++logBytes_;
+    if (std::fflush(log_) != 0) LoseLog(errno);
+}
+
+// A log that cannot be written is said once, on the one channel left; the record in memory
+// goes on.
+void TRecordingDebugger::LoseLog(int error) {
+    if (log_) std::fclose(log_);
+    log_ = nullptr;
+    logLost_ = true;
+    std::fprintf(stderr, "qorhost: the log file %s cannot be written (%s); the log is lost from here on\n",
+                 logPath_.c_str(), std::strerror(error));
+}
+
+bool TRecordingDebugger::LogLost() const {
+    std::lock_guard lock(mutex_);
+    return logLost_;
 }
 
 bool TRecordingDebugger::SetLogFile(const std::string& path, uint64_t maxBytes) {
@@ -98,6 +148,7 @@ bool TRecordingDebugger::SetLogFile(const std::string& path, uint64_t maxBytes) 
     logPath_ = path;
     maxLogBytes_ = maxBytes;
     logBytes_ = 0;
+    logLost_ = false;
     if (!log_) return false;
     std::fseek(log_, 0, SEEK_END);
     const long at = std::ftell(log_);

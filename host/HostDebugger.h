@@ -30,6 +30,10 @@ inline std::ostream& operator<<(std::ostream& os, const DebugEntry& e) {
     return os << e.kind << "(" << e.msg << ")";
 }
 
+// The line of the log file for an entry: "[kind] msg extra", with a backslash, CR, LF and NUL
+// in the texts written as \\, \r, \n and \0, so that one entry is always one line.
+std::string LogLine(const DebugEntry& entry);
+
 class TRecordingDebugger : public com::Implements<IDebugger> {
 public:
     bool STDCALL GetActive() override { return active_; }
@@ -48,10 +52,13 @@ public:
     void Clear();
     // Echo every entry to standard error as it comes (the host program's log).
     void SetEcho(bool echo) { echo_ = echo; }
-    // Writes every entry from now on as a line to the file, which is moved to path + ".1"
-    // (the one before that dropped) when it would grow past maxBytes. False when the file
-    // cannot be opened; the record in memory goes on either way.
+    // Writes every entry from now on as a line to the file (LogLine), which is moved to
+    // path + ".1" (the one before that dropped) when it would grow past maxBytes. False when
+    // the file cannot be opened; the record in memory goes on either way. A write that fails
+    // (a full device) stops the file and says so once on standard error.
     bool SetLogFile(const std::string& path, uint64_t maxBytes);
+    // Whether a write to the log file failed since it was set.
+    bool LogLost() const;
     // Entries beyond this many bytes of text, the oldest first, leave the memory.
     void SetTailBytes(uint64_t bytes);
     // Bytes of text of every entry ever added (what a log file of them all would hold).
@@ -64,6 +71,7 @@ public:
 private:
     void Add(DebugEntry entry);
     void WriteLine(const std::string& line);
+    void LoseLog(int error);
 
     mutable std::mutex mutex_;
     std::deque<DebugEntry> entries_;
@@ -72,7 +80,8 @@ private:
     uint64_t totalBytes_ = 0;
     std::FILE* log_ = nullptr;
     std::string logPath_;
-    uint64_t logBytes_ = 0, maxLogBytes_ = 0;
+    uint64_t logBytes_ = 0, maxLogBytes_ = 0; // bytes written to the file, and its bound
+    bool logLost_ = false;
     bool active_ = true;
     bool echo_ = false;
     bool failing_ = false;

@@ -36,7 +36,7 @@ bool Holds(const std::vector<int32_t>& list, int32_t value) {
 // The columns of an open query, looked up by name once and read on every row.
 class TRowReader {
 public:
-    TRowReader(IDBQuery* query, std::initializer_list<const char16_t*> names) {
+    TRowReader(IDBQuery* query, std::initializer_list<const char16_t*> names) : names_(names) {
         query->GetFields(&fields_);
         for (const char16_t* name : names) {
             com::ComPtr<IDBField> field;
@@ -70,13 +70,15 @@ public:
     }
 
 private:
-    // A stored value that is not of its column's kind fails the load rather than reading as 0.
+    // A stored value that is not of its column's kind fails its row rather than reading as 0;
+    // the column is named, as the database's text names only the value.
     void RaiseIfUnread(size_t column) const {
         WideString error;
         columns_[column]->GetLastError(error);
-        if (!error.empty()) throw rtl::EConvertError(rtl::U8(error));
+        if (!error.empty()) throw rtl::EConvertError(rtl::U8(names_[column]) + ": " + rtl::U8(error));
     }
 
+    std::vector<const char16_t*> names_;
     com::ComPtr<IDBFields> fields_;
     std::vector<com::ComPtr<IDBField>> columns_;
     mutable WideString scratch_;
@@ -88,25 +90,36 @@ constexpr std::initializer_list<const char16_t*> kSFXYColumns = {
     u"YHHBMC", u"YHYYWDDM",   u"XZQHSZDM", u"QSYHHH",     u"KHYHHH", u"JKZH",
     u"JKZHMC", u"SFXYZTDM",   u"SFXYYZXX", u"SFXYYZTGRQ", u"PKBZ",   u"SJTBSJ"};
 
-void FillAgreement(ISCJYSFXYItem* a, const TRowReader& row) {
-    a->SetNSRID(row.TextNow(0));
-    a->SetSFXYDJUUID(row.TextNow(1));
-    a->SetDJXH(row.TextNow(2));
-    a->SetSKSSSWJGDM(row.TextNow(3));
-    a->SetSFXYH(row.TextNow(4));
-    a->SetYHHBDM(row.TextNow(5));
-    a->SetYHHBMC(row.TextNow(6));
-    a->SetYHYYWDDM(row.TextNow(7));
-    a->SetXZQHSZDM(row.TextNow(8));
-    a->SetQSYHHH(row.TextNow(9));
-    a->SetKHYHHH(row.TextNow(10));
-    a->SetJKZH(row.TextNow(11));
-    a->SetJKZHMC(row.TextNow(12));
-    a->SetSFXYZTDM(row.TextNow(13));
-    a->SetSFXYYZXX(row.TextNow(14));
-    a->SetSFXYYZTGRQ(row.TextNow(15));
-    a->SetPKBZ(row.TextNow(16));
-    a->SetSJTBSJ(row.TextNow(17));
+void FillAgreement(TSCJYSFXYItem& a, const TRowReader& row) {
+    WideString* fields[] = {&a.NSRID,  &a.SFXYDJUUID, &a.DJXH,     &a.SKSSSWJGDM, &a.SFXYH,  &a.YHHBDM,
+                            &a.YHHBMC, &a.YHYYWDDM,   &a.XZQHSZDM, &a.QSYHHH,     &a.KHYHHH, &a.JKZH,
+                            &a.JKZHMC, &a.SFXYZTDM,   &a.SFXYYZXX, &a.SFXYYZTGRQ, &a.PKBZ,   &a.SJTBSJ};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = row.TextNow(i);
+}
+
+// An agreement of its own with the same texts.
+com::ComPtr<ISCJYSFXYItem> CopyOf(const TSCJYSFXYItem& a) {
+    com::ComPtr<TSCJYSFXYItem> c(new TSCJYSFXYItem());
+    c->NSRID = a.NSRID;
+    c->SFXYDJUUID = a.SFXYDJUUID;
+    c->DJXH = a.DJXH;
+    c->SKSSSWJGDM = a.SKSSSWJGDM;
+    c->SFXYH = a.SFXYH;
+    c->YHHBDM = a.YHHBDM;
+    c->YHHBMC = a.YHHBMC;
+    c->YHYYWDDM = a.YHYYWDDM;
+    c->XZQHSZDM = a.XZQHSZDM;
+    c->QSYHHH = a.QSYHHH;
+    c->KHYHHH = a.KHYHHH;
+    c->JKZH = a.JKZH;
+    c->JKZHMC = a.JKZHMC;
+    c->SFXYZTDM = a.SFXYZTDM;
+    c->SFXYYZXX = a.SFXYYZXX;
+    c->SFXYYZTGRQ = a.SFXYYZTGRQ;
+    c->PKBZ = a.PKBZ;
+    c->SJTBSJ = a.SJTBSJ;
+    return c;
 }
 
 constexpr std::initializer_list<const char16_t*> kJKZBColumns = {
@@ -129,6 +142,12 @@ void FillPayItem(ISCJYTaxPayItem* item, const TRowReader& row) {
     item->SetDYCS(row.Integer(12));
     item->SetYHDDZSPHM(row.TextNow(13));
     scjy::RememberStoredPayState(item);
+}
+
+// Names a payment-table row by the texts of its identity, which always read.
+std::string UnreadRowText(const TRowReader& row) {
+    return rtl::Format("NSRID:%s SKSSQQ:%s SKSSQZ:%s SBXH:%s ",
+                       {row.Text(0), row.Text(1), row.Text(2), row.Text(5)});
 }
 
 // The WHERE conditions that the payment condition adds after the agent's.
@@ -382,12 +401,18 @@ struct TSCJYTaxPayManager::TLoadAttachments {
         }
     }
 
-    // The agreements are made once and shared by the lists of the investor's items: nothing
-    // changes an agreement after it is filled, and a list of its own per item suffices.
+    // The agreements are read once. Each item gets agreements of its own, since a caller may
+    // change one item's agreement through its list: the first item of an investor takes the
+    // ones read, the others copies of them, made before the load returns and so before anyone
+    // can change the ones read.
+    struct TAgreementRange {
+        size_t first, end; // in agreementRows
+        bool handedOut = false;
+    };
     TRead agreementsRead;
-    std::vector<com::ComPtr<ISCJYSFXYItem>> agreementRows;  // by NSRID, then rowid
-    std::vector<std::pair<size_t, size_t>> agreementRanges; // [first, end) in agreementRows
-    TTextIndex agreementsOf;                                // NSRID: its entry in agreementRanges
+    std::vector<com::ComPtr<TSCJYSFXYItem>> agreementRows; // by NSRID, then rowid
+    std::vector<TAgreementRange> agreementRanges;
+    TTextIndex agreementsOf; // NSRID: its entry in agreementRanges
 
     TRead lastUsedRead;
     std::vector<TTextIndex::TSpan> lastUsed; // SFXYDJUUID texts among lastUsedOf's
@@ -398,7 +423,8 @@ struct TSCJYTaxPayManager::TLoadAttachments {
     };
     TRead vouchersRead;
     std::vector<TVoucher> vouchers;
-    TTextIndex voucherOf; // YHDDZSPHM: the first row's amounts in vouchers
+    TTextIndex voucherOf;                           // YHDDZSPHM: the first row's amounts in vouchers
+    std::map<uint32_t, std::string> unreadVouchers; // an entry of vouchers: why it could not be read
 
     // The SBXH is the key itself, so only the other columns are kept.
     struct TArrears {
@@ -407,7 +433,8 @@ struct TSCJYTaxPayManager::TLoadAttachments {
     };
     TRead arrearsRead;
     std::vector<TArrears> arrears;
-    TTextIndex arrearsOf; // SBXH: its row in arrears, texts among the index's
+    TTextIndex arrearsOf;                          // SBXH: its row in arrears, texts among the index's
+    std::map<uint32_t, std::string> unreadArrears; // an entry of arrears: why it could not be read
 
     // The assessed-information records of each period the items name, asked for once; nil
     // when the manager could not be had or refused that period.
@@ -443,10 +470,22 @@ int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& ite
     }
     TLoadAttachments loaded;
     TRowReader row(query.Get(), kJKZBColumns);
+    std::string unreadRows;
     for (query->First(); !query->Eof(); query->Next()) {
-        com::ComPtr<ISCJYTaxPayItem> item;
-        items->AddNew(&item);
-        FillPayItem(item.Get(), row);
+        com::ComPtr<ISCJYTaxPayItem> item(new TSCJYTaxPayItem());
+        // A row that cannot be read is left out alone: filled half, it could show a paid
+        // declaration as payable, and failing the load would hide every other payment.
+        try {
+            FillPayItem(item.Get(), row);
+        } catch (const std::exception& e) {
+            const std::string line =
+                OperationTag("LoadTaxPayItems") + UnreadRowText(row) + rtl::ExceptionMessage(e);
+            LogError(line);
+            unreadRows += line + scjy::kLineEnd;
+            SetErrorText(unreadRows);
+            continue;
+        }
+        items->Add(item.Get());
         if (Holds(channels, SCJYJKLX::Agreement)) {
             LoadSFXYItemsOf(item.Get(), loaded);
             LoadLastUsedSFXYOf(item.Get(), loaded);
@@ -476,17 +515,17 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                 TRowReader row(query.Get(), kSFXYColumns);
                 loaded.agreementRows.reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
                 for (query->First(); !query->Eof(); query->Next()) {
-                    com::ComPtr<ISCJYSFXYItem> agreement(new TSCJYSFXYItem());
-                    FillAgreement(agreement.Get(), row);
+                    com::ComPtr<TSCJYSFXYItem> agreement(new TSCJYSFXYItem());
+                    FillAgreement(*agreement.Get(), row);
                     loaded.agreementRows.push_back(agreement);
                     const size_t end = loaded.agreementRows.size();
-                    const WideString nsrid = agreement->GetNSRID();
+                    const WideString& nsrid = agreement->NSRID;
                     if (const uint32_t* at = loaded.agreementsOf.Find(nsrid)) {
-                        loaded.agreementRanges[*at].second = end;
+                        loaded.agreementRanges[*at].end = end;
                     } else {
                         loaded.agreementsOf.Insert(nsrid,
                                                    static_cast<uint32_t>(loaded.agreementRanges.size()));
-                        loaded.agreementRanges.emplace_back(end - 1, end);
+                        loaded.agreementRanges.push_back({end - 1, end});
                     }
                 }
             });
@@ -503,9 +542,14 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
             }
             const uint32_t* found = loaded.agreementsOf.Find(item->GetNSRID());
             if (!found) return;
-            const auto& range = loaded.agreementRanges[*found];
-            for (size_t r = range.first; r < range.second; ++r)
-                agreements->Add(loaded.agreementRows[r].Get());
+            auto& range = loaded.agreementRanges[*found];
+            for (size_t r = range.first; r < range.end; ++r) {
+                TSCJYSFXYItem& read = *loaded.agreementRows[r].Get();
+                com::ComPtr<ISCJYSFXYItem> own =
+                    range.handedOut ? CopyOf(read) : com::ComPtr<ISCJYSFXYItem>(&read);
+                agreements->Add(own.Get());
+            }
+            range.handedOut = true;
         },
         ErrorSink());
 }
@@ -560,9 +604,14 @@ void TSCJYTaxPayManager::LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& 
             if (!OpenQuery(sql, query, error)) return;
             TRowReader row(query.Get(), {u"YHDDZSPHM", u"YBTSE", u"ZNJ"});
             for (query->First(); !query->Eof(); query->Next()) {
-                if (!loaded.voucherOf.Insert(row.TextNow(0), static_cast<uint32_t>(loaded.vouchers.size())))
-                    continue;
-                loaded.vouchers.push_back({row.Amount(1), row.Amount(2)});
+                const auto at = static_cast<uint32_t>(loaded.vouchers.size());
+                if (!loaded.voucherOf.Insert(row.TextNow(0), at)) continue;
+                loaded.vouchers.emplace_back();
+                try {
+                    loaded.vouchers.back() = {row.Amount(1), row.Amount(2)};
+                } catch (const std::exception& e) {
+                    loaded.unreadVouchers.emplace(at, rtl::ExceptionMessage(e));
+                }
             }
         });
         if (!loaded.vouchersRead.Usable()) {
@@ -572,6 +621,9 @@ void TSCJYTaxPayManager::LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& 
         }
         const uint32_t* found = loaded.voucherOf.Find(item->GetYHDDZSPHM());
         if (!found) return;
+        // Only the item of an unreadable row fails, as its own select would have.
+        if (auto unread = loaded.unreadVouchers.find(*found); unread != loaded.unreadVouchers.end())
+            throw rtl::EConvertError(unread->second);
         const auto& voucher = loaded.vouchers[*found];
         com::ComPtr<ISCJYQSXXItem> arrears;
         item->GetSCJYQSXXItem(&arrears);
@@ -594,9 +646,18 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
             loaded.arrears.reserve(count);
             TTextIndex& texts = loaded.arrearsOf;
             for (query->First(); !query->Eof(); query->Next()) {
-                if (!texts.Insert(row.TextNow(0), static_cast<uint32_t>(loaded.arrears.size()))) continue;
-                loaded.arrears.push_back({texts.Keep(row.TextNow(1)), texts.Keep(row.TextNow(4)),
-                                          texts.Keep(row.TextNow(5)), row.Amount(2), row.Amount(3)});
+                const auto at = static_cast<uint32_t>(loaded.arrears.size());
+                if (!texts.Insert(row.TextNow(0), at)) continue;
+                auto& a = loaded.arrears.emplace_back();
+                a.ybtskxh = texts.Keep(row.TextNow(1));
+                a.skssswjgdm = texts.Keep(row.TextNow(4));
+                a.version = texts.Keep(row.TextNow(5));
+                try {
+                    a.ybtye = row.Amount(2);
+                    a.znj = row.Amount(3);
+                } catch (const std::exception& e) {
+                    loaded.unreadArrears.emplace(at, rtl::ExceptionMessage(e));
+                }
             }
         });
         if (!loaded.arrearsRead.Usable()) {
@@ -607,6 +668,8 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
         const WideString sbxh = item->GetSBXH();
         const uint32_t* found = loaded.arrearsOf.Find(sbxh);
         if (!found) return;
+        if (auto unread = loaded.unreadArrears.find(*found); unread != loaded.unreadArrears.end())
+            throw rtl::EConvertError(unread->second);
         const auto& a = loaded.arrears[*found];
         const TTextIndex& texts = loaded.arrearsOf;
         com::ComPtr<ISCJYQSXXItem> arrears;

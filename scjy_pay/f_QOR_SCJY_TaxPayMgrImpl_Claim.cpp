@@ -28,6 +28,11 @@ const char kPayRowColumnsAndValues[] =
     ":JKFKXX, "
     ":YBLSH, :SFXYDJUUID, :DYCS, :YHDDZSPHM)";
 
+const char kPayRowColumnsAndSelect[] =
+    "(KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH, JKLX, JKZT, JKSJ, JKFKXX, YBLSH, SFXYDJUUID, DYCS, "
+    "YHDDZSPHM) select :KJYWRID, :NSRID, :SKSSQQ, :SKSSQZ, :BBLB, :SBLX, :SBXH, :JKLX, :JKZT, :JKSJ, "
+    ":JKFKXX, :YBLSH, :SFXYDJUUID, :DYCS, :YHDDZSPHM";
+
 TCommandParams PayRowParams(int32_t agent, ISCJYTaxPayItem* item, const TPayState& state) {
     using namespace DBDataType;
     return {{u"KJYWRID", Integer, agent},
@@ -58,23 +63,24 @@ scjy::EClaim TSCJYTaxPayManager::ClaimTaxPayItem(ISCJYTaxPayItem* item,
         return scjy::EClaim::Failed;
     }
     // The row's identity is the table's unique key; the other columns follow the item, with the
-    // claimed state. Without an expected state only a declaration that has no row yet is taken.
-    // The values are bound, so the two forms of the statement are compiled once per run.
-    std::string sql = std::string("insert into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues +
-                      " on conflict (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX) do ";
+    // claimed state. The row is written as the save writes it, a replacement that makes it the
+    // newest row: the load and the last used agreement go by row order. The change count leaves
+    // out the replaced row, so one row changed means the claim held. Without an expected state
+    // only a declaration that has no row yet is taken. The values are bound, so the two forms
+    // of the statement are compiled once per run.
     scjy::TCommandParams params = scjy::PayRowParams(AgentId(), item, to);
+    std::string sql;
     if (from) {
-        sql +=
-            "update set SBXH = excluded.SBXH, JKLX = excluded.JKLX, JKZT = excluded.JKZT, JKSJ = "
-            "excluded.JKSJ, "
-            "JKFKXX = excluded.JKFKXX, YBLSH = excluded.YBLSH, SFXYDJUUID = excluded.SFXYDJUUID, DYCS = "
-            "excluded.DYCS, YHDDZSPHM = excluded.YHDDZSPHM where JKLX = :FROM_JKLX and JKZT = :FROM_JKZT and "
-            "YBLSH = :FROM_YBLSH";
+        sql = std::string("insert or replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndSelect +
+              " where exists (select 1 from QOR_SCJY_JKZB where KJYWRID = :KJYWRID and NSRID = :NSRID and "
+              "SKSSQQ = :SKSSQQ and SKSSQZ = :SKSSQZ and BBLB = :BBLB and SBLX = :SBLX and JKLX = :FROM_JKLX "
+              "and JKZT = :FROM_JKZT and YBLSH = :FROM_YBLSH)";
         params.push_back({u"FROM_JKLX", DBDataType::Integer, from->jklx});
         params.push_back({u"FROM_JKZT", DBDataType::Integer, from->jkzt});
         params.push_back({u"FROM_YBLSH", DBDataType::Text, from->yblsh});
     } else {
-        sql += "nothing";
+        sql = std::string("insert into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues +
+              " on conflict (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX) do nothing";
     }
     int32_t rows = 0;
     if (!ExecuteCommand(sql, params, error, &rows)) {

@@ -44,6 +44,8 @@ using TCommandParams = std::vector<TCommandParam>;
 TCommandParams PayRowParams(int32_t agent, ISCJYTaxPayItem* item, const TPayState& state);
 // "(KJYWRID, ..., YHDDZSPHM) values (:KJYWRID, ..., :YHDDZSPHM)" for those parameters.
 extern const char kPayRowColumnsAndValues[];
+// "(KJYWRID, ..., YHDDZSPHM) select :KJYWRID, ..., :YHDDZSPHM": the same row from a select.
+extern const char kPayRowColumnsAndSelect[];
 
 // How a claim ended: the row is ours now; another host changed it since the item was loaded
 // (nothing written); or the database failed (nothing written, its reason given).

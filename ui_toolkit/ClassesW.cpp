@@ -341,7 +341,8 @@ bool TStringListW::Find(const WideString& s, int32_t& index) const {
             hi = mid - 1;
             if (c == 0) {
                 found = true;
-                // Equal strings: on to the first of them unless duplicates are accepted.
+                // Equal strings: this one ends the search, unless duplicates are accepted;
+                // then the search goes on to the left for the first of them.
                 if (duplicates_ != TDuplicates::dupAccept) lo = mid;
             }
         }

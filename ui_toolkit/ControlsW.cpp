@@ -1,6 +1,7 @@
 #include "ControlsW.h"
 
 #include "rtl/WideString.h"
+#include "winapi/Messages.h"
 #include "winapi/Window.h"
 #include "winapi/WindowClass.h"
 
@@ -8,15 +9,39 @@ namespace {
 
 int32_t g_registrations = 0;
 
-// This module's instance and the address that marks the toolkit's initial procedure.
+// The control whose window is being made on this thread, and its own message procedure,
+// until the window's first message.
+thread_local vcl::TWinControl* t_creating = nullptr;
+thread_local vcl::TWndMethod t_ownProc;
+// The hook that brought the first message: it is still running when it is replaced, so it
+// is kept here instead of being destroyed under itself.
+thread_local vcl::TWndMethod t_retiredHook;
+
 const char kModuleTag = 0;
-void InitialWindowProc() {}
 
 winapi::HINSTANCE ModuleInstance() {
     return reinterpret_cast<winapi::HINSTANCE>(&kModuleTag);
 }
 
 } // namespace
+
+winapi::LRESULT InitialWindowProc(winapi::HWND hwnd, winapi::UINT msg, winapi::WPARAM wParam,
+                                  winapi::LPARAM lParam) {
+    vcl::TWinControl* control = t_creating;
+    if (!control) return winapi::DefWindowProcW(hwnd, msg, wParam, lParam);
+    // The control takes over its window: its own procedure from now on, a child's
+    // identifier when it has none, and the control being made is forgotten.
+    t_creating = nullptr;
+    t_retiredHook = std::move(control->WindowProc);
+    control->WindowProc = std::move(t_ownProc);
+    t_ownProc = nullptr;
+    if ((winapi::GetWindowLongPtrW(hwnd, winapi::GWL_STYLE) & winapi::WS_CHILD) != 0 &&
+        winapi::GetWindowLongPtrW(hwnd, winapi::GWL_ID) == 0)
+        winapi::SetWindowLongPtrW(hwnd, winapi::GWL_ID, hwnd);
+    vcl::TMessage m{msg, wParam, lParam, 0};
+    control->WindowProc(m);
+    return m.Result;
+}
 
 int32_t UnicodeClassRegistrations() {
     return g_registrations;
@@ -25,7 +50,6 @@ int32_t UnicodeClassRegistrations() {
 void CreateUnicodeWindowHandle(vcl::TWinControl* control, vcl::TCreateParams& params,
                                const std::u16string& subClassName,
                                const std::function<void(const vcl::TCreateParams&)>& create) {
-    (void)subClassName;
     const std::u16string className = params.WinClassName + u".W";
     const auto initial = reinterpret_cast<intptr_t>(&InitialWindowProc);
     winapi::WNDCLASSW info;
@@ -42,6 +66,22 @@ void CreateUnicodeWindowHandle(vcl::TWinControl* control, vcl::TCreateParams& pa
         ++g_registrations;
     }
     params.WinClassName = className;
+    // The window's first message goes through the initial procedure.
+    t_creating = control;
+    t_ownProc = control->WindowProc;
+    control->WindowProc = [control](vcl::TMessage& m) {
+        m.Result = InitialWindowProc(control->Handle(), m.Msg, m.WParam, m.LParam);
+    };
+    struct Forget {
+        vcl::TWinControl* control;
+        ~Forget() {
+            // A window that never came: the control keeps its own procedure.
+            if (t_creating != control) return;
+            t_creating = nullptr;
+            control->WindowProc = std::move(t_ownProc);
+            t_ownProc = nullptr;
+        }
+    } forget{control};
     create(params);
     if (!control->HandleAllocated())
         throw rtl::Exception(rtl::WideToUtf8(winapi::SysErrorMessage(winapi::GetLastError())));

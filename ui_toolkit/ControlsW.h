@@ -15,3 +15,7 @@ void CreateUnicodeWindowHandle(vcl::TWinControl* control, vcl::TCreateParams& pa
                                const std::function<void(const vcl::TCreateParams&)>& create);
 // How many times a ".W" class was registered (for tests of the once-only rule).
 int32_t UnicodeClassRegistrations();
+// The ".W" classes' procedure, for the first message of a window made by
+// CreateUnicodeWindowHandle: the control takes the window over, then gets the message.
+winapi::LRESULT InitialWindowProc(winapi::HWND hwnd, winapi::UINT msg, winapi::WPARAM wParam,
+                                  winapi::LPARAM lParam);

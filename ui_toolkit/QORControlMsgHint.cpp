@@ -191,8 +191,20 @@ int32_t TControlMsgHint::TextHeight() {
     return static_cast<int32_t>(std::ceil(n * h)) + 2 * MarginY + (n - 1) * LineSpacing;
 }
 
+bool TControlMsgHint::Sideways() const {
+    return Placement == static_cast<uint8_t>(TArrowDirection::adLeft) ||
+           Placement == static_cast<uint8_t>(TArrowDirection::adRight);
+}
+
 winapi::POINT TControlMsgHint::PlaceFor(const winapi::RECT& r) const {
-    // Every placement but below counts as above here, as drawing treats all but above as below.
+    // The sides: the arrow on the balloon's left (adLeft) puts the balloon right of the
+    // control, on its right (adRight) left of it; the arrow's tip at the control's middle.
+    if (Sideways()) {
+        const int32_t top = (r.top + r.bottom) / 2 - BalloonHeight / 2;
+        if (Placement == static_cast<uint8_t>(TArrowDirection::adLeft))
+            return winapi::POINT{r.right + Gap - ShiftX, top};
+        return winapi::POINT{r.left - BalloonWidth - Gap - ShiftX, top};
+    }
     if (Placement == 1) return winapi::POINT{r.left - ShiftX, r.bottom + Gap};
     return winapi::POINT{r.left - ShiftX, r.top - BalloonHeight - Gap};
 }
@@ -203,7 +215,6 @@ void TControlMsgHint::Draw() {
     const auto lineHeight = static_cast<int32_t>(std::ceil(H));
     const std::vector<WideString> lines = Lines();
     const int32_t textHeight = TextHeight();
-    BalloonHeight = ArrowHeight + textHeight;
 
     if (PlacementGiven)
         Placement = static_cast<uint8_t>(RequestedPlacement);
@@ -212,9 +223,13 @@ void TControlMsgHint::Draw() {
                             ControlRect.bottom + textHeight + ArrowHeight + Gap
                         ? 2
                         : 1;
+    // Above and below the arrow adds to the height, on a side to the width.
+    const bool side = Sideways();
+    BalloonHeight = side ? textHeight : ArrowHeight + textHeight;
+    BalloonWidth = side ? MaxWidth + ArrowHeight : MaxWidth;
 
-    picture_ =
-        std::make_unique<QImage>(MaxWidth, std::max(1, BalloonHeight), QImage::Format_ARGB32_Premultiplied);
+    picture_ = std::make_unique<QImage>(BalloonWidth, std::max(1, BalloonHeight),
+                                        QImage::Format_ARGB32_Premultiplied);
     picture_->fill(Qt::transparent);
     {
         QPainter p(picture_.get());
@@ -226,12 +241,21 @@ void TControlMsgHint::Draw() {
         const QBrush textBrush(Opaque(FontColor_));
         const double aw = ArrowWidth / 2.0;
         const bool above = Placement == 2;
-        const double base = above ? 0 : ArrowHeight;
+        const bool arrowLeft = Placement == static_cast<uint8_t>(TArrowDirection::adLeft);
+        const bool arrowRight = Placement == static_cast<uint8_t>(TArrowDirection::adRight);
+        const double base = above || side ? 0 : ArrowHeight;
+        const double boxLeft = arrowLeft ? ArrowHeight : 0;
         QPainterPath boxPath;
-        boxPath.addRoundedRect(QRectF(0, base, MaxWidth, textHeight), 6, 6);
+        boxPath.addRoundedRect(QRectF(boxLeft, base, MaxWidth, textHeight), 6, 6);
         p.fillPath(boxPath, box);
         QPolygonF arrow;
-        if (above)
+        const double midY = textHeight / 2.0;
+        if (arrowLeft)
+            arrow << QPointF(0, midY) << QPointF(ArrowHeight, midY - aw) << QPointF(ArrowHeight, midY + aw);
+        else if (arrowRight)
+            arrow << QPointF(BalloonWidth, midY) << QPointF(MaxWidth, midY - aw)
+                  << QPointF(MaxWidth, midY + aw);
+        else if (above)
             arrow << QPointF(ArrowLeft, textHeight) << QPointF(ArrowLeft + aw, textHeight + ArrowHeight)
                   << QPointF(ArrowLeft + ArrowWidth, textHeight);
         else
@@ -246,7 +270,7 @@ void TControlMsgHint::Draw() {
             double top = base + MarginY + n * (lineHeight + LineSpacing);
             if (n > 0 && i + 1 == lines.size()) top = base + MarginY + n * lineHeight + (n - 1) * LineSpacing;
             QPainterPath textPath;
-            textPath.addText(QPointF(MarginX, top + fm.ascent()), font,
+            textPath.addText(QPointF(boxLeft + MarginX, top + fm.ascent()), font,
                              QString::fromUtf16(lines[i].data(), static_cast<qsizetype>(lines[i].size())));
             p.fillPath(textPath, textBrush);
         }
@@ -257,10 +281,11 @@ void TControlMsgHint::Draw() {
     const intptr_t ex = winapi::GetWindowLongW(h, winapi::GWL_EXSTYLE);
     winapi::SetWindowLongW(h, winapi::GWL_EXSTYLE, ex | winapi::WS_EX_LAYERED | winapi::WS_EX_TOOLWINDOW);
     if (winapi::GetLastError() != 0) return;
-    const winapi::POINT pos =
+    winapi::POINT pos =
         Placement == 2 ? winapi::POINT{ControlRect.left, ControlRect.top - textHeight - ArrowHeight - Gap}
                        : winapi::POINT{ControlRect.left, ControlRect.bottom + Gap};
-    const winapi::SIZE size{MaxWidth, BalloonHeight};
+    if (side) pos = PlaceFor(ControlRect);
+    const winapi::SIZE size{BalloonWidth, BalloonHeight};
     const auto* pixels = reinterpret_cast<const uint32_t*>(picture_->constBits());
     if (!winapi::UpdateLayeredWindow(h, &pos, &size, pixels, picture_->bytesPerLine() / 4, winapi::POINT{}, 0,
                                      255, winapi::ULW_ALPHA)) {

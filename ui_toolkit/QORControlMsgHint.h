@@ -19,7 +19,8 @@
 
 class QImage;
 
-// Named after the side that carries the arrow.
+// Named after the side that carries the arrow: adTop below the control, adBottom above it,
+// adLeft to its right and adRight to its left.
 enum class TArrowDirection : uint8_t { adDefault = 0, adTop = 1, adBottom = 2, adLeft = 3, adRight = 4 };
 enum class THintType { htNull, htErr };
 
@@ -91,8 +92,11 @@ public:
     int32_t MaxWidth = 292;
     int32_t LineSpacing = 4;
     winapi::RECT ControlRect;
+    // As drawn: the TArrowDirection value, never 0.
     uint8_t Placement = 0;
     int32_t BalloonHeight = 0;
+    // MaxWidth, and the arrow's height more for a balloon beside the control.
+    int32_t BalloonWidth = 0;
     bool PlacementGiven = false;
     TArrowDirection RequestedPlacement = TArrowDirection::adDefault;
     uint8_t Gap = 0;
@@ -118,6 +122,8 @@ private:
     void FormDeactivate(vcl::TObject* sender);
     void StopWatcher();
     winapi::POINT PlaceFor(const winapi::RECT& controlRect) const;
+    // adLeft or adRight: the balloon beside the control, the arrow on its side.
+    bool Sideways() const;
     void WMMsgHintPlace(vcl::TMessage& m);
     void WMMsgHintFollow(vcl::TMessage& m);
 

@@ -1,5 +1,7 @@
 #include "SysUtilsW.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QString>
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 using rtl::WideString;
 
@@ -147,10 +150,30 @@ bool WideSameText(const WideString& a, const WideString& b) {
     return WideCompareText(a, b) == 0;
 }
 
+namespace {
+// The user's collation, made once per thread and locale (a collator is dear to make).
+int32_t Collate(const WideString& a, const WideString& b, Qt::CaseSensitivity cs) {
+    struct Cache {
+        QString locale;
+        std::optional<QCollator> sensitive, insensitive;
+    };
+    thread_local Cache cache;
+    const QLocale locale;
+    if (!cache.sensitive || cache.locale != locale.name()) {
+        cache.locale = locale.name();
+        cache.sensitive.emplace(locale);
+        cache.insensitive.emplace(locale);
+        cache.insensitive->setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    const int c = (cs == Qt::CaseSensitive ? *cache.sensitive : *cache.insensitive).compare(Q(a), Q(b));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+} // namespace
+
 int32_t WideCompareStr(const WideString& a, const WideString& b) {
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    return Collate(a, b, Qt::CaseSensitive);
 }
 
 int32_t WideCompareText(const WideString& a, const WideString& b) {
-    return WideCompareStr(WideUpperCase(a), WideUpperCase(b));
+    return Collate(a, b, Qt::CaseInsensitive);
 }

@@ -34,6 +34,6 @@ rtl::WideString ExpandFileNameW(const rtl::WideString& fileName);
 rtl::WideString WideUpperCase(const rtl::WideString& s);
 rtl::WideString WideLowerCase(const rtl::WideString& s);
 bool WideSameText(const rtl::WideString& a, const rtl::WideString& b);
-// Ordinal compare, case-sensitive or not: <0, 0, >0.
+// The system's comparison (the user's locale's collation), case-sensitive or not: -1, 0, 1.
 int32_t WideCompareStr(const rtl::WideString& a, const rtl::WideString& b);
 int32_t WideCompareText(const rtl::WideString& a, const rtl::WideString& b);

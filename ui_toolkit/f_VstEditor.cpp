@@ -53,8 +53,7 @@ WideString MonthTextToDay(const WideString& text, bool lastDay) {
     return rtl::Utf8ToWide(rtl::FormatDateTime("yyyy-mm-dd", rtl::EncodeDate(year, month, day)));
 }
 
-TPropertyEditLink::TPropertyEditLink(uint8_t editorKind)
-    : EditorKind(editorKind) {}
+TPropertyEditLink::TPropertyEditLink(uint8_t editorKind) : EditorKind(editorKind) {}
 
 TPropertyEditLink::~TPropertyEditLink() = default;
 
@@ -93,7 +92,6 @@ vcl::TWinControl* TPropertyEditLink::MakeControl(const WideString& cellText) {
         } else {
             e->SetWideText(cellText);
         }
-        e->OnKeyDown = keys;
         return e;
     }
     case 3: {
@@ -110,9 +108,9 @@ vcl::TWinControl* TPropertyEditLink::MakeControl(const WideString& cellText) {
         c->Font()->SetName("微软雅黑");
         c->Font()->SetStyle(0);
         c->SetParentFont(false);
-        c->FitDropDownWidth();
         c->SetItemHeight(22);
-        c->OnKeyDown = keys;
+        // No key handler: Up and Down choose among the items. The drop-down width is fitted
+        // in BeginEdit, once the items are there.
         return c;
     }
     case 5: {
@@ -170,6 +168,7 @@ bool STDCALL TPropertyEditLink::PrepareEdit(TBaseVirtualTree* tree, PVirtualNode
         // A kind without a control does not start an edit.
         if (!control) return false;
         owner_->SetControl(control);
+        TakeEditKeys(control);
         return true;
     } catch (...) {
         return false;
@@ -187,19 +186,20 @@ void STDCALL TPropertyEditLink::SetBounds(vtree::RECT r) {
 bool STDCALL TPropertyEditLink::BeginEdit() {
     vcl::TWinControl* c = Control();
     if (!c) return true;
-    try {
-        if (auto* combo = dynamic_cast<controls::TVantrelComboBox*>(c)) {
-            if (OnInitComboBox) OnInitComboBox(combo, tree_, node_, column_);
-            return true;
-        }
-        if (auto* search = dynamic_cast<TIntelligentSearch*>(c)) {
-            if (OnInitSearch) OnInitSearch(search, tree_, node_, column_);
-            return true;
-        }
-        c->Show();
-        if (c->CanFocus()) c->SetFocus();
-    } catch (...) {
+    // The events' exceptions go on to the tree.
+    if (auto* combo = dynamic_cast<controls::TVantrelComboBox*>(c)) {
+        if (OnInitComboBox) OnInitComboBox(combo, tree_, node_, column_);
+        combo->FitDropDownWidth();
+        // Shown by the event: the keys go to it, so Up and Down choose an item.
+        if (combo->Visible() && combo->CanFocus()) combo->SetFocus();
+        return true;
     }
+    if (auto* search = dynamic_cast<TIntelligentSearch*>(c)) {
+        if (OnInitSearch) OnInitSearch(search, tree_, node_, column_);
+        return true;
+    }
+    c->Show();
+    if (c->CanFocus()) c->SetFocus();
     return true;
 }
 
@@ -235,6 +235,39 @@ bool STDCALL TPropertyEditLink::EndEdit() {
     if (tree_->CanFocus()) tree_->SetFocus();
     if (OnAfterEndEdit) OnAfterEndEdit(c, tree_, node_, column_);
     return true;
+}
+
+void TPropertyEditLink::TakeEditKeys(vcl::TWinControl* control) {
+    // Tab, Return and Escape would otherwise go to the form as dialog keys, moving the focus
+    // away and leaving the edit open and unwritten. The key-handler kinds get them there;
+    // for the date and the combo (no key handler) the link ends or cancels here: Tab always,
+    // Return and Escape in the combo while its list is closed (open, they close the list).
+    const bool keyHandler = EditorKind == 0 || EditorKind == 1 || EditorKind == 5;
+    auto* combo = dynamic_cast<vcl::TCustomComboBox*>(control);
+    if (!keyHandler && EditorKind != 2 && !combo) return;
+    control->WindowProc = [this, keyHandler, combo, previous = control->WindowProc](vcl::TMessage& m) {
+        const bool editKey =
+            m.WParam == winapi::VK_TAB || m.WParam == winapi::VK_RETURN || m.WParam == winapi::VK_ESCAPE;
+        if (m.Msg == vcl::CM_WANTSPECIALKEY && editKey &&
+            (keyHandler || combo || m.WParam == winapi::VK_TAB)) {
+            m.Result = 1;
+            return;
+        }
+        if (!keyHandler && m.Msg == winapi::WM_KEYDOWN && editKey) {
+            const bool listClosed = combo && !combo->DroppedDown();
+            if (m.WParam == winapi::VK_TAB || (listClosed && m.WParam == winapi::VK_RETURN)) {
+                m.Result = 0;
+                if (tree_) tree_->EndEditNode();
+                return;
+            }
+            if (listClosed && m.WParam == winapi::VK_ESCAPE) {
+                m.Result = 0;
+                if (tree_) tree_->CancelEditNode();
+                return;
+            }
+        }
+        previous(m);
+    };
 }
 
 void TPropertyEditLink::EditKeyDown(vcl::TObject*, uint16_t& key, vcl::TShiftState shift) {

@@ -52,6 +52,8 @@ public:
 
 private:
     vcl::TWinControl* MakeControl(const rtl::WideString& cellText);
+    // The control keeps the keys that end or cancel the edit from the form.
+    void TakeEditKeys(vcl::TWinControl* control);
 };
 
 // The window text as the narrow window call gives it: at most 1023 bytes, widened again.

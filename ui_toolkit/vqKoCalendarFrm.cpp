@@ -85,9 +85,9 @@ void TCalendarInfo::Assign(vcl::TPersistent* source) {
     TodayText = other->TodayText;
 }
 
-void TCalendarInfo::SetDate(TDateTime d) {
+void TCalendarInfo::SetDateBy(TCalendarMode mode, TDateTime d) {
     TDateTime next = date_;
-    switch (viewMode_) {
+    switch (mode) {
     case TCalendarMode::cmDays:
         if (rtl::DateOf(d) == rtl::DateOf(date_)) return;
         next = rtl::DateOf(d);
@@ -535,6 +535,8 @@ void TvqKoCalendarForm::HideCalendar() {
     if (!shown_) return;
     shown_ = false;
     Hide();
+    // A view left coarser (months, years) would otherwise round every later date.
+    info_->SetViewMode(info_->CalendarMode());
     if (OnHidden) OnHidden();
 }
 

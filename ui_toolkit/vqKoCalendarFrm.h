@@ -56,9 +56,11 @@ public:
     vcl::TNotifyEvent OnCalendarModeChange;
 
     rtl::TDateTime Date() const { return date_; }
-    // Days: the date part; months: the first of the month; years: the first of the year.
-    // An equal value changes nothing; a change rebuilds.
-    void SetDate(rtl::TDateTime d);
+    // By the view shown: days the date part, months the first of the month, years the
+    // first of the year. An equal value changes nothing; a change rebuilds.
+    void SetDate(rtl::TDateTime d) { SetDateBy(viewMode_, d); }
+    // The same by the rule of the given mode, whatever view is shown.
+    void SetDateBy(TCalendarMode mode, rtl::TDateTime d);
     TCalendarMode CalendarMode() const { return calendarMode_; }
     void SetCalendarMode(TCalendarMode m);
     TCalendarMode ViewMode() const { return viewMode_; }

@@ -14,7 +14,9 @@ using rtl::TDateTime;
 namespace {
 constexpr vcl::TColor kErrorColor = vcl::RGB(252, 85, 65);
 constexpr vcl::TColor kText = vcl::RGB(51, 51, 51);
-constexpr int32_t kIcon = 16;
+// One picture of the button strip.
+constexpr int32_t kIconWidth = 12;
+constexpr int32_t kIconHeight = 14;
 } // namespace
 
 // --- TKoDateInnerEdit
@@ -36,6 +38,8 @@ void TKoDateInnerEdit::SetHintText(const rtl::WideString& text) {
 
 void TKoDateInnerEdit::WMSetFocus(vcl::TMessage& m) {
     vcl::TEdit::WMSetFocus(m);
+    // The date edit's button turns into the clear picture.
+    if (Parent()) Parent()->Invalidate();
     if (IsDestroying() || hintType_ == THintType::htNull || hintText_.empty()) return;
     winapi::RECT r;
     winapi::GetWindowRect(Handle(), &r);
@@ -44,6 +48,7 @@ void TKoDateInnerEdit::WMSetFocus(vcl::TMessage& m) {
 
 void TKoDateInnerEdit::WMKillFocus(vcl::TMessage& m) {
     vcl::TEdit::WMKillFocus(m);
+    if (Parent()) Parent()->Invalidate();
     DropBalloon(balloon_);
 }
 
@@ -99,30 +104,39 @@ TvqKoCustomDateEdit::~TvqKoCustomDateEdit() {
 
 void TvqKoCustomDateEdit::DoLoadButtonImage() {
     // The module's button strip: the clear picture on the left, the calendar on the right.
+    // Each is kIconWidth wide, so the picture ends where the inner edit (width - 22) stops.
     try {
+        const int32_t w = kIconWidth, h = kIconHeight;
         buttonStrip_->SetPixelFormat(vcl::TPixelFormat::pf32bit);
-        buttonStrip_->SetSize(2 * kIcon, kIcon);
+        buttonStrip_->SetSize(2 * w, h);
         vcl::TCanvas* c = buttonStrip_->Canvas();
         c->Brush()->SetColor(vcl::clWhite);
-        c->FillRect(vcl::RECT{0, 0, 2 * kIcon, kIcon});
-        c->Pen()->SetColor(vcl::RGB(153, 153, 153));
+        c->FillRect(vcl::RECT{0, 0, 2 * w, h});
+        // Clear: a grey disc with a white cross.
+        c->Pen()->SetColor(vcl::RGB(170, 170, 170));
         c->Brush()->SetColor(vcl::RGB(200, 200, 200));
-        c->Ellipse(1, 1, kIcon - 1, kIcon - 1);
+        c->Ellipse(0, 1, w, w + 1);
         c->Pen()->SetColor(vcl::clWhite);
-        c->MoveTo(5, 5);
-        c->LineTo(11, 11);
-        c->MoveTo(10, 5);
-        c->LineTo(4, 11);
-        c->Pen()->SetColor(vcl::RGB(120, 120, 120));
+        c->MoveTo(3, 4);
+        c->LineTo(9, 10);
+        c->MoveTo(8, 4);
+        c->LineTo(2, 10);
+        // Calendar: a page with a header bar, two rings and a grid of days.
+        const int32_t x = w;
+        const vcl::TColor ink = vcl::RGB(120, 120, 120);
+        c->Pen()->SetColor(ink);
         c->Brush()->SetStyle(vcl::TBrushStyle::bsClear);
-        c->Rectangle(kIcon + 2, 3, kIcon + 14, 14);
-        c->MoveTo(kIcon + 2, 6);
-        c->LineTo(kIcon + 14, 6);
-        c->MoveTo(kIcon + 5, 1);
-        c->LineTo(kIcon + 5, 4);
-        c->MoveTo(kIcon + 10, 1);
-        c->LineTo(kIcon + 10, 4);
+        c->Rectangle(x, 2, x + w, h);
         c->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
+        c->Brush()->SetColor(ink);
+        c->FillRect(vcl::RECT{x, 2, x + w, 5});
+        c->MoveTo(x + 3, 0);
+        c->LineTo(x + 3, 3);
+        c->MoveTo(x + 8, 0);
+        c->LineTo(x + 8, 3);
+        for (int32_t row = 0; row < 3; ++row)
+            for (int32_t col = 0; col < 3; ++col)
+                c->FillRect(vcl::RECT{x + 2 + 3 * col, 6 + 2 * row, x + 4 + 3 * col, 7 + 2 * row});
     } catch (const std::exception& e) {
         const std::string msg = "[TKoCustomDateEdit.DoLoadButtonImage]" + rtl::ExceptionMessage(e);
         winapi::OutputDebugStringW(rtl::Utf8ToWide(msg).c_str());
@@ -170,20 +184,28 @@ bool TvqKoCustomDateEdit::ReadNormalised(TDateTime& d) const {
     return true;
 }
 
+void TvqKoCustomDateEdit::TakeTypedDate(TDateTime d) {
+    // Typed text is read by the edit's own mode, whatever view the calendar was left in.
+    form_->Info()->SetDateBy(CalendarMode(), d);
+}
+
 TDateTime TvqKoCustomDateEdit::GetDate() {
     if (edit_->Modified()) {
         TDateTime d = 0;
         if (OnStrToDate) {
-            if (OnStrToDate(edit_->Text(), d)) form_->Info()->SetDate(d);
+            if (OnStrToDate(edit_->Text(), d)) TakeTypedDate(d);
         } else if (ReadNormalised(d)) {
-            form_->Info()->SetDate(d);
+            TakeTypedDate(d);
         }
     }
     return form_->Info()->Date();
 }
 
 void TvqKoCustomDateEdit::SetDate(TDateTime d) {
-    form_->Info()->SetDate(d);
+    TCalendarInfo* info = form_->Info();
+    // The date goes in by the edit's mode: a view left in months would make it the 1st.
+    if (!form_->Shown()) info->SetViewMode(info->CalendarMode());
+    info->SetDate(d);
     edit_->SetText(rtl::FormatDateTime(dateFmt_, GetDate()));
 }
 
@@ -240,11 +262,11 @@ void TvqKoCustomDateEdit::EditExit() {
     if (edit_->Text().empty()) return;
     TDateTime d = 0;
     if (OnStrToDate) {
-        if (OnStrToDate(edit_->Text(), d)) form_->Info()->SetDate(d);
+        if (OnStrToDate(edit_->Text(), d)) TakeTypedDate(d);
         return;
     }
     // The normalised text always has "-" between its parts, so it is read as yyyy-mm-dd.
-    if (ReadNormalised(d)) form_->Info()->SetDate(d);
+    if (ReadNormalised(d)) TakeTypedDate(d);
 }
 
 void TvqKoCustomDateEdit::UpdatePlaceholder() {
@@ -279,9 +301,10 @@ void TvqKoCustomDateEdit::ShowCalendar() {
         d = rtl::Now();
         edit_->SetText(rtl::FormatDateTime(dateFmt_, d));
     }
-    SetDate(d);
+    // The view first: the date is then kept whole by the edit's own mode.
     TCalendarInfo* info = form_->Info();
     info->SetViewMode(info->CalendarMode());
+    SetDate(d);
     const int32_t sw = winapi::GetSystemMetrics(winapi::SM_CXSCREEN);
     const int32_t sh = winapi::GetSystemMetrics(winapi::SM_CYSCREEN);
     const vcl::POINT topLeft = ClientToScreen(vcl::POINT{0, 0});
@@ -307,7 +330,8 @@ void TvqKoCustomDateEdit::MouseUp(vcl::TMouseButton button, vcl::TShiftState shi
     controls::TQeCustomControl::MouseUp(button, shift, x, y);
     if (button != vcl::TMouseButton::mbLeft || edit_->ReadOnly()) return;
     if (!winapi::PtInRect(buttonRect_, vcl::POINT{x, y})) return;
-    if (edit_->Focused() && !edit_->Text().empty()) {
+    // The button does what its picture shows: the calendar picture never clears the date.
+    if (clearShown_ && edit_->Focused() && !edit_->Text().empty()) {
         edit_->SetText("");
         form_->Info()->SetDate(rtl::MinDateTime);
         if (CanFocus()) SetFocus();
@@ -377,6 +401,7 @@ void TvqKoCustomDateEdit::Paint() {
     c->RoundRect(0, 0, Width() - 2, Height() - 2, 5, 5);
     c->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
     const bool clear = edit_->Focused() && !edit_->Text().empty();
+    clearShown_ = clear;
     const int32_t pw = buttonStrip_->Width() / 2, ph = buttonStrip_->Height();
     const int32_t bx = ClientWidth() - pw - 6, by = (ClientHeight() - ph) / 2 - 1;
     buttonRect_ = vcl::RECT{bx, by, bx + pw, by + ph};

@@ -82,6 +82,8 @@ public:
     void ShowCalendar();
     TvqKoCalendarForm* CalendarForm() const { return form_; }
     vcl::RECT ButtonRect() const { return buttonRect_; }
+    // The button's picture as last painted: the clear one, or the calendar.
+    bool ClearShown() const { return clearShown_; }
     bool Hover() const { return hover_; }
     bool Entered() const { return entered_; }
 
@@ -100,6 +102,7 @@ protected:
 private:
     // The normalised text read as yyyy-mm-dd; false when it is no date after 1899-12-30.
     bool ReadNormalised(rtl::TDateTime& d) const;
+    void TakeTypedDate(rtl::TDateTime d);
     void EditKeyPress(char16_t& key);
     void EditExit();
     void UpdatePlaceholder();
@@ -118,6 +121,7 @@ private:
     std::string extraTag_;
     bool entered_ = false;
     bool hover_ = false;
+    bool clearShown_ = false;
 };
 
 class TvqVantrelDateEdit : public TvqKoCustomDateEdit {

@@ -116,8 +116,8 @@ void TfrmJKJLCXView::SetGridOptions() {
 }
 
 void TfrmJKJLCXView::SetResultButtons(bool enabled) {
-    btnExport->SetEnabled(enabled);
-    btnWSZMKJ->SetEnabled(enabled);
+    SetActionEnabled(btnExport, enabled);
+    SetActionEnabled(btnWSZMKJ, enabled);
 }
 
 void TfrmJKJLCXView::InitSearchCondition() {

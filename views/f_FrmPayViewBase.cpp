@@ -99,9 +99,27 @@ std::vector<std::string> TfrmPayViewBase::HintLines() const {
     return lines;
 }
 
-void TfrmPayViewBase::EnableActions(bool enabled) {
-    for (auto* button : actionButtons_)
+std::vector<bool> TfrmPayViewBase::DisableActions() {
+    std::vector<bool> states;
+    for (auto* button : actionButtons_) {
+        states.push_back(button->Enabled());
+        button->SetEnabled(false);
+    }
+    return states;
+}
+
+void TfrmPayViewBase::RestoreActions(const std::vector<bool>& states) {
+    for (size_t i = 0; i < actionButtons_.size() && i < states.size(); ++i)
+        actionButtons_[i]->SetEnabled(states[i]);
+}
+
+void TfrmPayViewBase::SetActionEnabled(TQORSpeedButton* button, bool enabled) {
+    if (actionDepth_ == 0) {
         button->SetEnabled(enabled);
+        return;
+    }
+    for (size_t i = 0; i < actionButtons_.size() && i < restoreTo_.size(); ++i)
+        if (actionButtons_[i] == button) restoreTo_[i] = enabled;
 }
 
 // --- form life

@@ -108,8 +108,11 @@ protected:
     std::string WhoIs(ISCJYTaxPayItem& item, ITaxNsrItem& investor);
 
     // Runs an action with the action buttons disabled, so a second click cannot start a
-    // second request while the first runs; they come back on every way out.
+    // second request while the first runs; on every way out each button gets back the state
+    // it had, or the one the action gave it with SetActionEnabled.
     template <class Work> void RunAction(const char* method, Work&& work);
+    // An action button's state: kept for the end of a running action, set at once otherwise.
+    void SetActionEnabled(TQORSpeedButton* button, bool enabled);
     // The grid's rows replaced by the entries of a list (nil: none) in one update, ended on every
     // way out. The grid keeps a counted reference: no row goes while the grid shows it.
     template <class Item, class List> void ShowRows(List* list);
@@ -123,24 +126,29 @@ protected:
 
 private:
     void BuildForm();
-    void EnableActions(bool enabled);
+    // Disables the action buttons and gives back the states they had.
+    std::vector<bool> DisableActions();
+    void RestoreActions(const std::vector<bool>& states);
 
     std::string className_;
     std::vector<TQORSpeedButton*> actionButtons_;
     std::vector<TViewText*> hintLines_;
     int32_t nextButtonLeft_ = 10;
     int32_t actionDepth_ = 0;
+    // While an action runs: the state each action button gets back at its end.
+    std::vector<bool> restoreTo_;
 };
 
 template <class Work> void TfrmPayViewBase::RunAction(const char* method, Work&& work) {
     if (actionDepth_ > 0) return;
     ++actionDepth_;
-    EnableActions(false);
+    restoreTo_ = DisableActions();
     struct Restore {
         TfrmPayViewBase* view;
         ~Restore() {
             --view->actionDepth_;
-            view->EnableActions(true);
+            view->RestoreActions(view->restoreTo_);
+            view->restoreTo_.clear();
         }
     } restore{this};
     GuardedProcedure(OpName(method), std::forward<Work>(work));

@@ -140,9 +140,20 @@ void TfrmSFXYJSView::btnTaxPayClick(TObject*) {
         auto manager = Manager();
         if (manager->PayTax_SFXY(choice.list.Get(), HostProgressView().Get()) != 0)
             Report(ManagerErrorText() + choice.report);
-        ShowAutoFeedback();
-        manager->FeedBack_SFXY(choice.list.Get(), HostProgressView().Get());
-        Report(ManagerErrorText());
+        // Only what the bureau took is waited for and asked about: a refused item is back at
+        // status 0, and asking after it would mark it failed as a request the bureau never had.
+        com::ComPtr<ISCJYTaxPayItems> sent;
+        manager->CreateTaxPayItems(sent.ClearAndGetAddressOf());
+        for (int32_t i = 0; i < choice.list->Count(); ++i) {
+            com::ComPtr<ISCJYTaxPayItem> item;
+            choice.list->GetItem(i, item.ClearAndGetAddressOf());
+            if (item && item->GetJKZT() == SCJYJKZT::AwaitingFeedback) sent->Add(item.Get());
+        }
+        if (sent->Count() > 0) {
+            ShowAutoFeedback();
+            manager->FeedBack_SFXY(sent.Get(), HostProgressView().Get());
+            Report(ManagerErrorText());
+        }
         Reload();
     });
 }

@@ -324,7 +324,18 @@ bool TBaseVirtualTree::EditNode(PVirtualNode node, TColumnIndex column) {
     }
     if (editLink_ != link) return false;
     link->SetBounds(ViewToClient(GetDisplayRect(node, column)));
-    if (!link->BeginEdit()) {
+    bool begun = false;
+    try {
+        begun = link->BeginEdit();
+    } catch (...) {
+        // The link's events may fail: the edit ends before the failure goes on.
+        if (editLink_ == link) {
+            link->CancelEdit();
+            ResetEdit();
+        }
+        throw;
+    }
+    if (!begun) {
         if (editLink_ == link) ResetEdit();
         return false;
     }

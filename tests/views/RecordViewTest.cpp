@@ -87,6 +87,30 @@ TEST_F(RecordViewTest, ASearchListsTheRecordsAndEnablesTheActions) {
     EXPECT_TRUE(view->btnWSZMKJ->Enabled());
 }
 
+TEST_F(RecordViewTest, ASearchWithoutRecordsLeavesTheActionsDisabled) {
+    PaidAtTheBank();
+    // A 2023 declaration the bank never saw: the period has items but no records.
+    Declaration("1001", "10013701000000400001", 0, 0, "2023-01-01", "2023-12-31");
+    auto* view = OpenView();
+    ASSERT_EQ(RowCount(), 2u);
+    ASSERT_TRUE(view->btnExport->Enabled());
+    UI().ClearCalls();
+    const Calls none{{"ShowMessage", "没有符合查询条件的缴款记录！", ""}};
+    for (const char* round : {"after records", "again"}) {
+        SCOPED_TRACE(round);
+        view->dtSKSSQQ->SetDate(rtl::EncodeDate(2023, 1, 1));
+        view->dtSKSSQZ->SetDate(rtl::EncodeDate(2023, 12, 31));
+        view->btnSearch->Click();
+        EXPECT_EQ(Boxes(), none);
+        EXPECT_EQ(RowCount(), 0u);
+        EXPECT_TRUE(view->btnSearch->Enabled());
+        EXPECT_FALSE(view->btnExport->Enabled());
+        EXPECT_FALSE(view->btnWSZMKJ->Enabled());
+        UI().ClearCalls();
+    }
+    SavePicture("view_15-03-00-00_empty");
+}
+
 TEST_F(RecordViewTest, ExportNamesTheFileAndSaysWhatHappened) {
     PaidAtTheBank();
     auto* view = OpenView();

@@ -6,6 +6,7 @@
 #include "ViewsFixture.h"
 #include "f_FrmSFXYJSView.h"
 #include "f_VstEditor.h"
+#include "f_frmAutoFeedback.h"
 
 namespace {
 
@@ -147,6 +148,47 @@ TEST_F(SFXYViewTest, PaysTheTickedRowsReportsTheRefusalWaitsAndFetchesTheFeedbac
 } // namespace
 
 namespace {
+
+TEST_F(SFXYViewTest, ARefusedSendIsNeitherWaitedForNorAskedAbout) {
+    Declaration("1001", "10013701000000500001");
+    Host().GlobalAccess().SysParams().SetAutoFeedbackTicks(30);
+    auto* view = OpenView();
+    UI().ClearCalls();
+    const std::string refusal = "主管税务机关与三方协议的主管税务机关不一致";
+    Services().Bureau().Script("J100", bureau::script::Refuse(refusal));
+    // A wait dialog, should one open, is noted and closed at once.
+    bool waited = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (vcl::TCustomForm* form : vcl::Screen->Forms())
+            if (auto* dialog = dynamic_cast<TfrmAutoFeedback*>(form); dialog && dialog->Modal()) {
+                waited = true;
+                dialog->SetModalResult(vcl::mrCancel);
+            }
+    });
+    watch.start();
+
+    Tick({"张三"});
+    view->btnTaxPay->Click();
+    watch.stop();
+
+    EXPECT_FALSE(waited) << "nothing to wait for";
+    EXPECT_EQ(Services().Bureau().Received("J100").size(), 1u);
+    EXPECT_TRUE(Services().Bureau().Received("J101").empty()) << "no feedback for a refused send";
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find(refusal), std::string::npos) << Boxes()[0].text;
+    EXPECT_EQ(Rows("select JKZT from QOR_SCJY_JKZB"), (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
+TEST_F(SFXYViewTest, ArrearsAreRefreshedForFailedRowsNotForRowsAwaitingFeedback) {
+    Declaration("1001", "10013701000000500001", 2, 0);
+    Declaration("1002", "10013701000000500002", 5, 1);
+    OpenView();
+    const auto asked = Services().Bureau().Received("J099");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].body.find("10013701000000500001"), std::string::npos) << asked[0].body;
+}
 
 TEST_F(SFXYViewTest, ButtonsRefuseAnEmptyOrWrongChoice) {
     Declaration("1002", "10013701000000500002");

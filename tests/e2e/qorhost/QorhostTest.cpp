@@ -515,3 +515,18 @@ TEST_F(QorhostTest, ResetStartsTheHostAndTheBureauAgainAndTheLogFileHasTheRun) {
     const std::string log = Read(folder_ / "state" / "qorhost" / "qorhost.log");
     EXPECT_NE(log.find("TSCJYTaxPayManager.PayTax_SFXY"), std::string::npos);
 }
+
+TEST_F(QorhostTest, ALogOnADeviceThatRefusesWritesIsSaidOnceAndTheRunGoesOn) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const fs::path log = folder_ / "state" / "qorhost" / "qorhost.log";
+    fs::create_directories(log.parent_path());
+    fs::create_symlink("/dev/full", log);
+    TResult r = Run({Db()});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    const std::string said = "qorhost: the log file " + log.string() +
+                             " cannot be written (No space left on device); the log is lost from here on\n";
+    const size_t at = r.err.find(said);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << "said once";
+    ExpectPaidOnce(Db());
+}

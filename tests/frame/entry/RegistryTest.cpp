@@ -75,6 +75,21 @@ TEST_F(FrameTest, RegistrationReplacesAndUnregisters) {
     EXPECT_EQ(msg, name + u"服务不存在或尚未注册！");
 }
 
+TEST_F(FrameTest, ANilClassIsNotRegistered) {
+    auto& host = StartHost();
+    const WideString name = com::GUIDToWideString(kIID);
+    WideString msg;
+    RegisterServiceClassName(name, nullptr);
+    EXPECT_EQ(Lookup(name, msg), 0);
+    EXPECT_EQ(msg, name + u"服务不存在或尚未注册！") << "answered as never registered";
+    EXPECT_EQ(host.Factory().Lists().CreatedLists()[0]->GetCount(), 0);
+
+    RegisterServiceClass(kIID, &kFirst);
+    RegisterServiceClass(kIID, nullptr);
+    EXPECT_EQ(IntegerToClass(Lookup(name, msg)), &kFirst) << "the class registered before stays";
+    EXPECT_EQ(msg, u"");
+}
+
 TEST_F(FrameTest, LookupComparesNamesExactly) {
     StartHost();
     RegisterServiceClassName(u"{CBEED2B9-B0FB-4C57-9B38-74DB4493E08E}", &kFirst);

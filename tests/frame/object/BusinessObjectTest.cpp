@@ -399,8 +399,9 @@ TEST_F(BusinessObjectTest, AssignFromCopiesEveryPropertyItCanAndReportsTheFailur
     EXPECT_EQ(item_->Letters, other->Letters);
     EXPECT_EQ(item_->Count, 5);
     EXPECT_EQ(item_->Amount, rtl::Currency::FromInt(3));
-    const std::string both = "Could not convert variant of type (String) into type (Int64)\r\n"
-                             "Amount out of range: INF";
+    const std::string both =
+        "TFixtureItem.Count: Could not convert variant of type (String) into type (Int64)\r\n"
+        "TFixtureItem.Amount: Amount out of range: INF";
     EXPECT_EQ(rtl::U8(LastRefusalOf(ref_.Get())), both);
     EXPECT_EQ(Errors(), std::vector<std::string>{"[TFixtureItem.AssignFrom]" + both});
 

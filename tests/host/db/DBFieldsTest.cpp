@@ -86,6 +86,37 @@ TEST_F(DBFieldsTest, DateTimeTextReadsAsDateTime) {
     }
 }
 
+// A stored number is a date and time within the calendar, years 1 to 9999; outside it the
+// reading is 0 with the reason, as for a text that is no date.
+TEST_F(DBFieldsTest, ANumberOutsideTheCalendarIsNoDateTime) {
+    struct Case {
+        const char* literal;
+        double expected;
+        const char* error; // empty: it reads
+    };
+    const Case cases[] = {
+        {"45356.5", 45356.5, ""},
+        {"45356", 45356, ""},
+        {"-693593", rtl::MinDateTime, ""},
+        {"-693593.75", -693593.75, ""}, // 18:00 on 1 January of year 1
+        {"2958465.999", 2958465.999, ""},
+        {"1e300", 0, "1e+300 is not within the range of a date and time"},
+        {"-1e300", 0, "-1e+300 is not within the range of a date and time"},
+        {"2958466", 0, "2958466 is not within the range of a date and time"},
+        {"-693594", 0, "-693594 is not within the range of a date and time"},
+        {"9223372036854775807", 0, "9.22337203685478e+18 is not within the range of a date and time"},
+    };
+    for (const auto& c : cases) {
+        // A number as the select gives it, in no column whose type would make it text.
+        auto q = Open(std::string("SELECT ") + c.literal + " AS D");
+        auto field = Field(q, u"D");
+        EXPECT_EQ(field->AsDateTime(), c.expected) << c.literal;
+        WideString error;
+        field->GetLastError(error);
+        EXPECT_EQ(rtl::U8(error), c.error) << c.literal;
+    }
+}
+
 TEST_F(DBFieldsTest, AValueOfAnotherKindIsAnErrorNotZero) {
     struct Case {
         const char* literal; // stored in an amount column (YBTYE) and read by kind

@@ -264,12 +264,110 @@ TEST_F(ScjyLoad, AFailedSelectOfTheTableFailsTheLoadWithTheDatabaseText) {
     EXPECT_TRUE(Logged("[TSCJYTaxPayManager.LoadTaxPayItems]disk I/O error"));
 }
 
-TEST_F(ScjyLoad, AStoredCountThatIsNoNumberFailsTheLoadInsteadOfReadingAsZero) {
-    InsertPayRow({});
-    Exec("update QOR_SCJY_JKZB set DYCS = 'x'");
-    SetErrorFirst();
-    Load({}, -1);
-    EXPECT_EQ(ErrorText(), "[TSCJYTaxPayManager.LoadTaxPayItems]'x' is not a valid integer value");
+// A stored integer that is no number never reads as 0 (a status 'x' as "not paid" would make a
+// paid declaration payable): its row is left out with a line naming it, the others load.
+TEST_F(ScjyLoad, ARowWithAnUnreadableIntegerIsLeftOutAlone) {
+    struct Case {
+        const char* column;
+        const char* value;
+        std::string reason;
+    } cases[] = {
+        {"DYCS", "'x'", "DYCS: 'x' is not a valid integer value"},
+        {"JKZT", "'paid'", "JKZT: 'paid' is not a valid integer value"},
+        {"BBLB", "3000000000", "BBLB: 3000000000 is not within the range of an integer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        Exec("delete from QOR_SCJY_JKZB");
+        Host().Debugger().Clear();
+        PayRow bad, good;
+        bad.sbxh = "S1";
+        good.sbxh = "S2", good.skssqq = "2024-04-01", good.skssqz = "2024-06-30";
+        InsertPayRow(bad);
+        InsertPayRow(good);
+        Exec(std::string("update QOR_SCJY_JKZB set ") + c.column + " = " + c.value + " where SBXH = 'S1'");
+        SetErrorFirst();
+        auto items = Load({.includeSettled = true});
+        EXPECT_EQ(Keys(items.Get()), std::vector<std::string>{"S2"});
+        const std::string line =
+            "[TSCJYTaxPayManager.LoadTaxPayItems]NSRID:1001 SKSSQQ:2024-01-01 SKSSQZ:2024-03-31 SBXH:S1 " +
+            c.reason;
+        EXPECT_TRUE(Logged(line)) << line;
+        EXPECT_EQ(ErrorText(), line + "\r\n");
+        EXPECT_EQ(ErrorCode(), 7) << "the code is left as it was";
+    }
+}
+
+// Each kind of attachment is read in one query for all the agent's rows; a row whose amount
+// cannot be read fails only the item that needs that row.
+TEST_F(ScjyLoad, AnUnreadableAmountFailsOnlyTheItemOfItsRow) {
+    PayRow g1, bad, d1, d2;
+    g1.sbxh = "G1", g1.jklx = 2;
+    bad.sbxh = "BAD", bad.skssqq = "2024-04-01", bad.jklx = 2;
+    d1.sbxh = "V1", d1.skssqq = "2024-05-01", d1.jklx = 3, d1.yhddzsphm = "D1";
+    d2.sbxh = "V2", d2.skssqq = "2024-06-01", d2.jklx = 3, d2.yhddzsphm = "D2";
+    for (const PayRow& r : {g1, bad, d1, d2})
+        InsertPayRow(r);
+    Exec("insert into QOR_SCJY_QSXX (KJYWRID, SBXH, YBTSKXH, ZNJ, YBTYE) values (1, 'G1', 'K1', 0, 12.5), "
+         "(1, 'BAD', 'K2', 0, 'twelve'), (1, 'NOTLOADED', 'K3', 'x', 1)");
+    Exec("insert into QOR_SCJY_YHDJKPZXX (KJYWRID, YHDDZSPHM, YBTSE, ZNJ) values (1, 'D1', 7, 0.5), "
+         "(1, 'D2', 'seven', 0)");
+    struct Case {
+        std::vector<int32_t> channels;
+        const char16_t* good;
+        const char16_t* failing;
+        int64_t ybtye; // of the good item, in 1/10000
+        std::string logged;
+    } cases[] = {
+        {{2}, u"G1", u"BAD", 125000, "[TSCJYTaxPayManager._LoadQSXX]YBTYE: 'twelve' is not a valid amount"},
+        {{3}, u"V1", u"V2", 70000, "[_LoadYHDJKXX]YBTSE: 'seven' is not a valid amount"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        Host().Debugger().Clear();
+        auto items = Load({.channels = c.channels});
+        auto good = Find(items.Get(), c.good), failing = Find(items.Get(), c.failing);
+        ASSERT_TRUE(good);
+        ASSERT_TRUE(failing);
+        com::ComPtr<ISCJYQSXXItem> arrears;
+        good->GetSCJYQSXXItem(&arrears);
+        EXPECT_EQ(arrears->GetYBTYE().Raw(), c.ybtye);
+        if (c.channels[0] == 2) {
+            EXPECT_EQ(arrears->GetSBXH(), u"G1");
+        }
+        failing->GetSCJYQSXXItem(&arrears);
+        EXPECT_EQ(arrears->GetYBTYE().Raw(), 0);
+        EXPECT_EQ(arrears->GetSBXH(), u"") << "nothing of an unreadable row";
+        EXPECT_EQ(Host().Debugger().Messages("ErrorW"), std::vector<std::string>{c.logged});
+    }
+}
+
+// Each item gets agreements of its own: a change through one item's list is not another's.
+TEST_F(ScjyLoad, ItemsOfOneInvestorDoNotShareAgreements) {
+    PayRow a, b;
+    a.sbxh = "S1", a.jklx = 1;
+    b.sbxh = "S2", b.skssqq = "2024-04-01", b.skssqz = "2024-06-30", b.jklx = 1;
+    InsertPayRow(a);
+    InsertPayRow(b);
+    InsertAgreement(AgentId(), "1001", "U1", "A");
+    auto items = Load({.channels = {1}});
+    auto first = [&](const char16_t* sbxh) {
+        com::ComPtr<ISCJYSFXYItems> agreements;
+        Find(items.Get(), sbxh)->GetSCJYSFXYItems(&agreements);
+        com::ComPtr<ISCJYSFXYItem> agreement;
+        agreements->GetItem(0, &agreement);
+        return agreement;
+    };
+    // The newest item comes first and takes the agreements read; the other has copies.
+    first(u"S1")->SetJKZH(u"changed");
+    EXPECT_EQ(first(u"S1")->GetJKZH(), u"changed");
+    EXPECT_EQ(first(u"S2")->GetJKZH(), u"6222U1");
+    first(u"S2")->SetSFXYH(u"other");
+    EXPECT_EQ(first(u"S1")->GetSFXYH(), u"H-U1");
+    EXPECT_EQ(first(u"S1")->GetSFXYDJUUID(), u"U1") << "a copy has every text";
+    EXPECT_EQ(first(u"S1")->GetDJXH(), u"DJ1001");
+    EXPECT_EQ(first(u"S1")->GetSKSSSWJGDM(), u"A");
+    EXPECT_NE(first(u"S1").Get(), first(u"S2").Get());
 }
 
 TEST_F(ScjyLoad, AFailingNestedLoaderNeverStopsTheLoad) {

@@ -107,6 +107,45 @@ TEST_F(ClaimTest, ReloadedItemIsClaimedFromWhatTheRowHoldsNow) {
     EXPECT_NE(JKZB(kZhangSbxh)[2], "OTHER");
 }
 
+// Two declarations of one investor in one period: the claimed row becomes the newest, as a
+// save makes it, so a reload before the feedback still shows the agreement that paid, and the
+// feedback stores that one.
+TEST_F(ClaimTest, ClaimedRowIsTheNewestSoAReloadKeepsTheAgreementThatPaid) {
+    PayRow paid = Row(kZhang, kZhangSbxh), later = Row(kZhang, "10013701000000500009", 2);
+    paid.sfxydjuuid = kZhangAgreement;
+    later.sfxydjuuid = kZhangOther;
+    InsertPayRow(paid);
+    InsertPayRow(later);
+    auto find = [](ISCJYTaxPayItems* items) {
+        com::ComPtr<ISCJYTaxPayItem> item;
+        items->FindBySBXH(rtl::W(kZhangSbxh), &item);
+        return item;
+    };
+    auto only = [&](ISCJYTaxPayItem* item) {
+        com::ComPtr<ISCJYTaxPayItems> list;
+        Manager().CreateTaxPayItems(&list);
+        list->Add(item);
+        return list;
+    };
+    auto zhang = only(find(Load().Get()).Get());
+    ASSERT_EQ(Manager().DownloadSFXY(zhang, nullptr), 0) << ErrorText();
+    zhang = only(find(Load().Get()).Get());
+    ASSERT_EQ(Manager().DownLoadQSXX(zhang, nullptr), 0) << ErrorText();
+    ASSERT_EQ(At(zhang.Get(), 0)->GetSFXYDJUUID(), rtl::W(kZhangOther)) << "the newer row's choice";
+    At(zhang.Get(), 0)->SetSFXYDJUUID(rtl::W(kZhangAgreement));
+    EXPECT_EQ(Manager().PayTax_SFXY(zhang.Get(), nullptr), -1);
+    EXPECT_EQ(ErrorText(), Sent(kZhangDesc));
+
+    auto reloaded = only(find(Load().Get()).Get());
+    EXPECT_EQ(At(reloaded.Get(), 0)->GetSFXYDJUUID(), rtl::W(kZhangAgreement));
+    EXPECT_EQ(Rows("select SBXH from QOR_SCJY_JKZB order by rowid desc limit 1"),
+              std::vector<std::vector<std::string>>{{kZhangSbxh}});
+    EXPECT_EQ(Manager().FeedBack_SFXY(reloaded.Get(), nullptr), 0) << ErrorText();
+    const auto row = JKZB(kZhangSbxh);
+    EXPECT_EQ(row.at(1), "1");
+    EXPECT_EQ(row.at(3), kZhangAgreement);
+}
+
 TEST_F(ClaimTest, ClaimRefusedByTheDatabaseSendsNothing) {
     auto items = Ready({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
     Db().FailStatementsMatching(std::string("'") + kZhangSbxh + "', 1, 5", "disk I/O error");

@@ -68,6 +68,58 @@ TEST_F(BalloonTest, PlacementAboveAndBelowByTheScreenEdge) {
     }
 }
 
+TEST_F(BalloonTest, BesideTheControlTheArrowPointsAtIt) {
+    const winapi::RECT control{400, 200, 600, 232};
+    struct Case {
+        const char* name;
+        TArrowDirection given;
+        bool balloonRight; // the balloon right of the control, its arrow on the left
+    } cases[] = {{"arrow on the left", TArrowDirection::adLeft, true},
+                 {"arrow on the right", TArrowDirection::adRight, false}};
+    std::vector<QImage> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TControlMsgHint* b = Make();
+        b->ShowBalloon(control, u"请输入正确的金额", 0x0400, c.given);
+        EXPECT_EQ(b->Placement, static_cast<uint8_t>(c.given));
+        Pump();
+        const winapi::RECT r = WindowRect(b->Handle());
+        EXPECT_EQ(r.Width(), b->MaxWidth + b->ArrowHeight);
+        EXPECT_EQ(r.Height(), b->TextHeight());
+        if (c.balloonRight)
+            EXPECT_EQ(r.left, control.right + 4);
+        else
+            EXPECT_EQ(r.right, control.left - 4);
+        EXPECT_LE(std::abs((r.top + r.bottom) / 2 - (control.top + control.bottom) / 2), 1);
+        winapi::LayeredImage image;
+        ASSERT_TRUE(winapi::GetLayeredWindowImage(b->Handle(), &image));
+        auto alpha = [&](int32_t x, int32_t y) {
+            return image.pixels[static_cast<size_t>(y * image.width + x)] >> 24;
+        };
+        // The tip, on the side facing the control, halfway down; beside it nothing.
+        const int32_t tipX = c.balloonRight ? 1 : image.width - 2;
+        EXPECT_GT(alpha(tipX, image.height / 2), 0u);
+        EXPECT_EQ(alpha(tipX, 1), 0u);
+        EXPECT_EQ(alpha(tipX, image.height - 2), 0u);
+        // The far side is the box's straight edge.
+        const int32_t farX = c.balloonRight ? image.width - 1 : 0;
+        EXPECT_GT(alpha(farX, image.height / 2), 0u);
+        QImage shown(b->Picture().size(), QImage::Format_ARGB32);
+        shown.fill(Qt::white);
+        QPainter(&shown).drawImage(0, 0, b->Picture());
+        pictures.push_back(shown);
+        b->Free();
+    }
+    QImage both(pictures[0].width() * 2 + 10, pictures[0].height(), QImage::Format_ARGB32);
+    both.fill(Qt::white);
+    {
+        QPainter p(&both);
+        p.drawImage(0, 0, pictures[0]);
+        p.drawImage(pictures[0].width() + 10, 0, pictures[1]);
+    }
+    SaveShot(both.scaled(both.size() * 3), "balloon_sides");
+}
+
 TEST_F(BalloonTest, WrapsBetweenCharactersAndNeverSplitsOne) {
     TControlMsgHint* b = Make();
     const WideString text = u"纳税人识别号与登记信息不一致，请核对后重新输入，或联系主管税务机关处理𠀋𠀋𠀋。";

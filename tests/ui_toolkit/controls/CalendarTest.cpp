@@ -228,6 +228,98 @@ TEST_F(CalendarTest, TheButtonClearsAFocusedNonEmptyEdit) {
     EXPECT_EQ(e->GetText(), "2019.10.5");
 }
 
+TEST_F(CalendarTest, TypedDatesAndTheButtonAfterTheCalendarWasUsed) {
+    auto clickButton = [](TvqVantrelDateEdit* e) {
+        const vcl::RECT b = e->ButtonRect();
+        const auto at = winapi::MakeLParam(b.left + 3, b.top + 3);
+        winapi::SendMessageW(e->Handle(), winapi::WM_LBUTTONDOWN, winapi::MK_LBUTTON, at);
+        winapi::SendMessageW(e->Handle(), winapi::WM_LBUTTONUP, 0, at);
+    };
+    // The calendar opened, switched to a coarser view by its header label, then left.
+    auto leaveIn = [](TvqVantrelDateEdit* e, vcl::TControl* label) {
+        e->ShowCalendar();
+        label->Click();
+        e->CalendarForm()->HideCalendar();
+    };
+    auto type = [](TvqVantrelDateEdit* e, const std::u16string& text) {
+        e->EditControl()->SetFocus();
+        e->EditControl()->SelectAll();
+        Type(e->EditControl(), text);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TvqVantrelDateEdit*)> act;
+        const char* text;
+        const char* date;
+        bool calendarShown;
+    } cases[] = {
+        {"typed after the months view",
+         [&](TvqVantrelDateEdit* e) {
+             leaveIn(e, e->CalendarForm()->lbl_Month);
+             type(e, u"2024.12.31");
+         },
+         "2024.12.31", "2024-12-31", false},
+        {"typed after the years view",
+         [&](TvqVantrelDateEdit* e) {
+             leaveIn(e, e->CalendarForm()->lbl_Year);
+             type(e, u"2024.12.31");
+         },
+         "2024.12.31", "2024-12-31", false},
+        {"reopened on a typed date after the months view",
+         [&](TvqVantrelDateEdit* e) {
+             leaveIn(e, e->CalendarForm()->lbl_Month);
+             type(e, u"2024.12.31");
+             e->ShowCalendar();
+         },
+         "2024.12.31", "2024-12-31", true},
+        {"set by the program after the years view",
+         [&](TvqVantrelDateEdit* e) {
+             leaveIn(e, e->CalendarForm()->lbl_Year);
+             e->SetDate(EncodeDate(2024, 3, 31));
+         },
+         "2024.3.31", "2024-03-31", false},
+        {"the calendar picture of a just focused edit opens the calendar",
+         [&](TvqVantrelDateEdit* e) {
+             e->PaintNow();
+             e->EditControl()->SetFocus();
+             clickButton(e);
+         },
+         "2019.10.5", "2019-10-05", true},
+        {"the focused edit shows the clear picture, which clears",
+         [&](TvqVantrelDateEdit* e) {
+             e->EditControl()->SetFocus();
+             ASSERT_TRUE(PumpUntil([e] { return e->ClearShown(); })) << "the focus repaints the button";
+             clickButton(e);
+         },
+         "", "0001-01-01", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvqVantrelDateEdit* e = MakeEdit();
+        c.act(e);
+        EXPECT_EQ(e->GetText(), c.text);
+        EXPECT_EQ(Day(e->GetDate()), c.date);
+        EXPECT_EQ(e->CalendarForm()->Shown(), c.calendarShown);
+        EXPECT_EQ(e->Calendar()->ViewMode(), TCalendarMode::cmDays);
+        e->CalendarForm()->HideCalendar();
+        e->Free();
+    }
+}
+
+TEST_F(CalendarTest, TheButtonPictureIsBesideTheInnerEdit) {
+    TvqVantrelDateEdit* e = MakeEdit();
+    e->SetWidth(150);
+    e->PaintNow();
+    const vcl::RECT b = e->ButtonRect();
+    EXPECT_LE(e->EditControl()->Left() + e->EditControl()->Width(), b.left);
+    // The calendar picture's frame is drawn where the button is, and no edit covers it.
+    Pump();
+    QImage shot = e->Widget()->grab().toImage();
+    SaveShot(shot.scaled(shot.size() * 4), "date_edit_button");
+    const QColor left(shot.pixel(b.left, b.top + 8));
+    EXPECT_LT(left.red(), 200) << "the page's left edge shows";
+}
+
 TEST_F(CalendarTest, ScreenshotsOfTheThreeViews) {
     TvqVantrelDateEdit* e = MakeEdit();
     e->SetText("2019.9.10");

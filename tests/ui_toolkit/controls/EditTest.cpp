@@ -203,6 +203,22 @@ TEST_F(EditTest, PlaceholderTextIsGrey) {
     EXPECT_LT(darkest(), 0x70);
 }
 
+TEST_F(EditTest, AUnicodeWindowIsTakenOverByItsControlOnItsFirstMessage) {
+    auto* e = Add<TQORUnicodeEdit>(20, 20);
+    auto* plain = Add<vcl::TEdit>(20, 80);
+    e->HandleNeeded();
+    plain->HandleNeeded();
+    EXPECT_EQ(winapi::GetWindowLongPtrW(e->Handle(), winapi::GWL_ID), e->Handle())
+        << "a child without an identifier gets its handle";
+    EXPECT_EQ(winapi::GetWindowLongPtrW(plain->Handle(), winapi::GWL_ID), 0) << "only the Unicode windows";
+    // The control's own procedure runs the window now.
+    winapi::SendMessageW(e->Handle(), winapi::WM_CHAR, u'甲', 1);
+    EXPECT_EQ(e->Text(), u"甲");
+    // Outside a creation the procedure is the default one.
+    EXPECT_EQ(InitialWindowProc(e->Handle(), winapi::WM_GETDLGCODE, 0, 0),
+              winapi::DefWindowProcW(e->Handle(), winapi::WM_GETDLGCODE, 0, 0));
+}
+
 TEST_F(EditTest, UnicodeEditKeepsWideTextAndSelection) {
     auto* e = Add<TQORUnicodeEdit>(20, 20);
     const int before = UnicodeClassRegistrations();

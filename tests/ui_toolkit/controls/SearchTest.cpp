@@ -1,5 +1,7 @@
 // The type-ahead search: filtering by substring and by key, the first drop-down listing
 // everything, the list limit, navigation keys, margins, the balloon and placement.
+#include <QLocale>
+
 #include "ClassesW.h"
 #include "ControlsFixture.h"
 #include "SysUtilsW.h"
@@ -203,6 +205,39 @@ TEST(StringListW, TextFilesSortingAndDuplicates) {
 } // namespace
 
 namespace {
+
+TEST(StringListW, ListsCompareByTheUsersCollation) {
+    struct Restore {
+        QLocale before;
+        ~Restore() { QLocale::setDefault(before); }
+    } restore{QLocale()};
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    struct Case {
+        bool caseSensitive;
+        std::vector<std::u16string> added;
+        std::vector<std::u16string> sorted;
+    } cases[] = {
+        // By pinyin (li, wang, zhang), not by code point.
+        {false, {u"张三", u"李四", u"王五"}, {u"李四", u"王五", u"张三"}},
+        // Letters before their case, as a person reads them, not upper case first.
+        {true, {u"b", u"B", u"a", u"A"}, {u"a", u"A", u"b", u"B"}},
+        {false, {u"b", u"A", u"C"}, {u"A", u"b", u"C"}},
+    };
+    for (const Case& c : cases) {
+        TStringListW list;
+        list.SetCaseSensitive(c.caseSensitive);
+        list.SetDuplicates(TDuplicates::dupAccept);
+        list.SetSorted(true);
+        for (const auto& s : c.added)
+            list.Add(s);
+        std::vector<std::u16string> got;
+        for (int32_t i = 0; i < list.Count(); ++i)
+            got.push_back(list[i]);
+        EXPECT_EQ(got, c.sorted);
+    }
+    EXPECT_EQ(WideCompareText(u"Abc", u"aBC"), 0);
+    EXPECT_LT(WideCompareStr(u"abc", u"ABC"), 0);
+}
 
 TEST(SysUtilsW, BuffersFileModesAndErrorTexts) {
     PWideChar copy = WStrNew(u"纳税人");

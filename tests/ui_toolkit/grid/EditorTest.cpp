@@ -23,9 +23,9 @@ struct EditorFixture : GridFixture {
     com::ComPtr<TPropertyEditLink> link;
     std::vector<WideString> written;
 
-    void Prepare(const std::vector<std::string>& names, uint8_t kind) {
+    void Prepare(const std::vector<std::string>& names, uint8_t kind, int32_t width = 200) {
         viewer->SetEditable(true);
-        AddColumns({{"账户", "XM", 200}});
+        AddColumns({{"账户", "XM", width}});
         (*viewer->Columns)[1]->Editable = true;
         std::vector<com::ComPtr<IBusinessObject>> rows;
         for (const std::string& n : names)
@@ -162,6 +162,113 @@ TEST_F(EditorFixture, KeysEndCancelAndMoveToTheNextRow) {
     Key(winapi::VK_RETURN);
     EXPECT_FALSE(Main()->IsEditing());
     EXPECT_EQ(written.back(), u"张三");
+}
+
+// An agreement combo: two accounts, the first chosen.
+void TwoAccounts(controls::TVantrelComboBox* combo, TBaseVirtualTree*, PVirtualNode, TColumnIndex) {
+    combo->Items()->Add("中国工商银行-6222021602000000001");
+    combo->Items()->Add("中国农业银行-6228481602000000003");
+    combo->SetItemIndex(0);
+}
+
+TEST_F(EditorFixture, TheComboDropsDownWideEnoughForItsItems) {
+    Prepare({"张三"}, 3, 120);
+    viewer->Events->SetOnCreateEditor([this](IBusinessObject*, int32_t, com::ComPtr<IVTEditLink>& l) {
+        link = new TPropertyEditLink(3);
+        link->SetOnInitComboBox(TwoAccounts);
+        l = link;
+    });
+    ASSERT_TRUE(Edit(0));
+    auto* combo = static_cast<controls::TVantrelComboBox*>(link->Control());
+    EXPECT_EQ(combo->Width(), 119) << "the cell less one pixel";
+    combo->Canvas()->SetFont(combo->Font());
+    const int32_t text = combo->Canvas()->TextWidth((*combo->Items())[0]);
+    ASSERT_GT(text, 120);
+    EXPECT_GT(combo->Perform(winapi::CB_GETDROPPEDWIDTH), text);
+    combo->SetDroppedDown(true);
+    Pump();
+    EXPECT_GT(combo->DropList()->Width(), text) << "no account number is cut";
+    combo->SetDroppedDown(false);
+    Main()->CancelEditNode();
+}
+
+TEST_F(EditorFixture, TabEndsAndWritesTheEdit) {
+    struct Case {
+        uint8_t kind;
+        std::function<void(vcl::TWinControl*)> change;
+        const char16_t* written;
+    } cases[] = {
+        {0, [](vcl::TWinControl* c) { static_cast<vcl::TCustomEdit*>(c)->SetWideText(u"李四"); }, u"李四"},
+        {5, [](vcl::TWinControl* c) { static_cast<TQORUnicodeEdit*>(c)->SetText(WideString(u"王五")); },
+         u"王五"},
+        {3, [](vcl::TWinControl* c) { static_cast<vcl::TCustomComboBox*>(c)->SetItemIndex(1); },
+         u"中国农业银行-6228481602000000003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TearDown();
+        SetUp();
+        written.clear();
+        Prepare({"张三", "下一行"}, c.kind);
+        viewer->Events->SetOnCreateEditor(
+            [this, kind = c.kind](IBusinessObject*, int32_t, com::ComPtr<IVTEditLink>& l) {
+                link = new TPropertyEditLink(kind);
+                link->SetOnInitComboBox(TwoAccounts);
+                l = link;
+            });
+        ASSERT_TRUE(Edit(0));
+        c.change(link->Control());
+        Key(winapi::VK_TAB);
+        EXPECT_FALSE(Main()->IsEditing());
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0], c.written);
+        EXPECT_FALSE(link->Control()->Visible());
+    }
+}
+
+TEST_F(EditorFixture, UpAndDownChooseInTheComboAndMoveOnInAnEdit) {
+    Prepare({"张三", "李四"}, 3);
+    viewer->Events->SetOnCreateEditor([this](IBusinessObject*, int32_t, com::ComPtr<IVTEditLink>& l) {
+        link = new TPropertyEditLink(3);
+        link->SetOnInitComboBox(TwoAccounts);
+        l = link;
+    });
+    ASSERT_TRUE(Edit(0));
+    auto* combo = static_cast<controls::TVantrelComboBox*>(link->Control());
+    EXPECT_TRUE(combo->Focused()) << "the keys go to the combo";
+    Key(winapi::VK_DOWN);
+    Pump();
+    EXPECT_TRUE(Main()->IsEditing()) << "Down stays in the combo";
+    EXPECT_EQ(Main()->FocusedNode(), Main()->NodeAt(0));
+    EXPECT_EQ(combo->ItemIndex(), 1) << "and picks the next agreement";
+    Key(winapi::VK_UP);
+    Pump();
+    EXPECT_TRUE(Main()->IsEditing());
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    // With the list closed Escape cancels and Return ends and writes.
+    Key(winapi::VK_ESCAPE);
+    EXPECT_FALSE(Main()->IsEditing());
+    EXPECT_TRUE(written.empty());
+    ASSERT_TRUE(Edit(1));
+    combo = static_cast<controls::TVantrelComboBox*>(link->Control());
+    Key(winapi::VK_DOWN);
+    Key(winapi::VK_RETURN);
+    EXPECT_FALSE(Main()->IsEditing());
+    EXPECT_EQ(written, std::vector<WideString>{u"中国农业银行-6228481602000000003"});
+}
+
+TEST_F(EditorFixture, AFailingInitEventReachesTheTreeAndEndsTheEdit) {
+    Prepare({"张三"}, 3);
+    viewer->Events->SetOnCreateEditor([this](IBusinessObject*, int32_t, com::ComPtr<IVTEditLink>& l) {
+        link = new TPropertyEditLink(3);
+        link->SetOnInitComboBox([](controls::TVantrelComboBox*, TBaseVirtualTree*, PVirtualNode,
+                                   TColumnIndex) { throw rtl::Exception("协议读取失败"); });
+        l = link;
+    });
+    EXPECT_THROW(Edit(0), rtl::Exception);
+    EXPECT_FALSE(Main()->IsEditing());
+    EXPECT_FALSE(link->Control()->Visible());
+    EXPECT_TRUE(written.empty());
 }
 
 TEST_F(GridFixture, TheGridsOwnEditorIsReadOnly) {
