@@ -4,8 +4,6 @@
 // data set in a fixed form, with the picture files at the top right.
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +16,7 @@
 
 #include "HostGlobalAccess.h"
 #include "HostLists.h"
+#include "HostPrivateFiles.h"
 #include "f_MemDataSetIntf.h"
 #include "paint/Paint.h"
 #include "rtl/DateFormat.h"
@@ -64,30 +63,6 @@ nlohmann::json PairsJson(const std::vector<std::pair<std::string, std::string>>&
     for (const auto& [name, value] : pairs)
         out.push_back({{"name", name}, {"value", value}});
     return out;
-}
-
-// The folder and each missing one above it with mode 0700; the folder itself is made private
-// when it was there already.
-void MakePrivateFolder(const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) {
-        if (folder.has_parent_path() && folder.parent_path() != folder)
-            MakePrivateFolder(folder.parent_path());
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            throw std::runtime_error("报表文件夹无法建立：" + folder.string() + "（" + std::strerror(errno) +
-                                     "）");
-    }
-    if (::chmod(folder.c_str(), 0700) != 0)
-        throw std::runtime_error("报表文件夹无法设为仅本用户可读写：" + folder.string());
-}
-
-// An empty file for this user alone, which the writer then fills (it keeps the mode).
-void MakePrivateFile(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        throw std::runtime_error("报表文件无法写入：" + file.string() + "（" + std::strerror(errno) + "）");
-    ::fchmod(fd, 0600);
-    ::close(fd);
 }
 
 } // namespace
@@ -171,7 +146,7 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
             if (!fs::is_regular_file(value, ec)) continue;
             sheet.pictures.push_back(value);
             const fs::path target = folder / (stem + "-" + fs::path(value).filename().string());
-            MakePrivateFile(target);
+            MakePrivateFile(target.string());
             fs::copy_file(value, target, fs::copy_options::overwrite_existing, ec);
             // The copy takes the mode of its source.
             if (!ec) fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);

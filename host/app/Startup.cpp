@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "HostPrivateFiles.h"
 #include "HostShareData.h"
 #include "f_QOR_SCJY_TaxPayMgrIntf.h"
 #include "f_TaxPayG3Intf.h"
@@ -75,21 +76,6 @@ void Exec(host::THostDatabase& db, const std::string& sql, const char* what) {
     }
 }
 
-// The folder and each missing one above it, for this user alone; an existing folder keeps its
-// mode unless it is the folder itself.
-void MakePrivateFolder(const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) {
-        if (folder.has_parent_path() && folder.parent_path() != folder)
-            MakePrivateFolder(folder.parent_path());
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            throw rtl::Exception("cannot make the folder " + folder.string() + ": " + std::strerror(errno));
-    }
-    if (::chmod(folder.c_str(), 0700) != 0)
-        throw rtl::Exception("cannot keep the folder " + folder.string() +
-                             " private: " + std::strerror(errno));
-}
-
 // Step 2: the log file. A run without one still works, and says so.
 void OpenLogFile(host::THost& host, const TStartOptions& options) {
     const std::string path = LogFilePath();
@@ -154,7 +140,7 @@ void ConfigureHost(THostRun& run, const TStartOptions& options) {
     }
 
     // Printed reports of every mode go to this user's folder beside the database.
-    MakePrivateFolder(run.OutputFolder());
+    host::MakePrivateFolder(run.OutputFolder());
     access.PortalPlatform().SetOutputFolder((fs::path(run.OutputFolder()) / "reports").string());
     // Where the vouchers' report templates would be; the host's printing records their names.
     access.SysConfig().SetReportDir(host::THost::ExecutableFolder() + "reports/");
@@ -320,7 +306,7 @@ std::string UnusableReason(int error) {
 
 std::string DefaultDatabasePath() {
     fs::path folder = XdgFolder("XDG_DATA_HOME", ".local/share");
-    MakePrivateFolder(folder);
+    host::MakePrivateFolder(folder.string());
     return (folder / "qorhost.db").string();
 }
 
