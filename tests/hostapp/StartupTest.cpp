@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,52 @@ TEST_F(StartupTest, APrintGoesToTheUsersFolderBesideTheDatabaseAndTellsWhere) {
     ASSERT_FALSE(ui->Calls().empty());
     EXPECT_EQ(ui->Calls().back().kind, "ShowMessage");
     EXPECT_NE(ui->Calls().back().text.find(pdf), std::string::npos) << ui->Calls().back().text;
+}
+
+// Before any view can pay, each payment left waiting is asked by the road it went: an agreement
+// payment by its serial number (J101), a card-network one by the result query (J147), which a
+// J101 would only have the bureau refuse and the item made payable.
+TEST_F(StartupTest, WhatAnEarlierRunLeftWaitingIsAskedFirstByItsOwnRoadWithProgressShown) {
+    {
+        qorhost::TStartOptions first;
+        first.database = Db();
+        auto run = qorhost::THostRun::Start(first);
+        EXPECT_TRUE(run->StartupFeedback().empty()) << "nothing waits on a new database";
+        EXPECT_TRUE(run->Services().Bureau().Received("J101").empty());
+    }
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(Db().c_str(), &db);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         "UPDATE QOR_SCJY_JKZB SET JKLX = 1, JKZT = 5, YBLSH = 'Y-LOST' "
+                         "WHERE SBXH = '10013701000000500001'; "
+                         "UPDATE QOR_SCJY_JKZB SET JKLX = 2, JKZT = 6 WHERE SBXH = '10013701000000500002'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    com::ComPtr<host::THostUIService> ui(new host::THostUIService());
+    qorhost::TStartOptions options;
+    options.database = Db();
+    options.ui = ui.Get();
+    auto run = qorhost::THostRun::Start(options);
+    auto& bureau = run->Services().Bureau();
+    ASSERT_EQ(bureau.Received("J101").size(), 1u);
+    EXPECT_NE(bureau.Received("J101")[0].body.find("Y-LOST"), std::string::npos);
+    ASSERT_EQ(bureau.Received("J147").size(), 1u);
+    EXPECT_NE(bureau.Received("J147")[0].body.find("10013701000000500002"), std::string::npos);
+    EXPECT_TRUE(bureau.Received("J100").empty()) << "nothing is paid at the start";
+    const auto& progress = ui->ProgressView().Calls();
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "Show(正在获取缴款反馈信息,100,进度)"),
+              progress.end());
+    EXPECT_FALSE(ui->ProgressView().Visible());
+    EXPECT_NE(run->StartupFeedback().find("本次共获取1条缴款记录反馈"), std::string::npos)
+        << run->StartupFeedback();
+    bool logged = false;
+    for (const auto& step : run->Host().Debugger().Messages("Host"))
+        logged = logged || step.rfind("start-up feedback: FeedBack_SFXY", 0) == 0;
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(StartupTest, TheCardNetworkAddressIsTheHostSetting) {
