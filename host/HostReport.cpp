@@ -16,7 +16,7 @@
 
 #include "HostGlobalAccess.h"
 #include "HostLists.h"
-#include "HostPrivateFiles.h"
+#include "HostUserOnlyFiles.h"
 #include "f_MemDataSetIntf.h"
 #include "paint/Paint.h"
 #include "rtl/DateFormat.h"
@@ -130,7 +130,7 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
         }
         record["dataSet"] = {{"fields", fields}, {"rows", rows}};
 
-        MakePrivateFolder(OutputFolder());
+        MakeUserOnlyFolder(OutputFolder());
         static std::atomic<int> counter{0};
         const std::string stem =
             base + "-" + rtl::FormatDateTime("yyyymmddhhnnss", rtl::Now()) + "-" + std::to_string(++counter);
@@ -146,15 +146,15 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
             if (!fs::is_regular_file(value, ec)) continue;
             sheet.pictures.push_back(value);
             const fs::path target = folder / (stem + "-" + fs::path(value).filename().string());
-            MakePrivateFile(target.string());
+            MakeUserOnlyFile(target.string());
             fs::copy_file(value, target, fs::copy_options::overwrite_existing, ec);
             // The copy takes the mode of its source.
             if (!ec) fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
             if (!ec) copied.push_back(target.string());
         }
         record["pictureFiles"] = copied;
-        MakePrivateFile(printed.pdfPath);
-        MakePrivateFile(printed.jsonPath);
+        MakeUserOnlyFile(printed.pdfPath);
+        MakeUserOnlyFile(printed.jsonPath);
         if (!paint::SheetPdf(sheet, printed.pdfPath)) {
             errorText = rtl::W("报表文件无法写入：" + printed.pdfPath);
             return false;

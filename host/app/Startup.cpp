@@ -9,8 +9,8 @@
 #include <exception>
 #include <filesystem>
 
-#include "HostPrivateFiles.h"
 #include "HostShareData.h"
+#include "HostUserOnlyFiles.h"
 #include "f_QOR_SCJY_TaxPayMgrIntf.h"
 #include "f_TaxPayG3Intf.h"
 #include "rtl/DateFormat.h"
@@ -140,7 +140,7 @@ void ConfigureHost(THostRun& run, const TStartOptions& options) {
     }
 
     // Printed reports of every mode go to this user's folder beside the database.
-    host::MakePrivateFolder(run.OutputFolder());
+    host::MakeUserOnlyFolder(run.OutputFolder());
     access.PortalPlatform().SetOutputFolder((fs::path(run.OutputFolder()) / "reports").string());
     // Where the vouchers' report templates would be; the host's printing records their names.
     access.SysConfig().SetReportDir(host::THost::ExecutableFolder() + "reports/");
@@ -306,7 +306,7 @@ std::string UnusableReason(int error) {
 
 std::string DefaultDatabasePath() {
     fs::path folder = XdgFolder("XDG_DATA_HOME", ".local/share");
-    host::MakePrivateFolder(folder.string());
+    host::MakeUserOnlyFolder(folder.string());
     return (folder / "qorhost.db").string();
 }
 

@@ -1,4 +1,4 @@
-#include "HostPrivateFiles.h"
+#include "HostUserOnlyFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,13 +12,13 @@
 
 namespace host {
 
-void MakePrivateFolder(const std::string& folder) {
+void MakeUserOnlyFolder(const std::string& folder) {
     namespace fs = std::filesystem;
     const fs::path path(folder);
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         if (path.has_parent_path() && path.parent_path() != path)
-            MakePrivateFolder(path.parent_path().string());
+            MakeUserOnlyFolder(path.parent_path().string());
         if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
             throw rtl::Exception("cannot make the folder " + folder + ": " + std::strerror(errno));
     }
@@ -26,7 +26,7 @@ void MakePrivateFolder(const std::string& folder) {
         throw rtl::Exception("cannot make the folder " + folder + " private: " + std::strerror(errno));
 }
 
-void MakePrivateFile(const std::string& file) {
+void MakeUserOnlyFile(const std::string& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw rtl::Exception("cannot write " + file + ": " + std::strerror(errno));
     // A file that was there keeps its mode through O_CREAT.
