@@ -16,6 +16,7 @@
 
 #include "HostGlobalAccess.h"
 #include "HostLists.h"
+#include "HostTempFolder.h"
 #include "HostUserOnlyFiles.h"
 #include "f_MemDataSetIntf.h"
 #include "paint/Paint.h"
@@ -67,14 +68,12 @@ nlohmann::json PairsJson(const std::vector<std::pair<std::string, std::string>>&
 
 } // namespace
 
+THostPortalPlatform::~THostPortalPlatform() {
+    RemoveFolder(ownFolder_);
+}
+
 const std::string& THostPortalPlatform::OutputFolder() const {
-    if (outputFolder_.empty()) {
-        // Never a folder shared with other users: one of this process's own.
-        std::error_code ec;
-        std::string pattern = ((fs::temp_directory_path(ec)) / "qorhost-reports-XXXXXX").string();
-        if (ec || !::mkdtemp(pattern.data())) throw std::runtime_error("报表文件夹无法建立");
-        outputFolder_ = pattern;
-    }
+    if (outputFolder_.empty()) outputFolder_ = ownFolder_ = MakePrivateFolder({}, "qorreports");
     return outputFolder_;
 }
 

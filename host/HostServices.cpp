@@ -55,7 +55,10 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.settings_ = new THostDbUserSettings(s.db_.Get());
     s.certificates_ = new THostCertificates(s.settings_.Get());
     s.folders_ = new THostFolders();
-    // Until the host names the user's own folder: the private temporary folder, gone at the stop.
+    s.funcs_->SetTempFolder(rtl::U8(s.folders_->GetTempDir()));
+    s.net_->SetTempBase(rtl::U8(s.folders_->GetTempDir()));
+    s.fileNet_->SetTempBase(rtl::U8(s.folders_->GetTempDir()));
+    // Prints stay with the host's other temporary files until the program names a folder to keep.
     s.portal_->SetOutputFolder(rtl::U8(s.folders_->GetTempDir()) + "reports");
     s.folders_->SetExcelTemplateDir(
         ExcelTemplateFolder(options.databasePath, rtl::U8(s.folders_->GetTempDir())));

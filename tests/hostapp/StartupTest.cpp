@@ -6,7 +6,6 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +26,7 @@
 #include "HostDesktopUIService.h"
 #include "HostLists.h"
 #include "Startup.h"
+#include "TestDir.h"
 
 namespace {
 
@@ -42,9 +42,6 @@ std::string Read(const fs::path& path) {
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qor-startup-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         // The host's own folders under the test's, so that no user file is touched.
         for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME"}) {
             const char* old = std::getenv(name);
@@ -56,11 +53,11 @@ protected:
     void TearDown() override {
         for (const auto& [name, value] : saved_)
             value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-        if (!HasFailure()) fs::remove_all(folder_);
     }
     std::string Db(const std::string& name = "host.db") const { return (folder_ / name).string(); }
 
-    fs::path folder_;
+    testdir::TestDir dir_;
+    const fs::path folder_ = dir_.Path();
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

@@ -3,16 +3,15 @@
 // else is refused with its kind, the file left as it was.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sqlite3.h>
 #include <sstream>
 
 #include "HostDatabase.h"
 #include "HostDatabaseRefusal.h"
+#include "TestDir.h"
 
 namespace {
 
@@ -48,16 +47,8 @@ std::string Pragma(const std::string& path, const std::string& name) {
 
 class DBMarkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qor-db-mark-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(folder_);
-    }
-    std::string File(const std::string& name) const { return (folder_ / name).string(); }
-    fs::path folder_;
+    std::string File(const std::string& name) const { return (dir_ / name).string(); }
+    testdir::TestDir dir_;
 };
 
 TEST_F(DBMarkTest, NewMarkedAndOlderFilesOfOursAreTaken) {

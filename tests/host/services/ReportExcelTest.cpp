@@ -5,8 +5,6 @@
 
 #include <QImage>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,19 +15,12 @@
 #include "HostLists.h"
 #include "HostMemDataSet.h"
 #include "HostXlsx.h"
+#include "TestDir.h"
 #include "rtl/SysUtils.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path Output(const std::string& name) {
-    const char* out = std::getenv("QOR_TEST_OUTPUT");
-    fs::path folder = fs::path(out ? out : "/tmp") / "host_report_excel" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
 
 std::string PdfText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -49,7 +40,8 @@ void Put(IExcelSheet* sheet, int32_t col, int32_t row, const char16_t* text) {
 } // namespace
 
 TEST(HostExcel, CellsAreTextSheetsByIndexAndTemplatesReadBack) {
-    const fs::path folder = Output("cells");
+    const testdir::TestDir dir;
+    const fs::path folder = dir.Path();
     com::ComPtr<host::THostExcelService> excel(new host::THostExcelService());
     com::ComPtr<IExcelSheet> sheet;
     excel->GetActiveSheet(&sheet);
@@ -105,7 +97,8 @@ TEST(HostMemDataSet, FieldsThenRecordsAndMisuseRaises) {
 }
 
 TEST(HostReport, PrintKeepsWhatItWasGivenBesideAPdf) {
-    const fs::path folder = Output("print");
+    const testdir::TestDir dir;
+    const fs::path folder = dir.Path();
     const fs::path picture = folder / "qr.bmp";
     QImage black(40, 40, QImage::Format_RGB32);
     black.fill(Qt::black);
@@ -160,10 +153,9 @@ fs::perms Mode(const fs::path& path) {
 // A voucher carries names and ID numbers: its files are for this user alone, and the PDF shows
 // every parameter the vouchers pass under a label, never its raw name.
 TEST(HostReport, AVoucherPrintStaysWithTheUserAndTellsWhereItIs) {
-    std::string base = (fs::temp_directory_path() / "qor-report-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(base.data()), nullptr);
-    const fs::path folder = fs::path(base) / "output" / "reports";
-    const fs::path picture = fs::path(base) / "qr.bmp";
+    const testdir::TestDir dir;
+    const fs::path folder = dir / "output" / "reports";
+    const fs::path picture = dir / "qr.bmp";
     QImage black(8, 8, QImage::Format_RGB32);
     black.fill(Qt::black);
     ASSERT_TRUE(black.save(QString::fromStdString(picture.string()), "BMP"));
@@ -202,5 +194,4 @@ TEST(HostReport, AVoucherPrintStaysWithTheUserAndTellsWhereItIs) {
         EXPECT_FALSE(printed.rows[i].first.empty()) << names[i];
     }
     EXPECT_EQ(printed.rows.back().first, "打印次数");
-    fs::remove_all(base);
 }

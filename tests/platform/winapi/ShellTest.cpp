@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "TestDir.h"
 #include "winapi/Shell.h"
 
 namespace {
@@ -44,17 +45,12 @@ bool WaitFor(const std::function<bool()>& condition) {
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qor-shell-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";
     }
-    void TearDown() override {
-        setenv("PATH", oldPath_.c_str(), 1);
-        fs::remove_all(folder_);
-    }
-    fs::path folder_;
+    void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
+    testdir::TestDir dir_;
+    const fs::path folder_ = dir_.Path();
     std::string oldPath_;
 };
 

@@ -235,15 +235,20 @@ TEST(MessageTest, SendFromAnotherThreadWaitsUntilTheWindowThreadRunsIt) {
     RecordingWindow w;
     std::atomic<bool> returned{false};
     std::atomic<LRESULT> result{0};
+    std::atomic<int> wakes{0};
+    WakeHook former = SetMessageWakeHook([&] { ++wakes; });
     std::thread sender([&] {
         result = SendMessageW(w.handle, WM_USER + 1, 41, 0);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The message is queued: the sender waits for this thread, however long it takes.
+    while (wakes.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(returned.load());
-    // The procedure runs here, on the window's thread.
-    ASSERT_TRUE(WaitDispatchingSent([&] { return returned.load(); }, 5000));
+    // The procedure runs here, on the window's thread (the bound only guards against a hang).
+    ASSERT_TRUE(WaitDispatchingSent([&] { return returned.load(); }, 60000));
     sender.join();
+    SetMessageWakeHook(former);
     EXPECT_EQ(result.load(), 1041);
     ASSERT_FALSE(w.log.empty());
     EXPECT_EQ(w.log.back().msg, WM_USER + 1);
@@ -265,12 +270,17 @@ TEST(MessageTest, ASendToAWindowDestroyedWhileWaitingAnswersZero) {
     auto* w = new RecordingWindow();
     HWND h = w->handle;
     std::atomic<LRESULT> result{-5};
+    std::atomic<int> wakes{0};
+    WakeHook former = SetMessageWakeHook([&] { ++wakes; });
     std::thread sender([&] { result = SendMessageW(h, WM_USER + 1, 1, 0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Destroyed only once the message waits in the queue.
+    while (wakes.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     delete w;
     sender.join();
     EXPECT_EQ(result.load(), 0);
     DispatchMessages();
+    SetMessageWakeHook(former);
 }
 
 class TimerTest : public ::testing::Test {
