@@ -96,11 +96,20 @@ protected:
         envp.push_back(nullptr);
         EXPECT_EQ(posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
+        running_.insert(p.pid);
         return p;
+    }
+    // A test that stops half-way leaves no host running: a desktop client waits for ever.
+    void TearDown() override {
+        for (pid_t pid : running_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
     }
     TResult Wait(const TProcess& p) {
         int status = 0;
         ::waitpid(p.pid, &status, 0);
+        running_.erase(p.pid);
         TResult r;
         r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.out = Read(p.out);
@@ -204,6 +213,7 @@ protected:
     }
 
     int runs_ = 0;
+    std::set<pid_t> running_;
 };
 
 } // namespace
