@@ -256,27 +256,42 @@ std::string FetchFeedback(THostRun& run, const TStartOptions& options) {
         report("GetTaxPaymentResultsWithThread (payments sent before)",
                scjy->GetTaxPaymentResultsWithThread(others.Get(), view.Get()));
 
+    // Withholding: a debit over the file exchange left sent or undetermined (no serial number,
+    // no cloud declaration) is answered by the manager's feedback, an asynchronous payment
+    // (with its serial number) by its own.
     auto g3 = Manager<ITaxPayG3Manager>(host.Factory(), "创建薪酬通知管理接口失败！");
-    ComPtr<ITaxPayG3PCQueryCondition> waiting;
-    g3->CreatePCQueryCondition(waiting.ClearAndGetAddressOf());
-    waiting->SetJKZT(G3JKZT::AwaitingFeedback);
+    ComPtr<ITaxPayG3PCQueryCondition> every;
+    g3->CreatePCQueryCondition(every.ClearAndGetAddressOf());
     ComPtr<ITaxPayG3PCItems> batches;
-    if (g3->LoadObjects(waiting.Get(), batches, view.Get()) != 0 || !batches) {
+    if (g3->LoadObjects(every.Get(), batches, view.Get()) != 0 || !batches) {
         StopOnDatabaseFailure(db);
         ComPtr<IErrorInfo> info;
         g3->GetErrorInfo(info.ClearAndGetAddressOf());
         throw rtl::Exception("the withholding batches cannot be read: " + ManagerText(info.Get()));
     }
-    if (batches->Count() > 0) {
-        // The manager's feedback loads what waits itself, of every month.
-        ComPtr<ITaxPayG3PCQueryCondition> all;
-        g3->CreatePCQueryCondition(all.ClearAndGetAddressOf());
-        const int32_t result = g3->FeedBack_YB(all.Get(), nullptr, view.Get());
+    bool fileExchange = false, serial = false;
+    for (int32_t i = 0; i < batches->Count(); ++i) {
+        ComPtr<ITaxPayG3PCItem> b;
+        batches->GetItem(i, b.ClearAndGetAddressOf());
+        const WideString code = b->GetKKFHDM();
+        if ((code == u"003" || code == u"004") && b->GetYBLSH().empty() && b->GetSBXH().empty())
+            fileExchange = true;
+        if (code == u"003" && !b->GetYBLSH().empty()) serial = true;
+    }
+    auto g3Report = [&](const char* step, int32_t result) {
         StopOnDatabaseFailure(db);
         ComPtr<IErrorInfo> info;
         g3->GetErrorInfo(info.ClearAndGetAddressOf());
-        tell("FeedBack_YB (batches sent before)", result, ManagerText(info.Get()));
-    }
+        tell(step, result, ManagerText(info.Get()));
+    };
+    // Every month: the operations load what waits themselves.
+    ComPtr<ITaxPayG3PCQueryCondition> months;
+    g3->CreatePCQueryCondition(months.ClearAndGetAddressOf());
+    months->SetSDYF_Q(u"");
+    months->SetSDYF_Z(u"9999-12");
+    if (fileExchange) g3Report("FeedBack (debits sent before)", g3->FeedBack(months.Get(), view.Get()));
+    if (serial)
+        g3Report("FeedBack_YB (batches sent before)", g3->FeedBack_YB(months.Get(), nullptr, view.Get()));
     if (outcomes.empty()) {
         host.Debugger().RecordHostStep("start-up feedback: nothing was left waiting");
         return {};

@@ -146,23 +146,26 @@ TEST_F(StartupTest, APrintGoesToTheUsersFolderBesideTheDatabaseAndTellsWhere) {
 // payment by its serial number (J101), a card-network one by the result query (J147), which a
 // J101 would only have the bureau refuse and the item made payable.
 TEST_F(StartupTest, WhatAnEarlierRunLeftWaitingIsAskedFirstByItsOwnRoadWithProgressShown) {
+    int32_t agent = 0;
     {
         qorhost::TStartOptions first;
         first.database = Db();
         auto run = qorhost::THostRun::Start(first);
         EXPECT_TRUE(run->StartupFeedback().empty()) << "nothing waits on a new database";
         EXPECT_TRUE(run->Services().Bureau().Received("J101").empty());
+        agent = run->Services().Agent().GetKJYWRID();
     }
     {
+        // Besides, a withholding debit over the file exchange left sent: no serial number.
+        const std::string sql =
+            "UPDATE QOR_SCJY_JKZB SET JKLX = 1, JKZT = 5, YBLSH = 'Y-LOST' "
+            "WHERE SBXH = '10013701000000500001'; "
+            "UPDATE QOR_SCJY_JKZB SET JKLX = 2, JKZT = 6 WHERE SBXH = '10013701000000500002'; "
+            "INSERT INTO JKZB (KJYWRID, WYSBH, KKFHDM) VALUES (" +
+            std::to_string(agent) + ", 'W-LEFT', '003')";
         sqlite3* db = nullptr;
         sqlite3_open(Db().c_str(), &db);
-        ASSERT_EQ(
-            sqlite3_exec(db,
-                         "UPDATE QOR_SCJY_JKZB SET JKLX = 1, JKZT = 5, YBLSH = 'Y-LOST' "
-                         "WHERE SBXH = '10013701000000500001'; "
-                         "UPDATE QOR_SCJY_JKZB SET JKLX = 2, JKZT = 6 WHERE SBXH = '10013701000000500002'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
     com::ComPtr<host::THostUIService> ui(new host::THostUIService());
@@ -182,10 +185,14 @@ TEST_F(StartupTest, WhatAnEarlierRunLeftWaitingIsAskedFirstByItsOwnRoadWithProgr
     EXPECT_FALSE(ui->ProgressView().Visible());
     EXPECT_NE(run->StartupFeedback().find("本次共获取1条缴款记录反馈"), std::string::npos)
         << run->StartupFeedback();
-    bool logged = false;
-    for (const auto& step : run->Host().Debugger().Messages("Host"))
-        logged = logged || step.rfind("start-up feedback: FeedBack_SFXY", 0) == 0;
-    EXPECT_TRUE(logged);
+    auto logged = [&](const std::string& step) {
+        for (const auto& entry : run->Host().Debugger().Messages("Host"))
+            if (entry.rfind("start-up feedback: " + step, 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("FeedBack_SFXY (payments sent before)"));
+    EXPECT_TRUE(logged("FeedBack (debits sent before)")) << "the file-exchange debit was not asked";
+    EXPECT_FALSE(logged("FeedBack_YB")) << "no asynchronous payment waits";
 }
 
 TEST_F(StartupTest, TheCardNetworkAddressIsTheHostSetting) {
