@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -433,6 +434,50 @@ TEST(SeamTest, PlacementsLayeredImagesAndTheSystemMoveAreRecorded) {
     EXPECT_EQ(events[0].flags, 0xF012u);
     SetSystemMoveHandler(formerMove);
     SetWindowSystemRecorder(former);
+}
+
+// The display side of a window as a list of what it was told.
+class RecordingNative final : public INativeWindow {
+public:
+    void NativeBoundsChanged(const RECT&) override {}
+    void NativeVisibleChanged(bool) override {}
+    void NativeParentChanged(HWND) override {}
+    void NativeEnabledChanged(bool) override {}
+    void NativeZOrderChanged() override {}
+    void NativeInvalidated() override {}
+    void NativeFocused() override {}
+    void NativeDestroyed() override {}
+    void* NativeHandle() override { return nullptr; }
+    void NativeOwnerChanged(HWND owner) override { told.push_back("owner " + std::to_string(owner)); }
+    void NativeTextChanged(const std::u16string& text) override {
+        told.push_back("text " + std::to_string(text.size()));
+    }
+    void NativeSystemMove() override { told.push_back("move"); }
+    std::vector<std::string> told;
+};
+
+TEST(SeamTest, TheDisplayLearnsOwnerAndTextAndRunsTheMoveLoopWhenNoHandlerIsSet) {
+    RecordingWindow owner;
+    RecordingNative native;
+    CreateWindowParams p;
+    p.className = u"TestWindow";
+    p.style = WS_POPUP;
+    p.native = &native;
+    HWND h = CreateWindowExW(p);
+    ASSERT_NE(h, 0);
+    SetWindowLongPtrW(h, GWL_HWNDPARENT, owner.handle);
+    SetWindowTextW(h, u"提示");
+    SetWindowTextW(h, u"提示"); // unchanged: nothing to tell
+    SystemMoveHandler former = SetSystemMoveHandler(nullptr);
+    SendMessageW(h, WM_SYSCOMMAND, 0xF012, 0);
+    HWND handled = 0;
+    SetSystemMoveHandler([&](HWND w) { handled = w; });
+    SendMessageW(h, WM_SYSCOMMAND, 0xF012, 0);
+    SetSystemMoveHandler(former);
+    EXPECT_EQ(handled, h);
+    EXPECT_EQ(native.told,
+              (std::vector<std::string>{"owner " + std::to_string(owner.handle), "text 2", "move"}));
+    DestroyWindow(h);
 }
 
 TEST(SeamTest, RectanglesCanBeReadFromAnotherThreadWhileTheWindowMoves) {
