@@ -1,6 +1,6 @@
 // The business-income road of the host program: the payment table (the start-up put in the
-// demo's declarations) printed before and after, and the steps of the tripartite-agreement view one after the
-// other through Brisco's payment manager, every message the manager leaves printed.
+// demo's declarations) printed before and after, and the steps of the tripartite-agreement view
+// one after the other through Brisco's payment manager, every message the manager leaves printed.
 #include "ScjyRoad.h"
 
 #include "RoadText.h"

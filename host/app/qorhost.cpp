@@ -1,10 +1,11 @@
 // qorhost: the console roads of the host program. After the host's start-up (Startup.h: the
 // database locked, recognised and checked, the bureau's ledger beside it, the log file, the
-// plug-ins, the verdicts of what an earlier run left waiting) it walks the demo's roads (ScjyRoad.cpp: one
-// agreement payment through Brisco's payment manager; ScjyRoadRest.cpp: the payment results, a bank-side
-// voucher printed as a PDF, printed again and voided, a card-network order, the payment records, their
-// certificates as PNG files and the record export as .xlsx, written under "output" beside the database),
-// G3Road.cpp and G3RoadRest.cpp: the withholding payments, printing what each step leaves.
+// plug-ins, the verdicts of what an earlier run left waiting) it walks the demo's roads
+// (ScjyRoad.cpp: one agreement payment through Brisco's payment manager; ScjyRoadRest.cpp: the
+// payment results, a bank-side voucher printed as a PDF, printed again and voided, a card-network
+// order, the payment records, their certificates as PNG files and the record export as .xlsx,
+// written under "output" beside the database), G3Road.cpp and G3RoadRest.cpp: the withholding
+// payments, printing what each step leaves.
 //
 //   qorhost --console [--reset] [database-file]
 //
