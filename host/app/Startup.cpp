@@ -35,6 +35,9 @@ void Say(const TStartOptions& options, const std::string& line) {
     if (options.say) options.say(line);
 }
 
+// The code of an unexpected failure inside a manager's operation (an exception).
+constexpr int32_t kUnexpectedCode = 1000001;
+
 // The declarations that the seed ledger of the bureau knows: two owe tax, one is settled.
 struct TSeedItem {
     const char *nsrid, *skssqq, *skssqz, *sbxh;
@@ -283,6 +286,9 @@ std::string FetchFeedback(THostRun& run, const TStartOptions& options) {
         ComPtr<IErrorInfo> info;
         g3->GetErrorInfo(info.ClearAndGetAddressOf());
         tell(step, result, ManagerText(info.Get()));
+        // An unexpected failure (a write that failed) stops the start: the batches keep waiting.
+        if (info && info->GetCode() == kUnexpectedCode)
+            throw rtl::Exception(std::string(step) + ": " + ManagerText(info.Get()));
     };
     // Every month: the operations load what waits themselves.
     ComPtr<ITaxPayG3PCQueryCondition> months;
