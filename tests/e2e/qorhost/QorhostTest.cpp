@@ -533,19 +533,26 @@ TEST_F(QorhostTest, DesktopHostKilledWhileAPaymentWaitsGetsTheVerdictOfTheRememb
     const size_t taken = Payments(db, "").size();
     // What a host killed between its payment request and the feedback leaves: the row claimed
     // (5) under the serial number that the bureau took; the withholding batch paid
-    // asynchronously sent ("003") under its serial number, its declaration waiting (5).
+    // asynchronously sent ("003") under its serial number, and one debited over the file
+    // exchange sent without one, their declarations waiting (5).
     const std::string waiting = "select JKZT from QOR_SCJY_JKZB where SBXH = '10013701000000500001'";
     const std::string batch = "select KKFHDM || '/' || (select JKZT from SBZB where SBZB.WYSBH = JKZB.WYSBH) "
-                              "from JKZB where WYSBH = 'W370102202405000004' and YBLSH <> ''";
-    ASSERT_EQ(Select(db, batch), std::vector<std::string>{"000/1"});
+                              "from JKZB where WYSBH in ('W370102202405000001', 'W370102202405000004') "
+                              "order by WYSBH";
+    const std::vector<std::string> paid = {"000/1", "000/1"};
+    ASSERT_EQ(Select(db, batch), paid);
+    ASSERT_EQ(Select(db, "select count(*) from JKZB where WYSBH = 'W370102202405000001' and YBLSH = ''"),
+              std::vector<std::string>{"1"});
     {
         sqlite3* handle = nullptr;
         sqlite3_open(db.c_str(), &handle);
         ASSERT_EQ(sqlite3_exec(handle,
                                "UPDATE QOR_SCJY_JKZB SET JKZT = 5, JKSJ = '', JKFKXX = '' "
                                "WHERE SBXH = '10013701000000500001'; "
-                               "UPDATE JKZB SET KKFHDM = '003' WHERE WYSBH = 'W370102202405000004'; "
-                               "UPDATE SBZB SET JKZT = 5 WHERE WYSBH = 'W370102202405000004'",
+                               "UPDATE JKZB SET KKFHDM = '003' WHERE WYSBH IN ('W370102202405000001', "
+                               "'W370102202405000004'); "
+                               "UPDATE SBZB SET JKZT = 5 WHERE WYSBH IN ('W370102202405000001', "
+                               "'W370102202405000004')",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(handle);
@@ -570,8 +577,8 @@ TEST_F(QorhostTest, DesktopHostKilledWhileAPaymentWaitsGetsTheVerdictOfTheRememb
         // Waiting still, or paid: never payable again without the bureau's word.
         const auto state = Select(db, waiting);
         EXPECT_TRUE(state == std::vector<std::string>{"5"} || state == std::vector<std::string>{"1"});
-        const auto sent = Select(db, batch);
-        EXPECT_TRUE(sent == std::vector<std::string>{"003/5"} || sent == std::vector<std::string>{"000/1"});
+        for (const auto& each : Select(db, batch))
+            EXPECT_TRUE(each == "003/5" || each == "000/1") << each;
     }
 
     // Started again, the verdict is there before the window is: the bureau remembers the payment.
@@ -579,11 +586,12 @@ TEST_F(QorhostTest, DesktopHostKilledWhileAPaymentWaitsGetsTheVerdictOfTheRememb
     TProcess p = Desktop(db);
     ASSERT_TRUE(WaitFor([&] { return StartsLogged() > before; })) << Log();
     EXPECT_EQ(Select(db, waiting), std::vector<std::string>{"1"});
-    EXPECT_EQ(Select(db, batch), std::vector<std::string>{"000/1"});
+    EXPECT_EQ(Select(db, batch), paid);
     ::kill(p.pid, SIGKILL);
     Wait(p);
     EXPECT_NE(Log().find("FeedBack_SFXY (payments sent before): result 0"), std::string::npos) << Log();
     EXPECT_NE(Log().find("FeedBack_YB (batches sent before): result 0"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("FeedBack (debits sent before): result 0"), std::string::npos) << Log();
     EXPECT_EQ(Log().find("未找到该笔缴款请求"), std::string::npos) << Log();
     EXPECT_EQ(Payments(db).size(), 2u) << "a payment was sent again";
     EXPECT_EQ(Payments(db, "").size(), taken) << "a payment was sent again";
