@@ -175,7 +175,7 @@ double Results(int n) {
 }
 
 struct TDownload {
-    double total = 1e9, bureau = 0, handlers = 1e9;
+    double total = 1e9, bureau = 0, handlers = 1e9, load = 1e9;
 };
 
 TDownload Download(int n) {
@@ -203,6 +203,11 @@ TDownload Download(int n) {
             best.bureau = road.timed->seconds;
         }
         best.handlers = std::min(best.handlers, handlers);
+        // The download's first step alone, for the share of it that is the local load.
+        auto load = std::chrono::steady_clock::now();
+        if (road.Items()->Count() != n) std::abort();
+        best.load = std::min(best.load,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - load).count());
     }
     return best;
 }
@@ -279,9 +284,10 @@ int main(int argc, char** argv) {
                 "DownLoadJKJLCXItems of %d local items (%d J160 requests of 25, every other "
                 "declaration paid): %.2f ms wall clock, its load of the local items included; the "
                 "bureau's exchanges within it %.2f ms, ratio %.2f; the bureau's handlers alone on the "
-                "same requests %.2f ms, ratio %.2f (goal: at most 2.00)\n",
+                "same requests %.2f ms, ratio %.2f (goal: at most 2.00); LoadTaxPayItems of the same "
+                "items alone %.2f ms\n",
                 n, (n + 24) / 25, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau, d.handlers * 1e3,
-                d.total / d.handlers);
+                d.total / d.handlers, d.load * 1e3);
         }
     if (only.empty() || only == "export")
         for (int n : {10000, 100000}) {

@@ -63,8 +63,9 @@ WideString RecordDescription(ISCJYJKJLCXItem* record) {
 }
 
 // Local items by declaration number, the first of a number winning as FindBySBXH would. The
-// list holds the items for as long as the index is used.
-using TItemIndex = std::unordered_map<WideString, ISCJYTaxPayItem*>;
+// keys are views of the items' own texts: the list holds the items for as long as the index
+// is used, and nothing changes them meanwhile.
+using TItemIndex = std::unordered_map<std::u16string_view, TSCJYTaxPayItem*>;
 
 TItemIndex IndexBySBXH(ISCJYTaxPayItems* items) {
     TItemIndex index;
@@ -72,9 +73,21 @@ TItemIndex IndexBySBXH(ISCJYTaxPayItems* items) {
     for (int32_t i = 0; i < items->Count(); ++i) {
         com::ComPtr<ISCJYTaxPayItem> item;
         items->GetItem(i, item.ClearAndGetAddressOf());
-        if (item) index.emplace(item->GetSBXH(), item.Get());
+        // The list is the load's own, so its items are ours.
+        if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item.Get())) index.emplace(own->SBXH, own);
     }
     return index;
+}
+
+// A text of the answer as UTF-16 in a buffer of the caller's; ASCII, as keys nearly always
+// are, without a conversion.
+const WideString& Widened(std::string_view utf8, WideString& into) {
+    into.clear();
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) return into = W(utf8);
+        into.push_back(static_cast<char16_t>(c));
+    }
+    return into;
 }
 
 // One J160 request of a group queued; false when refused.
@@ -97,7 +110,8 @@ bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
         body.EndArray();
         com::ComPtr<INetRequest> request;
         net->NewRequest(u"J160", request.ClearAndGetAddressOf());
-        request->SetRequestText(W(body.Text()));
+        // The body as it was built: the service sends UTF-8.
+        request->SetRequestUtf8(body.Text());
         if (net->Enqueue(batch, request.Get()) == -1) {
             const std::string text =
                 rtl::Format("下载缴款记录失败，失败原因为[%s]。", {scjy::NetErrorText(net)});
@@ -110,33 +124,33 @@ bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
     });
 }
 
-void FillRecord(ISCJYJKJLCXItem* record, ISCJYTaxPayItem* item, const json::Value& entry) {
-    record->SetNSRID(item->GetNSRID());
-    record->SetSKSSQQ(item->GetSKSSQQ());
-    record->SetSKSSQZ(item->GetSKSSQZ());
-    record->SetBBLB(item->GetBBLB());
-    record->SetSBXH(item->GetSBXH());
-    com::ComPtr<IHDXXTZZItem> tzz;
-    item->GetTZZItem(tzz.ClearAndGetAddressOf());
-    record->SetTZZItem(tzz.Get());
-    record->SetDZSPHM(entry["dzsphm"].AsWide());
-    record->SetZFZTDM(entry["zfztDm"].AsWide());
-    record->SetZFZTMC(entry["zfztmc"].AsWide());
-    record->SetJKFSDM(entry["jkfsDm"].AsWide());
-    record->SetJKFSMC(entry["jkfsMc"].AsWide());
-    record->SetZFJE(entry["zfje"].AsCurrency());
-    record->SetZSJE(entry["zsje"].AsCurrency());
-    record->SetZNJ(entry["znj"].AsCurrency());
-    record->SetPAYTIME(entry["payTime"].AsWide());
-    record->SetWSZMZTDM(entry["wszmztDm"].AsWide());
+// The record is made here, so its fields are filled in place, each text converted once.
+void FillRecord(TSCJYJKJLCXItem& record, TSCJYTaxPayItem& item, const json::Value& entry) {
+    record.NSRID = item.NSRID;
+    record.SKSSQQ = item.SKSSQQ;
+    record.SKSSQZ = item.SKSSQZ;
+    record.BBLB = item.BBLB;
+    record.SBXH = item.SBXH;
+    record.TZZItem = item.TZZItem;
+    record.DZSPHM = entry["dzsphm"].AsWide();
+    record.ZFZTDM = entry["zfztDm"].AsWide();
+    record.ZFZTMC = entry["zfztmc"].AsWide();
+    record.JKFSDM = entry["jkfsDm"].AsWide();
+    record.JKFSMC = entry["jkfsMc"].AsWide();
+    record.ZFJE = entry["zfje"].AsCurrency();
+    record.ZSJE = entry["zsje"].AsCurrency();
+    record.ZNJ = entry["znj"].AsCurrency();
+    record.PAYTIME = entry["payTime"].AsWide();
+    record.WSZMZTDM = entry["wszmztDm"].AsWide();
 }
 
 bool DealWithResponse(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records, INetRequest* request,
                       const TItemIndex& local) {
     return GuardedOperation(kDealWithJKJLCXResponse, false, [&] {
-        WideString text;
-        request->GetResponseText(text);
-        std::optional<json::Value> answer = scjy::AnswerObject(text);
+        std::string text;
+        request->GetResponseUtf8(text);
+        std::optional<json::Value> answer = json::Parse(std::string_view(text));
+        if (answer && !answer->IsObject()) answer.reset();
         const json::Value none;
         const json::Value& data = answer ? (*answer)["data"] : none;
         if (!data.IsArray() || data.Count() == 0) {
@@ -144,14 +158,15 @@ bool DealWithResponse(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records, IN
             LogError(LogTag(kDealWithJKJLCXResponse) + "没有返回缴款记录。");
             return false;
         }
+        WideString sbxh;
         for (const json::Value& element : data.Items()) {
-            auto found = local.find(element["sbxh"].AsWide());
+            auto found = local.find(Widened(element["sbxh"].AsText(), sbxh));
+            if (found == local.end()) continue;
             for (const json::Value& entry : element["mxList"].Items()) {
-                if (found == local.end()) break;
                 if (entry["zfztDm"].AsText() != "02") continue;
-                com::ComPtr<ISCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
-                FillRecord(record.Get(), found->second, entry);
-                records->Add(record.Get());
+                com::ComPtr<TSCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
+                FillRecord(*record.Get(), *found->second, entry);
+                records->Add(static_cast<ISCJYJKJLCXItem*>(record.Get()));
             }
         }
         return true;
