@@ -64,20 +64,42 @@ WideString RecordDescription(ISCJYJKJLCXItem* record) {
 
 // Local items by declaration number, the first of a number winning as FindBySBXH would. The
 // keys are views of the items' own texts: the list holds the items for as long as the index
-// is used, and nothing changes them meanwhile.
-using TItemIndex = std::unordered_map<std::u16string_view, TSCJYTaxPayItem*>;
-
-TItemIndex IndexBySBXH(ISCJYTaxPayItems* items) {
-    TItemIndex index;
-    index.reserve(static_cast<size_t>(items->Count()));
-    for (int32_t i = 0; i < items->Count(); ++i) {
-        com::ComPtr<ISCJYTaxPayItem> item;
-        items->GetItem(i, item.ClearAndGetAddressOf());
-        // The list is the load's own, so its items are ours.
-        if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item.Get())) index.emplace(own->SBXH, own);
+// is used, and nothing changes them meanwhile. One array, open addressing: no block per item.
+class TItemIndex {
+public:
+    explicit TItemIndex(size_t count) {
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        slots_.resize(size);
     }
-    return index;
-}
+    void Add(TSCJYTaxPayItem* item) {
+        const std::u16string_view key = item->SBXH;
+        const size_t hash = std::hash<std::u16string_view>()(key);
+        for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            if (!slots_[i].item) {
+                slots_[i] = {hash, item};
+                return;
+            }
+            if (slots_[i].hash == hash && slots_[i].item->SBXH == key) return;
+        }
+    }
+    TSCJYTaxPayItem* Find(std::u16string_view key) const {
+        const size_t hash = std::hash<std::u16string_view>()(key);
+        for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const TSlot& slot = slots_[i];
+            if (!slot.item) return nullptr;
+            if (slot.hash == hash && slot.item->SBXH == key) return slot.item;
+        }
+    }
+
+private:
+    struct TSlot {
+        size_t hash = 0;
+        TSCJYTaxPayItem* item = nullptr;
+    };
+    std::vector<TSlot> slots_;
+};
 
 // A text of the answer as UTF-16 in a buffer of the caller's; ASCII, as keys nearly always
 // are, without a conversion.
@@ -160,12 +182,12 @@ bool DealWithResponse(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records, IN
         }
         WideString sbxh;
         for (const json::Value& element : data.Items()) {
-            auto found = local.find(Widened(element["sbxh"].AsText(), sbxh));
-            if (found == local.end()) continue;
+            TSCJYTaxPayItem* found = local.Find(Widened(element["sbxh"].AsText(), sbxh));
+            if (!found) continue;
             for (const json::Value& entry : element["mxList"].Items()) {
                 if (entry["zfztDm"].AsText() != "02") continue;
                 com::ComPtr<TSCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
-                FillRecord(*record.Get(), *found->second, entry);
+                FillRecord(*record.Get(), *found, entry);
                 records->Add(static_cast<ISCJYJKJLCXItem*>(record.Get()));
             }
         }
@@ -366,10 +388,13 @@ int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXI
         GetNetManager(net);
         TNetBatchGuard batch(net.Get());
         int32_t queued = 0;
+        TItemIndex index(static_cast<size_t>(local->Count()));
         std::vector<com::ComPtr<ISCJYTaxPayItem>> group;
         for (int32_t i = 0; i < local->Count(); ++i) {
             com::ComPtr<ISCJYTaxPayItem> item;
             local->GetItem(i, item.ClearAndGetAddressOf());
+            // The list is the load's own, so its items are ours.
+            if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item.Get())) index.Add(own);
             group.push_back(item);
             if (group.size() % kGroupSize != 0) continue;
             if (!SendGroup(*this, net.Get(), batch.Handle(), group, queued)) return -1;
@@ -379,7 +404,6 @@ int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXI
 
         Pump(progress.Get(), 80);
         records->Clear();
-        const TItemIndex index = IndexBySBXH(local.Get());
         for (bool more = queued > 0; more;) {
             com::ComPtr<INetRequest> done;
             more = false;
