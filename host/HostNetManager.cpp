@@ -1,7 +1,5 @@
 #include "HostNetManager.h"
 
-#include <stdlib.h>
-
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +9,19 @@
 #include "Bureau.h"
 #include "HostErrorInfo.h"
 #include "HostResponseFileName.h"
+#include "HostTempFolder.h"
 #include "HostZip.h"
 #include "rtl/Format.h"
+#include "rtl/SysUtils.h"
 #include "rtl/WideString.h"
 
 namespace host {
 namespace fs = std::filesystem;
+
+namespace {
+// The bureau took the request, but its answer could not be read or stored.
+constexpr int32_t kAnswerLost = 9999;
+} // namespace
 using rtl::U8;
 using rtl::W;
 
@@ -24,9 +29,7 @@ THostNetManager::THostNetManager(bureau::EChannel channel, std::shared_ptr<burea
     : channel_(channel), transport_(transport ? std::move(transport) : NewDefaultBureau()) {}
 
 THostNetManager::~THostNetManager() {
-    if (folder_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    RemoveFolder(folder_);
 }
 
 bool THostNetManager::IsFailure(int32_t result) const {
@@ -96,11 +99,11 @@ bool THostNetManager::ToExchange(THostNetRequest& request, bureau::TExchange& ex
 void THostNetManager::WriteResponseFiles(THostNetRequest& request, const std::vector<bureau::TFile>& files) {
     if (files.empty()) return;
     if (folder_.empty()) {
-        std::error_code ec;
-        fs::path tmp = fs::temp_directory_path(ec);
-        std::string pattern = ((ec ? fs::path("/tmp") : tmp) / "qornet-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("无法创建响应文件目录");
-        folder_ = pattern;
+        try {
+            folder_ = MakePrivateFolder(base_, "qornet");
+        } catch (const rtl::Exception&) {
+            throw std::runtime_error("无法创建响应文件目录");
+        }
     }
     // Each exchange gets a folder of its own, so files of earlier answers stay as they were.
     fs::path dir = fs::path(folder_) / std::to_string(++exchanges_);
@@ -133,7 +136,7 @@ bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& re
         return true;
     } catch (const std::exception& e) {
         request.ResponseFiles().Clear();
-        Fail(-1, e.what());
+        Fail(kAnswerLost, e.what());
         return false;
     }
 }
@@ -148,14 +151,21 @@ int32_t THostNetManager::Send(INetRequest* request) {
     }
 }
 
+// -1 says the request never left the host; once the bureau has it, a failure to read or store
+// its answer is the bureau's answer lost (9999): the caller must not take it as not sent.
 int32_t THostNetManager::SendImpl(INetRequest* request) {
     ClearError();
     THostNetRequest* own = Own(request);
     if (!own) return -1;
     bureau::TExchange exchange;
     if (!ToExchange(*own, exchange)) return -1;
-    bureau::TReply reply = transport_->Exchange(exchange);
-    if (!Deliver(*own, reply)) return -1;
+    bureau::TReply reply;
+    try {
+        reply = transport_->Exchange(exchange);
+    } catch (const std::exception& e) {
+        return Fail(kAnswerLost, std::string("未收到税务局的应答：") + e.what());
+    }
+    if (!Deliver(*own, reply)) return lastError_.code;
     if (IsFailure(reply.result)) Fail(reply.error.code ? reply.error.code : reply.result, reply.error.text);
     return reply.result;
 }
@@ -248,7 +258,7 @@ int32_t THostNetManager::GetFinishedImpl(int32_t batchId, INetRequest** request,
     morePending = !batch.pending.empty();
     bool delivered = Deliver(*queued->request, reply);
     if (request) com::SetOut(request, queued->request);
-    if (!delivered) return -1;
+    if (!delivered) return lastError_.code;
     if (!IsFailure(reply.result)) return 0;
     Fail(reply.error.code ? reply.error.code : reply.result, reply.error.text);
     return reply.result;

@@ -24,6 +24,7 @@
 
 #include "BureauLedger.h"
 #include "HostDatabaseLock.h"
+#include "TestDir.h"
 
 extern char** environ;
 
@@ -58,14 +59,8 @@ struct TResult {
 
 class QorhostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() / ("qorhost-test-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    testdir::TestDir dir_;
+    const fs::path folder_ = dir_.Path();
 
     std::string Db(const std::string& name = "host.db") const { return (folder_ / name).string(); }
 
@@ -84,9 +79,8 @@ protected:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         // The program's own folders under the test's, so that no user file is touched.
-        std::vector<std::string> env = {
-            "HOME=" + folder_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string(),
-            "XDG_STATE_HOME=" + (folder_ / "state").string(), "QT_QPA_PLATFORM=offscreen"};
+        std::vector<std::string> env = testdir::OwnFolders(folder_);
+        env.push_back("QT_QPA_PLATFORM=offscreen");
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
             if (entry.rfind("ASAN_", 0) == 0 || entry.rfind("LSAN_", 0) == 0 ||
@@ -175,7 +169,6 @@ protected:
                     << "a debit was not stored: " << line;
     }
 
-    fs::path folder_;
     int runs_ = 0;
 };
 
@@ -195,6 +188,7 @@ TEST_F(QorhostTest, TwoHostsStartedTogetherPayEachDeclarationOnce) {
                 << r->err;
         }
         EXPECT_TRUE(ra.exit == 0 || rb.exit == 0) << ra.err << rb.err;
+        EXPECT_TRUE(fs::is_empty(folder_ / "tmp")) << "a run left temporary files";
         ExpectPaidOnce(db);
         // Two by agreement, one voucher paid at the bank, one card-network order.
         EXPECT_EQ(Select(db, "select count(*) from QOR_SCJY_JKZB where JKZT = 1"),
@@ -243,6 +237,109 @@ TEST_F(QorhostTest, KilledAnywhereThenStartedAgainPaysNothingTwice) {
                   (std::vector<std::string>{"10013701000000500001|1", "10013701000000500002|1",
                                             "10013701000000500011|1", "10013701000000500012|1"}));
     }
+}
+
+TEST_F(QorhostTest, KilledAnywhereOnTheWithholdingRoadThenStartedTwiceLeavesNothingWaitingAndPaysOnce) {
+    const fs::path log = folder_ / "state" / "qorhost" / "qorhost.log";
+    // The withholding road begins with the first line its manager logs; the log is flushed line
+    // by line, so a run's progress can be seen from outside.
+    auto onTheRoad = [&](const TProcess& p) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < bound) {
+            if (Read(log).find("TTaxPayG3Manager.") != std::string::npos) return true;
+            if (::waitpid(p.pid, nullptr, WNOHANG) == p.pid) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    fs::remove(log);
+    TProcess timing = Start({Db("timing.db")});
+    ASSERT_TRUE(onTheRoad(timing));
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(timing).exit, 0);
+    const auto span =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+    // What the bureau's seed owes on the agent's four withholding declarations.
+    const std::map<std::string, std::string> owed = {{"W370102202405000001", "151.50"},
+                                                     {"W370102202405000002", "200.00"},
+                                                     {"W370102202405000003", "100.00"},
+                                                     {"W370102202405000004", "1000.00"}};
+    std::mt19937 random(20270104);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const std::string db = Db("withholding" + std::to_string(attempt) + ".db");
+        fs::remove(log);
+        TProcess p = Start({db});
+        if (onTheRoad(p)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (span.count() + 1)));
+            ::kill(p.pid, SIGKILL);
+        }
+        Wait(p);
+        for (int start = 0; start < 2; ++start) {
+            TResult again = Run({db});
+            ASSERT_EQ(again.exit, 0) << again.err;
+        }
+        EXPECT_EQ(Select(db, "pragma integrity_check"), std::vector<std::string>{"ok"});
+        ExpectPaidOnce(db);
+        // Every batch has the bureau's verdict: none waits, none is undetermined.
+        EXPECT_EQ(Select(db, "select WYSBH, KKFHDM from JKZB where KKFHDM in ('003', '004')"),
+                  std::vector<std::string>{});
+        // Nothing debited twice: each levy line in one paid payment of the bureau at most, and
+        // what the bureau took on each declaration is what it owed.
+        auto ledger = bureau::TLedger::Open(db + "-bureau", bureau::TLedger());
+        std::map<std::string, int> lines;
+        rtl::Currency taken;
+        for (const auto& payment : ledger.payments) {
+            if (payment.code != "6044" && payment.code != "J026" && payment.code != "J053") continue;
+            if (payment.state != "paid") continue;
+            taken += payment.amount;
+            for (const auto& line : payment.sbxhs)
+                EXPECT_EQ(++lines[line], 1) << "debited twice: " << line;
+        }
+        EXPECT_EQ(rtl::FormatMoney(taken, 2), "1451.50");
+        // The owed amounts match the bureau: it owes nothing more, and each batch is stored as
+        // debited with what it owed.
+        for (const auto& [wysbh, amount] : owed) {
+            SCOPED_TRACE(wysbh);
+            const bureau::TDeclaration* d = nullptr;
+            for (const auto& declaration : ledger.declarations)
+                if (declaration.wysbh == wysbh) d = &declaration;
+            ASSERT_TRUE(d);
+            EXPECT_EQ(rtl::FormatMoney(d->Owed(), 2), "0.00");
+            EXPECT_EQ(
+                Select(db, "select KKFHDM, printf('%.2f', SJSE) from JKZB where WYSBH = '" + wysbh + "'"),
+                std::vector<std::string>{"000|" + amount});
+            EXPECT_EQ(Select(db, "select JKZT from SBZB where WYSBH = '" + wysbh + "'"),
+                      std::vector<std::string>{"1"});
+        }
+    }
+}
+
+TEST_F(QorhostTest, AWriteThatFailsOnTheWithholdingRoadStopsItWithTheDatabasesReason) {
+    const std::string db = Db();
+    ASSERT_EQ(Run({db}).exit, 0);
+    auto exec = [&](const std::string& sql) {
+        sqlite3* handle = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(handle);
+        sqlite3_close(handle);
+    };
+    // A debit left waiting by a run that died in the exchange, and a disk that takes no write.
+    exec("UPDATE JKZB SET KKFHDM = '003' WHERE WYSBH = 'W370102202405000001'");
+    exec("CREATE TRIGGER Full BEFORE UPDATE ON JKZB BEGIN SELECT RAISE(ABORT, 'database or disk is full'); "
+         "END");
+    TResult stopped = Run({db});
+    EXPECT_EQ(stopped.exit, 1);
+    EXPECT_NE(stopped.err.find("database or disk is full"), std::string::npos) << stopped.err;
+    EXPECT_EQ(Select(db, "select KKFHDM from JKZB where WYSBH = 'W370102202405000001'"),
+              std::vector<std::string>{"003"});
+    // With room again, the next start gives it its verdict: the bureau took the debit.
+    exec("DROP TRIGGER Full");
+    ASSERT_EQ(Run({db}).exit, 0);
+    EXPECT_EQ(Select(db, "select KKFHDM, printf('%.2f', SJSE) from JKZB where WYSBH = 'W370102202405000001'"),
+              std::vector<std::string>{"000|151.50"});
+    ExpectPaidOnce(db);
 }
 
 TEST_F(QorhostTest, DamagedOrUnfitDatabaseIsRefusedAndLeftAsItWas) {

@@ -5,6 +5,7 @@
 
 #include "FileText.h"
 #include "NetFixture.h"
+#include "TestDir.h"
 #include "zip/Archive.h"
 
 using namespace nettest;
@@ -183,7 +184,8 @@ TEST(NetFileExchange, EveryResponseFileGetsADistinctOpenableNameInsideTheFolder)
 
 TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     NetFixture f;
-    fs::path upload = fs::temp_directory_path() / "qor-net-test-kkqq.xml";
+    const testdir::TestDir dir;
+    const fs::path upload = dir / "kkqq.xml";
     std::ofstream(upload, std::ios::binary) << "<kkqq/>";
     f.bureau->Script("6044", bureau::script::ReplyFiles({{"SB_HEAD.xml", ""}}));
 
@@ -212,7 +214,7 @@ TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     std::string error;
     ASSERT_TRUE(qorzip::Unpack(got.packages[0].archive, packed, error)) << "a real zip archive: " << error;
     ASSERT_EQ(packed.size(), 1u);
-    EXPECT_EQ(packed[0].name, "qor-net-test-kkqq.xml");
+    EXPECT_EQ(packed[0].name, "kkqq.xml");
     EXPECT_EQ(packed[0].bytes, "<kkqq/>");
 
     // The file is gone now: the send fails before anything reaches the bureau.
@@ -221,7 +223,7 @@ TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     EXPECT_EQ(f.bureau->Received().size(), 1u);
 }
 
-TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOneFailsTheSend) {
+TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOneIsAnAnswerLost) {
     NetFixture f;
     bureau::TAction zipped{
         false, [](bureau::TReply& r) {
@@ -238,7 +240,23 @@ TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOne
 
     f.bureau->Script("6044", {false, [](bureau::TReply& r) { r.package = "not a zip"; }});
     auto broken = NetFixture::Request(f.file.Get(), "6044", "");
-    EXPECT_EQ(f.file->Send(broken.Get()), -1);
+    // Not -1: the bureau had the request, so the caller must not take it as never sent.
+    EXPECT_EQ(f.file->Send(broken.Get()), 9999);
     EXPECT_NE(NetFixture::LastError(f.file.Get()).text.find("解压响应文件失败"), std::string::npos);
     EXPECT_TRUE(ResponseFiles(broken.Get()).empty());
+}
+
+TEST(NetFileExchange, ATransportThatFailsWithTheRequestOutIsAnAnswerLostNotANeverSent) {
+    // The request left the host: whatever happened to it after that is not "never sent".
+    struct TBrokenLine : bureau::ITransport {
+        bureau::TReply Exchange(const bureau::TExchange&) override { throw std::runtime_error("连接中断"); }
+        bool Admit(const bureau::TExchange&, bureau::TError&) override { return true; }
+        bureau::TPick Pick(const bureau::TPendingList&, size_t) override { return {}; }
+    };
+    auto file = host::NewFileNetManager(std::make_shared<TBrokenLine>());
+    auto request = NetFixture::Request(file.Get(), "6044", "");
+    EXPECT_EQ(file->Send(request.Get()), 9999);
+    EXPECT_EQ(NetFixture::LastError(file.Get()).text, "未收到税务局的应答：连接中断");
+    // A request the host itself cannot take is -1: it never left.
+    EXPECT_EQ(file->Send(nullptr), -1);
 }
