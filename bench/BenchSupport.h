@@ -1,5 +1,6 @@
 // Set-up and timing shared by the benchmark programs: a temporary folder of their own, the
-// thread's CPU clock, and the investors the business-income benches fill the host books with.
+// wall clock and the thread's CPU clock, and the investors the business-income benches fill the host books
+// with.
 #pragma once
 
 #include <stdlib.h>
@@ -30,6 +31,13 @@ struct TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
     std::string File(const char* name) const { return (path / name).string(); }
 };
+
+// What a user waits for: on a database file that includes the waits for the disk.
+inline double WallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 inline double ThreadSeconds() {
     timespec t{};

@@ -4,7 +4,7 @@
 // that the load needs read with the sqlite3 C API from a file with the same tables, each
 // column decoded once by its type, as a hand-written reader would.
 // Goals: 10,000 items within 3x of the floor and under 3 KiB of heap per loaded item;
-// 100,000 items within 11x of 10,000.
+// 100,000 items within 11x of 10,000. Times are wall clock, the fastest of five rounds.
 // Build the plug-in first: ninja brisco scjy_load_bench.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -30,7 +30,7 @@ namespace {
 using bench::Books;
 using bench::Nsrid;
 using bench::TempFolder;
-using bench::ThreadSeconds;
+using bench::WallSeconds;
 
 constexpr int kPeriodsEach = 5;
 constexpr int kItems = 10000;
@@ -236,17 +236,21 @@ struct TFigures {
 TFigures Measure(int rounds) {
     TFigures f;
     for (int round = 0; round < rounds; ++round) {
-        double start = ThreadSeconds();
+        double start = WallSeconds();
         benchmark::DoNotOptimize(RawRead());
-        f.raw = std::min(f.raw, ThreadSeconds() - start);
-        start = ThreadSeconds();
+        f.raw = std::min(f.raw, WallSeconds() - start);
+        start = WallSeconds();
         benchmark::DoNotOptimize(PluginLoad());
-        f.load = std::min(f.load, ThreadSeconds() - start);
+        f.load = std::min(f.load, WallSeconds() - start);
     }
     f.heapPerItem = HeapPerItem();
-    std::printf("fastest of %d: raw sqlite3 read %.2f ms, LoadTaxPayItems %.2f ms of %d items, heap per item "
-                "%.0f bytes; database files %s\n",
-                rounds, f.raw * 1e3, f.load * 1e3, ThePlugin().items, f.heapPerItem, FileSizes().c_str());
+    const int items = ThePlugin().items;
+    std::printf(
+        "%d items (%d investors, %d periods each, 2 agreements and one arrears row per item), wall "
+        "clock, fastest of %d: raw sqlite3 read of the same rows %.2f ms, LoadTaxPayItems %.2f ms, heap "
+        "per item %.0f bytes; database files %s\n",
+        items, items / kPeriodsEach, kPeriodsEach, rounds, f.raw * 1e3, f.load * 1e3, f.heapPerItem,
+        FileSizes().c_str());
     return f;
 }
 

@@ -1,12 +1,12 @@
 // The later roads of Brisco's payment manager through the real plug-in, on a database file:
 //   1. GetTaxPaymentResultsWithThread of 100 and 1,000 items (one J147 batch): at most 12x.
-//   2. DownLoadJKJLCXItems of 2,500 items (100 J160 requests of 25): within 2x of the time
-//      the bureau's handlers take alone.
+//   2. DownLoadJKJLCXItems of 2,500 items (100 J160 requests of 25, the load of the local items
+//      included): within 2x of the time the bureau's handlers take alone for the same requests.
 //   3. ExportObjects of 10,000 records: within 3x of libxlsxwriter writing the same cells
 //      directly (both stream rows, constant memory), under 2 KiB of memory per record.
-// Each goal is measured at its size and at 10x; times are thread CPU (the download's on the
-// monotonic clock, as its bureau share), the fastest of a few rounds. Build the plug-in first: ninja brisco
-// scjy_rest_bench.
+// Each goal is measured at its size and at 10x; times are wall clock, the fastest of a few
+// rounds, each round on a new database file in a folder of its own. Build the plug-in first:
+// ninja brisco scjy_rest_bench.
 #include <malloc.h>
 #include <xlsxwriter.h>
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../scjy_pay/f_QOR_SCJY_TaxPayMgrIntf.h"
+#include "BenchSupport.h"
 #include "HostExcel.h"
 #include "HostNetManager.h"
 #include "HostServices.h"
@@ -36,11 +37,8 @@ std::string Numbered(const char* prefix, int i) {
     return text;
 }
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
+using bench::TempFolder;
+using bench::WallSeconds;
 
 long StatusKiB(const char* key) {
     std::ifstream status("/proc/self/status");
@@ -113,7 +111,8 @@ private:
 
 // A fresh host on a new database file with the plug-in and n payment rows.
 struct Road {
-    std::string dbPath;
+    TempFolder folder{"scjy_rest_bench"};
+    std::string dbPath = folder.File("host.db");
     std::unique_ptr<host::THost> host = std::make_unique<host::THost>();
     std::unique_ptr<host::THostServices> services;
     com::ComPtr<ISCJYTaxPayManager> manager;
@@ -121,9 +120,6 @@ struct Road {
     com::ComPtr<host::THostNetManager> net;
 
     explicit Road(int n) {
-        dbPath =
-            (fs::temp_directory_path() / ("scjy_rest_bench_" + std::to_string(::getpid()) + ".db")).string();
-        fs::remove(dbPath);
         host::THostServiceOptions options;
         options.databasePath = dbPath;
         options.ledger = Ledger(n);
@@ -153,9 +149,6 @@ struct Road {
         host->UnloadAll();
         services.reset();
         host.reset();
-        fs::remove(dbPath);
-        fs::remove(dbPath + "-wal");
-        fs::remove(dbPath + "-shm");
     }
     com::ComPtr<ISCJYTaxPayItems> Items() {
         com::ComPtr<ISCJYTaxPayItems> items;
@@ -174,15 +167,15 @@ double Results(int n) {
     for (int round = 0; round < 3; ++round) {
         Road road(n);
         auto items = road.Items();
-        double start = ThreadSeconds();
+        double start = WallSeconds();
         if (road.manager->GetTaxPaymentResultsWithThread(items.Get(), nullptr) != 1) std::abort();
-        fastest = std::min(fastest, ThreadSeconds() - start);
+        fastest = std::min(fastest, WallSeconds() - start);
     }
     return fastest;
 }
 
 struct TDownload {
-    double total = 1e9, bureau = 0, handlers = 1e9;
+    double total = 1e9, bureau = 0, handlers = 1e9, load = 1e9;
 };
 
 TDownload Download(int n) {
@@ -190,7 +183,6 @@ TDownload Download(int n) {
     for (int round = 0; round < 3; ++round) {
         Road road(n);
         road.timed->seconds = 0;
-        // On the clock the bureau's share is read with, so that the two compare.
         auto start = std::chrono::steady_clock::now();
         auto records = road.Records();
         double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -211,16 +203,21 @@ TDownload Download(int n) {
             best.bureau = road.timed->seconds;
         }
         best.handlers = std::min(best.handlers, handlers);
+        // The download's first step alone, for the share of it that is the local load.
+        auto load = std::chrono::steady_clock::now();
+        if (road.Items()->Count() != n) std::abort();
+        best.load = std::min(best.load,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - load).count());
     }
     return best;
 }
 
 // The same cells written by libxlsxwriter alone, rows streamed.
 double Direct(const std::vector<std::vector<std::string>>& rows, const std::string& file) {
-    double start = ThreadSeconds();
+    double start = WallSeconds();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    std::string tmp = fs::temp_directory_path().string();
+    std::string tmp = fs::path(file).parent_path().string();
     options.tmpdir = tmp.data();
     lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -230,7 +227,7 @@ double Direct(const std::vector<std::vector<std::string>>& rows, const std::stri
                 worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
                                        rows[r][c].c_str(), nullptr);
     if (workbook_close(book) != LXW_NO_ERROR) std::abort();
-    return ThreadSeconds() - start;
+    return WallSeconds() - start;
 }
 
 struct TExport {
@@ -241,7 +238,8 @@ struct TExport {
 
 TExport Export(int n) {
     TExport best;
-    const std::string file = (fs::temp_directory_path() / "scjy_rest_bench.xlsx").string();
+    TempFolder out("scjy_rest_bench_export");
+    const std::string file = out.File("records.xlsx");
     for (int round = 0; round < 3; ++round) {
         Road road(n);
         auto records = road.Records();
@@ -252,17 +250,15 @@ TExport Export(int n) {
         ResetPeak();
         long before = StatusKiB("VmRSS");
         const size_t heapBefore = mallinfo2().uordblks;
-        double start = ThreadSeconds();
+        double start = WallSeconds();
         if (road.manager->ExportObjects(job.Get(), nullptr) != 0) std::abort();
-        best.plugin = std::min(best.plugin, ThreadSeconds() - start);
+        best.plugin = std::min(best.plugin, WallSeconds() - start);
         best.bytesPerRecord = std::max(best.bytesPerRecord, (StatusKiB("VmHWM") - before) * 1024.0 / n);
         best.heldPerRecord =
             std::max(best.heldPerRecord, (static_cast<double>(mallinfo2().uordblks) - heapBefore) / n);
         std::vector<std::vector<std::string>> rows = road.services->Excel().Workbook().sheets.at(0).rows;
         best.direct = std::min(best.direct, Direct(rows, file + ".direct.xlsx"));
     }
-    fs::remove(file);
-    fs::remove(file + ".direct.xlsx");
     return best;
 }
 
@@ -274,7 +270,8 @@ int main(int argc, char** argv) {
     const int size = argc > 2 ? std::atoi(argv[2]) : 0;
     if (only.empty() || only == "results") {
         const double r100 = Results(100), r1000 = Results(1000), r10000 = Results(10000);
-        std::printf("GetTaxPaymentResultsWithThread: 100 items %.2f ms, 1,000 %.2f ms, 10,000 %.2f ms\n",
+        std::printf("GetTaxPaymentResultsWithThread, wall clock: 100 items %.2f ms, 1,000 %.2f ms, 10,000 "
+                    "%.2f ms\n",
                     r100 * 1e3, r1000 * 1e3, r10000 * 1e3);
         std::printf("  1,000 / 100 = %.2f (goal: at most 12.00); 10,000 / 1,000 = %.2f\n", r1000 / r100,
                     r10000 / r1000);
@@ -283,15 +280,20 @@ int main(int argc, char** argv) {
         for (int n : {2500, 25000}) {
             if (size != 0 && n != size) continue;
             TDownload d = Download(n);
-            std::printf("DownLoadJKJLCXItems %d items: %.2f ms; the bureau's exchanges %.2f ms, ratio %.2f; "
-                        "the handlers alone %.2f ms, ratio %.2f (goal: at most 2.00)\n",
-                        n, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau, d.handlers * 1e3,
-                        d.total / d.handlers);
+            std::printf(
+                "DownLoadJKJLCXItems of %d local items (%d J160 requests of 25, every other "
+                "declaration paid): %.2f ms wall clock, its load of the local items included; the "
+                "bureau's exchanges within it %.2f ms, ratio %.2f; the bureau's handlers alone on the "
+                "same requests %.2f ms, ratio %.2f (goal: at most 2.00); LoadTaxPayItems of the same "
+                "items alone %.2f ms\n",
+                n, (n + 24) / 25, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau, d.handlers * 1e3,
+                d.total / d.handlers, d.load * 1e3);
         }
     if (only.empty() || only == "export")
         for (int n : {10000, 100000}) {
             TExport e = Export(n);
-            std::printf("ExportObjects %d records: %.2f ms, libxlsxwriter alone %.2f ms, ratio %.2f (goal: "
+            std::printf("ExportObjects %d records, wall clock: %.2f ms, libxlsxwriter alone on the same "
+                        "cells %.2f ms, ratio %.2f (goal: "
                         "at most 3.00); "
                         "resident peak +%.0f and heap held %.0f bytes per record (goal: under 2048)\n",
                         n, e.plugin * 1e3, e.direct * 1e3, e.plugin / e.direct, e.bytesPerRecord,

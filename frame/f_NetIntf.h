@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "com/Interface.h"
 #include "rtl/WideString.h"
@@ -107,6 +108,11 @@ struct INetRequest : com::IInterface {
     virtual void STDCALL SetRequestId(const WideString& id) = 0; // 24
     // Not numbered by the contract; placed after the highest numbered slot.
     virtual void STDCALL GetCode(WideString& code) = 0; // 25: the request or business code
+    // Ours: the body and the answer as UTF-8, the form the service sends and receives, so a
+    // caller that builds and reads UTF-8 converts nothing. Either form of a text reads back
+    // through either getter.
+    virtual void STDCALL SetRequestUtf8(const std::string& text) = 0; // 26
+    virtual void STDCALL GetResponseUtf8(std::string& text) = 0;      // 27
 
 protected:
     ~INetRequest() = default;

@@ -76,7 +76,7 @@ THostNetRequest* THostNetManager::Own(INetRequest* request) {
 bool THostNetManager::ToExchange(THostNetRequest& request, bureau::TExchange& exchange) {
     exchange.channel = channel_;
     exchange.code = U8(request.Code());
-    exchange.body = U8(request.RequestText());
+    exchange.body = request.RequestUtf8();
     exchange.requestId = U8(request.RequestId());
     WideString wysbh;
     request.Params().GetWYSBHList(wysbh);
@@ -123,7 +123,7 @@ void THostNetManager::WriteResponseFiles(THostNetRequest& request, const std::ve
 }
 
 bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& reply) {
-    request.SetResponseText(W(reply.text));
+    request.SetResponseUtf8(reply.text);
     if (!reply.requestId.empty()) request.SetRequestId(W(reply.requestId));
     request.ResponseFiles().Clear();
     if (channel_ != bureau::EChannel::File || IsFailure(reply.result)) return true;

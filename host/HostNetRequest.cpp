@@ -1,5 +1,7 @@
 #include "HostNetRequest.h"
 
+#include "rtl/WideString.h"
+
 namespace host {
 
 void THostNetFileItem::GetFileName(WideString& path) {
@@ -29,6 +31,34 @@ void THostNetFileItems::NewItem(INetFileItem** item) {
 THostNetRequest::THostNetRequest(WideString code)
     : code_(std::move(code)), files_(new THostNetFileItems()), responseFiles_(new THostNetFileItems()),
       params_(new THostNetParams()) {}
+
+void THostNetRequest::GetResponseText(WideString& text) {
+    text = rtl::Utf8ToWide(responseText_);
+}
+
+void THostNetRequest::GetResponseUtf8(std::string& text) {
+    text = responseText_;
+}
+
+void THostNetRequest::GetRequestText(WideString& text) {
+    text = requestIsUtf8_ ? rtl::Utf8ToWide(requestUtf8_) : requestText_;
+}
+
+void THostNetRequest::SetRequestText(const WideString& text) {
+    requestText_ = text;
+    requestUtf8_.clear();
+    requestIsUtf8_ = false;
+}
+
+void THostNetRequest::SetRequestUtf8(const std::string& text) {
+    requestUtf8_ = text;
+    requestText_.clear();
+    requestIsUtf8_ = true;
+}
+
+std::string THostNetRequest::RequestUtf8() const {
+    return requestIsUtf8_ ? requestUtf8_ : rtl::WideToUtf8(requestText_);
+}
 
 void THostNetRequest::GetFiles(INetFileItems** files) {
     if (!files) return;

@@ -1,6 +1,7 @@
 // Requests of the host's request service and the file lists they carry.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "com/ComPtr.h"
@@ -51,27 +52,35 @@ public:
     void STDCALL GetFiles(INetFileItems** files) override;
     void STDCALL GetParams(INetParams** params) override;
     void STDCALL GetResponseFiles(INetFileItems** files) override;
-    void STDCALL GetResponseText(WideString& text) override { text = responseText_; }
-    void STDCALL GetRequestText(WideString& text) override { text = requestText_; }
-    void STDCALL SetRequestText(const WideString& text) override { requestText_ = text; }
+    void STDCALL GetResponseText(WideString& text) override;
+    void STDCALL GetRequestText(WideString& text) override;
+    void STDCALL SetRequestText(const WideString& text) override;
     void STDCALL GetRequestId(WideString& id) override { id = requestId_; }
     void STDCALL SetRequestId(const WideString& id) override { requestId_ = id; }
     void STDCALL GetCode(WideString& code) override { code = code_; }
+    void STDCALL SetRequestUtf8(const std::string& text) override;
+    void STDCALL GetResponseUtf8(std::string& text) override;
 
     // The manager's side.
     const WideString& Code() const { return code_; }
-    const WideString& RequestText() const { return requestText_; }
+    // The body as UTF-8, converted when it was given as UTF-16.
+    std::string RequestUtf8() const;
     const WideString& RequestId() const { return requestId_; }
     THostNetFileItems& Files() { return *files_; }
     THostNetFileItems& ResponseFiles() { return *responseFiles_; }
     THostNetParams& Params() { return *params_; }
-    void SetResponseText(WideString text) { responseText_ = std::move(text); }
+    // The answer as it came (UTF-8); converted only for a caller that reads UTF-16.
+    void SetResponseUtf8(std::string text) { responseText_ = std::move(text); }
     // The batch the request waits in; 0 when it waits in none.
     int32_t Batch() const { return batch_; }
     void SetBatch(int32_t batch) { batch_ = batch; }
 
 private:
-    WideString code_, requestText_, responseText_, requestId_;
+    WideString code_, requestText_, requestId_;
+    // The body in the form it was given: one of the two is set.
+    std::string requestUtf8_;
+    bool requestIsUtf8_ = false;
+    std::string responseText_;
     com::ComPtr<THostNetFileItems> files_, responseFiles_;
     com::ComPtr<THostNetParams> params_;
     int32_t batch_ = 0;

@@ -3,7 +3,10 @@
 // through their interfaces.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 #include "com/ComPtr.h"
 #include "f_BusinessIntf.h"
@@ -19,6 +22,44 @@ namespace scjy {
 // Key comparison of the FindBy operations: the texts in code page 936, Latin letters
 // without regard to case, every other character exactly.
 bool SameKeyText(const WideString& a, const WideString& b);
+
+// N texts of one object in one buffer that copies of the object share: a copy costs a
+// reference, not N strings. A shared buffer is never changed; a change makes a new one for
+// the object it is made on, so a copy never sees another's change.
+template <size_t N> class TSharedTexts {
+public:
+    std::u16string_view operator[](size_t i) const {
+        if (!block_) return {};
+        return std::u16string_view(block_->chars)
+            .substr(block_->starts[i], block_->starts[i + 1] - block_->starts[i]);
+    }
+    void Set(size_t i, std::u16string_view text) {
+        *this = Make([&](size_t k) { return k == i ? text : (*this)[k]; });
+    }
+    // The texts textOf(0) .. textOf(N - 1), asked for in order; each is copied before the next.
+    template <class TextOf> static TSharedTexts Make(TextOf&& textOf) {
+        std::array<uint32_t, N + 1> starts{};
+        std::u16string chars;
+        for (size_t i = 0; i < N; ++i) {
+            starts[i] = static_cast<uint32_t>(chars.size());
+            chars.append(textOf(i));
+        }
+        starts[N] = static_cast<uint32_t>(chars.size());
+        auto block = std::make_shared<TBlock>();
+        block->starts = starts;
+        block->chars.assign(chars); // no spare capacity
+        TSharedTexts texts;
+        texts.block_ = std::move(block);
+        return texts;
+    }
+
+private:
+    struct TBlock {
+        std::array<uint32_t, N + 1> starts;
+        std::u16string chars;
+    };
+    std::shared_ptr<const TBlock> block_;
+};
 
 } // namespace scjy
 
@@ -46,48 +87,63 @@ protected:
     ~TSCJYQSXXItem() override = default;
 };
 
+// An accessor pair of a text of TSCJYSFXYItem's shared texts.
+#define QOR_SHARED_TEXT_ACCESSORS(Name)                                                                      \
+    WideString STDCALL Get##Name() override {                                                                \
+        return WideString(Texts[Name]);                                                                      \
+    }                                                                                                        \
+    void STDCALL Set##Name(const WideString& value) override {                                               \
+        Texts.Set(Name, value);                                                                              \
+    }
+
 class TSCJYSFXYItem : public TBusinessObjectOf<ISCJYSFXYItem> {
 public:
     QOR_BUSINESS_CLASS(TSCJYSFXYItem, TBusinessObjectOf<ISCJYSFXYItem>)
 
-    QOR_TEXT_ACCESSORS(DJXH)
-    QOR_TEXT_ACCESSORS(JKZH)
-    QOR_TEXT_ACCESSORS(JKZHMC)
-    QOR_TEXT_ACCESSORS(KHYHHH)
-    QOR_TEXT_ACCESSORS(NSRID)
-    QOR_TEXT_ACCESSORS(PKBZ)
-    QOR_TEXT_ACCESSORS(QSYHHH)
-    QOR_TEXT_ACCESSORS(SFXYDJUUID)
-    QOR_TEXT_ACCESSORS(SFXYH)
-    QOR_TEXT_ACCESSORS(SFXYYZTGRQ)
-    QOR_TEXT_ACCESSORS(SFXYYZXX)
-    QOR_TEXT_ACCESSORS(SFXYZTDM)
-    QOR_TEXT_ACCESSORS(SJTBSJ)
-    QOR_TEXT_ACCESSORS(SKSSSWJGDM)
-    QOR_TEXT_ACCESSORS(XZQHSZDM)
-    QOR_TEXT_ACCESSORS(YHHBDM)
-    QOR_TEXT_ACCESSORS(YHHBMC)
-    QOR_TEXT_ACCESSORS(YHYYWDDM)
+    // The texts, in the column order of the agreement table after the agent column.
+    enum TextIndex : size_t {
+        NSRID,
+        SFXYDJUUID,
+        DJXH,
+        SKSSSWJGDM,
+        SFXYH,
+        YHHBDM,
+        YHHBMC,
+        YHYYWDDM,
+        XZQHSZDM,
+        QSYHHH,
+        KHYHHH,
+        JKZH,
+        JKZHMC,
+        SFXYZTDM,
+        SFXYYZXX,
+        SFXYYZTGRQ,
+        PKBZ,
+        SJTBSJ,
+        TextCount
+    };
 
-    // In the column order of the agreement table after the agent column.
-    WideString NSRID;
-    WideString SFXYDJUUID;
-    WideString DJXH;
-    WideString SKSSSWJGDM;
-    WideString SFXYH;
-    WideString YHHBDM;
-    WideString YHHBMC;
-    WideString YHYYWDDM;
-    WideString XZQHSZDM;
-    WideString QSYHHH;
-    WideString KHYHHH;
-    WideString JKZH;
-    WideString JKZHMC;
-    WideString SFXYZTDM;
-    WideString SFXYYZXX;
-    WideString SFXYYZTGRQ;
-    WideString PKBZ;
-    WideString SJTBSJ;
+    QOR_SHARED_TEXT_ACCESSORS(DJXH)
+    QOR_SHARED_TEXT_ACCESSORS(JKZH)
+    QOR_SHARED_TEXT_ACCESSORS(JKZHMC)
+    QOR_SHARED_TEXT_ACCESSORS(KHYHHH)
+    QOR_SHARED_TEXT_ACCESSORS(NSRID)
+    QOR_SHARED_TEXT_ACCESSORS(PKBZ)
+    QOR_SHARED_TEXT_ACCESSORS(QSYHHH)
+    QOR_SHARED_TEXT_ACCESSORS(SFXYDJUUID)
+    QOR_SHARED_TEXT_ACCESSORS(SFXYH)
+    QOR_SHARED_TEXT_ACCESSORS(SFXYYZTGRQ)
+    QOR_SHARED_TEXT_ACCESSORS(SFXYYZXX)
+    QOR_SHARED_TEXT_ACCESSORS(SFXYZTDM)
+    QOR_SHARED_TEXT_ACCESSORS(SJTBSJ)
+    QOR_SHARED_TEXT_ACCESSORS(SKSSSWJGDM)
+    QOR_SHARED_TEXT_ACCESSORS(XZQHSZDM)
+    QOR_SHARED_TEXT_ACCESSORS(YHHBDM)
+    QOR_SHARED_TEXT_ACCESSORS(YHHBMC)
+    QOR_SHARED_TEXT_ACCESSORS(YHYYWDDM)
+
+    // Copies of one agreement, one per item of its investor, share these until one is changed.
+    scjy::TSharedTexts<TextCount> Texts;
 
 protected:
     ~TSCJYSFXYItem() override = default;

@@ -91,34 +91,14 @@ constexpr std::initializer_list<const char16_t*> kSFXYColumns = {
     u"JKZHMC", u"SFXYZTDM",   u"SFXYYZXX", u"SFXYYZTGRQ", u"PKBZ",   u"SJTBSJ"};
 
 void FillAgreement(TSCJYSFXYItem& a, const TRowReader& row) {
-    WideString* fields[] = {&a.NSRID,  &a.SFXYDJUUID, &a.DJXH,     &a.SKSSSWJGDM, &a.SFXYH,  &a.YHHBDM,
-                            &a.YHHBMC, &a.YHYYWDDM,   &a.XZQHSZDM, &a.QSYHHH,     &a.KHYHHH, &a.JKZH,
-                            &a.JKZHMC, &a.SFXYZTDM,   &a.SFXYYZXX, &a.SFXYYZTGRQ, &a.PKBZ,   &a.SJTBSJ};
-    for (size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = row.TextNow(i);
+    static_assert(kSFXYColumns.size() == TSCJYSFXYItem::TextCount);
+    a.Texts = decltype(a.Texts)::Make([&](size_t i) { return std::u16string_view(row.TextNow(i)); });
 }
 
-// An agreement of its own with the same texts.
+// An agreement of its own with the same texts; it shares their buffer until either changes one.
 com::ComPtr<ISCJYSFXYItem> CopyOf(const TSCJYSFXYItem& a) {
     com::ComPtr<TSCJYSFXYItem> c(new TSCJYSFXYItem());
-    c->NSRID = a.NSRID;
-    c->SFXYDJUUID = a.SFXYDJUUID;
-    c->DJXH = a.DJXH;
-    c->SKSSSWJGDM = a.SKSSSWJGDM;
-    c->SFXYH = a.SFXYH;
-    c->YHHBDM = a.YHHBDM;
-    c->YHHBMC = a.YHHBMC;
-    c->YHYYWDDM = a.YHYYWDDM;
-    c->XZQHSZDM = a.XZQHSZDM;
-    c->QSYHHH = a.QSYHHH;
-    c->KHYHHH = a.KHYHHH;
-    c->JKZH = a.JKZH;
-    c->JKZHMC = a.JKZHMC;
-    c->SFXYZTDM = a.SFXYZTDM;
-    c->SFXYYZXX = a.SFXYYZXX;
-    c->SFXYYZTGRQ = a.SFXYYZTGRQ;
-    c->PKBZ = a.PKBZ;
-    c->SJTBSJ = a.SJTBSJ;
+    c->Texts = a.Texts;
     return c;
 }
 
@@ -519,7 +499,7 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                     FillAgreement(*agreement.Get(), row);
                     loaded.agreementRows.push_back(agreement);
                     const size_t end = loaded.agreementRows.size();
-                    const WideString& nsrid = agreement->NSRID;
+                    const std::u16string_view nsrid = agreement->Texts[TSCJYSFXYItem::NSRID];
                     if (const uint32_t* at = loaded.agreementsOf.Find(nsrid)) {
                         loaded.agreementRanges[*at].end = end;
                     } else {

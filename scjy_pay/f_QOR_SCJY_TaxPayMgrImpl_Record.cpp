@@ -63,18 +63,53 @@ WideString RecordDescription(ISCJYJKJLCXItem* record) {
 }
 
 // Local items by declaration number, the first of a number winning as FindBySBXH would. The
-// list holds the items for as long as the index is used.
-using TItemIndex = std::unordered_map<WideString, ISCJYTaxPayItem*>;
-
-TItemIndex IndexBySBXH(ISCJYTaxPayItems* items) {
-    TItemIndex index;
-    index.reserve(static_cast<size_t>(items->Count()));
-    for (int32_t i = 0; i < items->Count(); ++i) {
-        com::ComPtr<ISCJYTaxPayItem> item;
-        items->GetItem(i, item.ClearAndGetAddressOf());
-        if (item) index.emplace(item->GetSBXH(), item.Get());
+// keys are views of the items' own texts: the list holds the items for as long as the index
+// is used, and nothing changes them meanwhile. One array, open addressing: no block per item.
+class TItemIndex {
+public:
+    explicit TItemIndex(size_t count) {
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        slots_.resize(size);
     }
-    return index;
+    void Add(TSCJYTaxPayItem* item) {
+        const std::u16string_view key = item->SBXH;
+        const size_t hash = std::hash<std::u16string_view>()(key);
+        for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            if (!slots_[i].item) {
+                slots_[i] = {hash, item};
+                return;
+            }
+            if (slots_[i].hash == hash && slots_[i].item->SBXH == key) return;
+        }
+    }
+    TSCJYTaxPayItem* Find(std::u16string_view key) const {
+        const size_t hash = std::hash<std::u16string_view>()(key);
+        for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const TSlot& slot = slots_[i];
+            if (!slot.item) return nullptr;
+            if (slot.hash == hash && slot.item->SBXH == key) return slot.item;
+        }
+    }
+
+private:
+    struct TSlot {
+        size_t hash = 0;
+        TSCJYTaxPayItem* item = nullptr;
+    };
+    std::vector<TSlot> slots_;
+};
+
+// A text of the answer as UTF-16 in a buffer of the caller's; ASCII, as keys nearly always
+// are, without a conversion.
+const WideString& Widened(std::string_view utf8, WideString& into) {
+    into.clear();
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) return into = W(utf8);
+        into.push_back(static_cast<char16_t>(c));
+    }
+    return into;
 }
 
 // One J160 request of a group queued; false when refused.
@@ -97,7 +132,8 @@ bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
         body.EndArray();
         com::ComPtr<INetRequest> request;
         net->NewRequest(u"J160", request.ClearAndGetAddressOf());
-        request->SetRequestText(W(body.Text()));
+        // The body as it was built: the service sends UTF-8.
+        request->SetRequestUtf8(body.Text());
         if (net->Enqueue(batch, request.Get()) == -1) {
             const std::string text =
                 rtl::Format("下载缴款记录失败，失败原因为[%s]。", {scjy::NetErrorText(net)});
@@ -110,33 +146,33 @@ bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
     });
 }
 
-void FillRecord(ISCJYJKJLCXItem* record, ISCJYTaxPayItem* item, const json::Value& entry) {
-    record->SetNSRID(item->GetNSRID());
-    record->SetSKSSQQ(item->GetSKSSQQ());
-    record->SetSKSSQZ(item->GetSKSSQZ());
-    record->SetBBLB(item->GetBBLB());
-    record->SetSBXH(item->GetSBXH());
-    com::ComPtr<IHDXXTZZItem> tzz;
-    item->GetTZZItem(tzz.ClearAndGetAddressOf());
-    record->SetTZZItem(tzz.Get());
-    record->SetDZSPHM(entry["dzsphm"].AsWide());
-    record->SetZFZTDM(entry["zfztDm"].AsWide());
-    record->SetZFZTMC(entry["zfztmc"].AsWide());
-    record->SetJKFSDM(entry["jkfsDm"].AsWide());
-    record->SetJKFSMC(entry["jkfsMc"].AsWide());
-    record->SetZFJE(entry["zfje"].AsCurrency());
-    record->SetZSJE(entry["zsje"].AsCurrency());
-    record->SetZNJ(entry["znj"].AsCurrency());
-    record->SetPAYTIME(entry["payTime"].AsWide());
-    record->SetWSZMZTDM(entry["wszmztDm"].AsWide());
+// The record is made here, so its fields are filled in place, each text converted once.
+void FillRecord(TSCJYJKJLCXItem& record, TSCJYTaxPayItem& item, const json::Value& entry) {
+    record.NSRID = item.NSRID;
+    record.SKSSQQ = item.SKSSQQ;
+    record.SKSSQZ = item.SKSSQZ;
+    record.BBLB = item.BBLB;
+    record.SBXH = item.SBXH;
+    record.TZZItem = item.TZZItem;
+    record.DZSPHM = entry["dzsphm"].AsWide();
+    record.ZFZTDM = entry["zfztDm"].AsWide();
+    record.ZFZTMC = entry["zfztmc"].AsWide();
+    record.JKFSDM = entry["jkfsDm"].AsWide();
+    record.JKFSMC = entry["jkfsMc"].AsWide();
+    record.ZFJE = entry["zfje"].AsCurrency();
+    record.ZSJE = entry["zsje"].AsCurrency();
+    record.ZNJ = entry["znj"].AsCurrency();
+    record.PAYTIME = entry["payTime"].AsWide();
+    record.WSZMZTDM = entry["wszmztDm"].AsWide();
 }
 
 bool DealWithResponse(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records, INetRequest* request,
                       const TItemIndex& local) {
     return GuardedOperation(kDealWithJKJLCXResponse, false, [&] {
-        WideString text;
-        request->GetResponseText(text);
-        std::optional<json::Value> answer = scjy::AnswerObject(text);
+        std::string text;
+        request->GetResponseUtf8(text);
+        std::optional<json::Value> answer = json::Parse(std::string_view(text));
+        if (answer && !answer->IsObject()) answer.reset();
         const json::Value none;
         const json::Value& data = answer ? (*answer)["data"] : none;
         if (!data.IsArray() || data.Count() == 0) {
@@ -144,14 +180,15 @@ bool DealWithResponse(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records, IN
             LogError(LogTag(kDealWithJKJLCXResponse) + "没有返回缴款记录。");
             return false;
         }
+        WideString sbxh;
         for (const json::Value& element : data.Items()) {
-            auto found = local.find(element["sbxh"].AsWide());
+            TSCJYTaxPayItem* found = local.Find(Widened(element["sbxh"].AsText(), sbxh));
+            if (!found) continue;
             for (const json::Value& entry : element["mxList"].Items()) {
-                if (found == local.end()) break;
                 if (entry["zfztDm"].AsText() != "02") continue;
-                com::ComPtr<ISCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
-                FillRecord(record.Get(), found->second, entry);
-                records->Add(record.Get());
+                com::ComPtr<TSCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
+                FillRecord(*record.Get(), *found, entry);
+                records->Add(static_cast<ISCJYJKJLCXItem*>(record.Get()));
             }
         }
         return true;
@@ -351,10 +388,13 @@ int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXI
         GetNetManager(net);
         TNetBatchGuard batch(net.Get());
         int32_t queued = 0;
+        TItemIndex index(static_cast<size_t>(local->Count()));
         std::vector<com::ComPtr<ISCJYTaxPayItem>> group;
         for (int32_t i = 0; i < local->Count(); ++i) {
             com::ComPtr<ISCJYTaxPayItem> item;
             local->GetItem(i, item.ClearAndGetAddressOf());
+            // The list is the load's own, so its items are ours.
+            if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item.Get())) index.Add(own);
             group.push_back(item);
             if (group.size() % kGroupSize != 0) continue;
             if (!SendGroup(*this, net.Get(), batch.Handle(), group, queued)) return -1;
@@ -364,7 +404,6 @@ int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXI
 
         Pump(progress.Get(), 80);
         records->Clear();
-        const TItemIndex index = IndexBySBXH(local.Get());
         for (bool more = queued > 0; more;) {
             com::ComPtr<INetRequest> done;
             more = false;

@@ -1,5 +1,9 @@
 #include "MainWindow.h"
 
+#include <algorithm>
+
+#include "winapi/Desktop.h"
+
 namespace qorhost {
 
 using namespace vcl;
@@ -19,6 +23,16 @@ TMorvPanel* Panel(TWinControl* parent, TAlign align, TColor color) {
     return panel;
 }
 
+// A smaller screen gets a smaller window, so no part of it lies off the screen.
+void FitIntoWorkArea(TForm& form, int32_t left, int32_t top, int32_t width, int32_t height) {
+    const winapi::RECT area = winapi::GetWorkArea();
+    const int32_t roomX = area.right - area.left, roomY = area.bottom - area.top;
+    width = std::min(width, roomX);
+    height = std::min(height, roomY);
+    form.SetBounds(area.left + std::clamp(left, 0, roomX - width),
+                   area.top + std::clamp(top, 0, roomY - height), width, height);
+}
+
 } // namespace
 
 const std::vector<TModule>& Modules() {
@@ -34,7 +48,7 @@ const std::vector<TModule>& Modules() {
 TMainWindow::TMainWindow(TComponent* owner, TShowView showView)
     : TForm(owner), showView_(std::move(showView)) {
     SetCaption("生产经营所得网上缴款");
-    SetBounds(40, 30, 1480, 760);
+    FitIntoWorkArea(*this, 40, 30, 1480, 760);
     SetColor(clWhite);
     Font()->SetName("微软雅黑");
     Font()->SetHeight(-14);

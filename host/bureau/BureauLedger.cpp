@@ -52,7 +52,13 @@ rtl::Currency TDeclaration::Owed() const {
 namespace {
 
 template <class T> const T* First(TLookup<T>& lookup, const std::vector<T>& all, std::string_view key) {
-    const auto& found = lookup.Find(all, std::string(key));
+    const auto& found = lookup.Find(all, key);
+    return found.empty() ? nullptr : &all[found.front()];
+}
+template <class T>
+const T* First(TLookup<T>& lookup, const std::vector<T>& all, std::string_view first, char separator,
+               std::string_view second) {
+    const auto& found = lookup.Find(all, first, separator, second);
     return found.empty() ? nullptr : &all[found.front()];
 }
 
@@ -71,23 +77,20 @@ const TWithholdingAgent* TLedger::FindAgent(std::string_view djxh) const {
 }
 
 TDeclaration* TLedger::FindDeclaration(std::string_view owner, std::string_view sbxh) {
-    return const_cast<TDeclaration*>(
-        First(lookups_.declarationByOwner, declarations, std::string(owner) + '\x1f' + std::string(sbxh)));
+    return const_cast<TDeclaration*>(First(lookups_.declarationByOwner, declarations, owner, '\x1f', sbxh));
 }
 
 TDeclaration* TLedger::FindDeclarationByYzpzxh(const std::string& owner, const std::string& yzpzxh) {
     return const_cast<TDeclaration*>(
-        First(lookups_.declarationByVoucher, declarations, owner + '\x1f' + yzpzxh));
+        First(lookups_.declarationByVoucher, declarations, owner, '\x1f', yzpzxh));
 }
 
 TDeclaration* TLedger::FindDeclarationByWysbh(std::string_view owner, std::string_view wysbh) {
-    return const_cast<TDeclaration*>(
-        First(lookups_.declarationByWysbh, declarations, std::string(owner) + '\x1f' + std::string(wysbh)));
+    return const_cast<TDeclaration*>(First(lookups_.declarationByWysbh, declarations, owner, '\x1f', wysbh));
 }
 
 TVoucher* TLedger::FindOpenVoucherByWysbh(std::string_view owner, std::string_view wysbh) {
-    for (size_t position :
-         lookups_.voucherByWysbh.Find(vouchers, std::string(owner) + '\x1f' + std::string(wysbh)))
+    for (size_t position : lookups_.voucherByWysbh.Find(vouchers, owner, '\x1f', wysbh))
         if (!vouchers[position].voided && !vouchers[position].paid) return &vouchers[position];
     return nullptr;
 }
@@ -114,13 +117,13 @@ const TAgreement* TLedger::FindAgreement(std::string_view djxh, std::string_view
 
 std::vector<const TAgreement*> TLedger::AgreementsOf(std::string_view djxh) const {
     std::vector<const TAgreement*> found;
-    for (size_t position : lookups_.agreementsByDjxh.Find(agreements, std::string(djxh)))
+    for (size_t position : lookups_.agreementsByDjxh.Find(agreements, djxh))
         found.push_back(&agreements[position]);
     return found;
 }
 
 TPayment* TLedger::FindPayment(const std::string& code, const std::string& yblsh) {
-    return const_cast<TPayment*>(First(lookups_.paymentByCode, payments, code + '/' + yblsh));
+    return const_cast<TPayment*>(First(lookups_.paymentByCode, payments, code, '/', yblsh));
 }
 
 std::vector<TPayment*> TLedger::PaymentsOf(const std::string& sbxh) {

@@ -27,17 +27,50 @@ namespace bureau {
 
 class TStore;
 
+// The keys of one entity, written into buffers that are reused from entity to entity: naming
+// the keys of an entity makes no allocation once the buffers have grown.
+class TKeyList {
+public:
+    void Add(std::string_view key) {
+        text_.append(key);
+        ends_.push_back(text_.size());
+    }
+    // Two parts joined by `separator`, as one key.
+    void Add(std::string_view first, char separator, std::string_view second) {
+        text_.append(first).append(1, separator).append(second);
+        ends_.push_back(text_.size());
+    }
+    size_t Count() const { return ends_.size(); }
+    std::string_view operator[](size_t i) const {
+        const size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+    bool Contains(std::string_view key) const {
+        for (size_t i = 0; i < Count(); ++i)
+            if ((*this)[i] == key) return true;
+        return false;
+    }
+    void Clear() {
+        text_.clear();
+        ends_.clear();
+    }
+
+private:
+    std::string text_;
+    std::vector<size_t> ends_;
+};
+
 // Positions in a vector of the entities that have a key, kept up to date as the vector
 // grows at its end. An entity may have several keys (a payment names several declarations).
 // A shorter vector, or a position that no longer has the key looked up, makes the index be
 // built again; a key changed in place to a new value is found only after Reset.
 template <class T> class TLookup {
 public:
-    using TKeys = std::function<void(const T&, std::vector<std::string>&)>;
+    using TKeys = std::function<void(const T&, TKeyList&)>;
     explicit TLookup(TKeys keys) : keys_(std::move(keys)) {}
 
     // The positions of the entities with that key, in vector order.
-    const std::vector<size_t>& Find(const std::vector<T>& all, const std::string& wanted) {
+    const std::vector<size_t>& Find(const std::vector<T>& all, std::string_view wanted) {
         if (indexed_ > all.size()) Reset();
         Extend(all);
         if (const auto* found = Lookup(all, wanted)) return *found;
@@ -47,40 +80,55 @@ public:
         const auto* found = Lookup(all, wanted);
         return found ? *found : kNone;
     }
+    // The same for a key of two parts joined by `separator`.
+    const std::vector<size_t>& Find(const std::vector<T>& all, std::string_view first, char separator,
+                                    std::string_view second) {
+        wanted_.assign(first).append(1, separator).append(second);
+        return Find(all, wanted_);
+    }
     void Reset() {
         map_.clear();
         indexed_ = 0;
     }
 
 private:
+    // Looks a key up by its view, without making a string of it.
+    struct THash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+
     void Extend(const std::vector<T>& all) {
-        std::vector<std::string> keys;
         for (; indexed_ < all.size(); ++indexed_) {
-            keys.clear();
-            keys_(all[indexed_], keys);
-            for (auto& key : keys) {
-                auto& positions = map_[std::move(key)];
+            keyList_.Clear();
+            keys_(all[indexed_], keyList_);
+            for (size_t k = 0; k < keyList_.Count(); ++k) {
+                auto it = map_.find(keyList_[k]);
+                if (it == map_.end())
+                    it = map_.emplace(std::string(keyList_[k]), std::vector<size_t>()).first;
+                auto& positions = it->second;
                 if (positions.empty() || positions.back() != indexed_) positions.push_back(indexed_);
             }
         }
     }
     // Nil when a position no longer carries the key; an empty list when none has it.
-    const std::vector<size_t>* Lookup(const std::vector<T>& all, const std::string& wanted) {
+    const std::vector<size_t>* Lookup(const std::vector<T>& all, std::string_view wanted) {
         auto it = map_.find(wanted);
         if (it == map_.end()) return &kNone;
-        std::vector<std::string> keys;
         for (size_t position : it->second) {
-            keys.clear();
-            keys_(all[position], keys);
-            if (std::find(keys.begin(), keys.end(), wanted) == keys.end()) return nullptr;
+            keyList_.Clear();
+            keys_(all[position], keyList_);
+            if (!keyList_.Contains(wanted)) return nullptr;
         }
         return &it->second;
     }
 
     static inline const std::vector<size_t> kNone;
     TKeys keys_;
-    std::unordered_map<std::string, std::vector<size_t>> map_;
+    std::unordered_map<std::string, std::vector<size_t>, THash, std::equal_to<>> map_;
     size_t indexed_ = 0;
+    TKeyList keyList_;   // an entity's keys, reused
+    std::string wanted_; // a key of two parts, reused
 };
 
 // A business-income investor, known by file number (nsrdah).
@@ -274,28 +322,27 @@ struct TLedger {
 
 private:
     struct TLookups {
-        TLookup<TInvestor> investorByNsrdah{[](const TInvestor& i, auto& k) { k.push_back(i.nsrdah); }};
-        TLookup<TInvestor> investorByDjxh{[](const TInvestor& i, auto& k) { k.push_back(i.djxh); }};
-        TLookup<TWithholdingAgent> agentByDjxh{
-            [](const TWithholdingAgent& a, auto& k) { k.push_back(a.djxh); }};
+        TLookup<TInvestor> investorByNsrdah{[](const TInvestor& i, auto& k) { k.Add(i.nsrdah); }};
+        TLookup<TInvestor> investorByDjxh{[](const TInvestor& i, auto& k) { k.Add(i.djxh); }};
+        TLookup<TWithholdingAgent> agentByDjxh{[](const TWithholdingAgent& a, auto& k) { k.Add(a.djxh); }};
         TLookup<TDeclaration> declarationByOwner{
-            [](const TDeclaration& d, auto& k) { k.push_back(d.owner + '\x1f' + d.sbxh); }};
-        TLookup<TAgreement> agreementsByDjxh{[](const TAgreement& a, auto& k) { k.push_back(a.djxh); }};
+            [](const TDeclaration& d, auto& k) { k.Add(d.owner, '\x1f', d.sbxh); }};
+        TLookup<TAgreement> agreementsByDjxh{[](const TAgreement& a, auto& k) { k.Add(a.djxh); }};
         TLookup<TDeclaration> declarationByVoucher{[](const TDeclaration& d, auto& k) {
-            if (!d.yzpzxh.empty()) k.push_back(d.owner + '\x1f' + d.yzpzxh);
+            if (!d.yzpzxh.empty()) k.Add(d.owner, '\x1f', d.yzpzxh);
         }};
         TLookup<TDeclaration> declarationByWysbh{[](const TDeclaration& d, auto& k) {
-            if (!d.wysbh.empty()) k.push_back(d.owner + '\x1f' + d.wysbh);
+            if (!d.wysbh.empty()) k.Add(d.owner, '\x1f', d.wysbh);
         }};
         TLookup<TVoucher> voucherByWysbh{[](const TVoucher& v, auto& k) {
-            if (!v.wysbh.empty() && v.sbxh.empty()) k.push_back(v.owner + '\x1f' + v.wysbh);
+            if (!v.wysbh.empty() && v.sbxh.empty()) k.Add(v.owner, '\x1f', v.wysbh);
         }};
-        TLookup<TAccountBalance> balanceByJkzh{
-            [](const TAccountBalance& b, auto& k) { k.push_back(b.jkzh); }};
-        TLookup<TPayment> paymentByCode{
-            [](const TPayment& p, auto& k) { k.push_back(p.code + '/' + p.yblsh); }};
-        TLookup<TPayment> paymentsBySbxh{
-            [](const TPayment& p, auto& k) { k.insert(k.end(), p.sbxhs.begin(), p.sbxhs.end()); }};
+        TLookup<TAccountBalance> balanceByJkzh{[](const TAccountBalance& b, auto& k) { k.Add(b.jkzh); }};
+        TLookup<TPayment> paymentByCode{[](const TPayment& p, auto& k) { k.Add(p.code, '/', p.yblsh); }};
+        TLookup<TPayment> paymentsBySbxh{[](const TPayment& p, auto& k) {
+            for (const auto& sbxh : p.sbxhs)
+                k.Add(sbxh);
+        }};
         void Reset() {
             investorByNsrdah.Reset();
             investorByDjxh.Reset();

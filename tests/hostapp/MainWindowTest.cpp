@@ -15,6 +15,7 @@
 #include "HostShareData.h"
 #include "MainWindow.h"
 #include "ScjyFixture.h"
+#include "winapi/Desktop.h"
 #include "winapi/Window.h"
 
 namespace {
@@ -93,6 +94,32 @@ TEST_F(MainWindowTest, PictureOfTheMainWindowWithTheTripartiteView) {
     QImage picture = widget->grab().toImage();
     EXPECT_EQ(picture.width(), window_->Width());
     ASSERT_TRUE(picture.save(QString::fromStdString((folder / "main_window.png").string()), "PNG"));
+}
+
+// The window keeps its place and size where the work area has room for them, and shrinks into
+// it where it has not, so its buttons stay on a small screen.
+TEST_F(MainWindowTest, TheWindowLiesWithinTheWorkAreaOfEveryScreen) {
+    struct Case {
+        int32_t screenWidth, screenHeight;
+        winapi::RECT expected; // left, top, right, bottom
+    };
+    const winapi::DesktopMetrics office = winapi::GetDesktopMetrics();
+    for (const Case& c : {Case{1920, 1080, winapi::MakeRect(40, 30, 1520, 790)},
+                          Case{1280, 800, winapi::MakeRect(0, 0, 1280, 760)},
+                          Case{1024, 600, winapi::MakeRect(0, 0, 1024, 560)}}) {
+        winapi::DesktopMetrics small = office;
+        small.screenWidth = c.screenWidth;
+        small.screenHeight = c.screenHeight;
+        small.taskbarRect = winapi::MakeRect(0, c.screenHeight - 40, c.screenWidth, c.screenHeight);
+        winapi::SetDesktopMetrics(small);
+        auto* window = vcl::NewForm<qorhost::TMainWindow>(vcl::Application, [](const char*) { return -1; });
+        const winapi::RECT got =
+            winapi::MakeRect(window->Left(), window->Top(), window->Left() + window->Width(),
+                             window->Top() + window->Height());
+        window->Free();
+        EXPECT_EQ(got, c.expected) << c.screenWidth << "x" << c.screenHeight;
+    }
+    winapi::SetDesktopMetrics(office);
 }
 
 } // namespace

@@ -164,6 +164,8 @@ TEST(NetBatch, RequestOfAnotherMakerIsRefused) {
         void STDCALL GetRequestId(WideString& t) override { t.clear(); }
         void STDCALL SetRequestId(const WideString&) override {}
         void STDCALL GetCode(WideString& c) override { c = u"J099"; }
+        void STDCALL SetRequestUtf8(const std::string&) override {}
+        void STDCALL GetResponseUtf8(std::string& t) override { t.clear(); }
     };
     NetFixture f;
     com::ComPtr<INetRequest> foreign(new Foreign());

@@ -58,6 +58,38 @@ TEST(NetSend, JsonAnsweredOnZeroAndFailsOnAnythingElseWithTheAnswerReadable) {
     }
 }
 
+TEST(NetSend, EitherFormOfABodyIsSentAndEitherFormOfTheAnswerReads) {
+    NetFixture f;
+    const std::string utf8 = R"({"nsrdah":"NSRDAH1","sbxhs":["S2"],"bz":"张三"})";
+    const std::string wide = R"({"nsrdah":"NSRDAH1","sbxhs":["S3"],"bz":"李四"})";
+    com::ComPtr<INetRequest> request;
+    f.json->NewRequest(u"J099", &request);
+    struct Case {
+        bool asUtf8;
+        const std::string& body;
+        int ybtye;
+    } cases[] = {{true, utf8, 200}, {false, wide, 300}, {true, utf8, 200}};
+    for (const auto& c : cases) {
+        // The last one given counts, whichever form it came in.
+        if (c.asUtf8)
+            request->SetRequestUtf8(c.body);
+        else
+            request->SetRequestText(rtl::W(c.body));
+        WideString asText;
+        request->GetRequestText(asText);
+        EXPECT_EQ(asText, rtl::W(c.body));
+        ASSERT_EQ(f.json->Send(request.Get()), 0);
+        EXPECT_EQ(f.bureau->Received().back().body, c.body);
+
+        std::string answer;
+        request->GetResponseUtf8(answer);
+        EXPECT_EQ(answer, NetFixture::Response(request.Get()));
+        auto parsed = bureau::ParseJson(answer);
+        ASSERT_TRUE(parsed) << answer;
+        EXPECT_EQ((*parsed)["data"][0]["ybtye"], c.ybtye) << answer;
+    }
+}
+
 TEST(NetSend, JsonManagerKeepsNoFilesAndUnknownCodesAreRefused) {
     NetFixture f;
     f.bureau->Script("J900", bureau::script::ReplyFiles({{"SB_HEAD.xml", "<head/>"}}));

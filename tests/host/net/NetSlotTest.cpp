@@ -26,6 +26,8 @@ TEST(Slots, RequestServiceInterfaces) {
         {"INetRequest.GetRequestId", SlotOf(&INetRequest::GetRequestId), 23},
         {"INetRequest.SetRequestId", SlotOf(&INetRequest::SetRequestId), 24},
         {"INetRequest.GetCode", SlotOf(&INetRequest::GetCode), 25},
+        {"INetRequest.SetRequestUtf8", SlotOf(&INetRequest::SetRequestUtf8), 26},
+        {"INetRequest.GetResponseUtf8", SlotOf(&INetRequest::GetResponseUtf8), 27},
         {"INetParams.SetWYSBHList", SlotOf(&INetParams::SetWYSBHList), 38},
         {"INetFileItems.Count", SlotOf(&INetFileItems::Count), 4},
         {"INetFileItems.GetItem", SlotOf(&INetFileItems::GetItem), 13},

@@ -153,6 +153,44 @@ TEST_F(ScjyItems, AgreementAndRecordListsFindByTheirKeys) {
     EXPECT_FALSE(record);
 }
 
+TEST_F(ScjyItems, EachAgreementTextKeepsItsOwnValueAndACopyItsOwnChanges) {
+    struct Text {
+        WideString (*get)(ISCJYSFXYItem&);
+        void (*set)(ISCJYSFXYItem&, const WideString&);
+    };
+#define QOR_TEXT(Name)                                                                                       \
+    Text {                                                                                                   \
+        [](ISCJYSFXYItem& a) { return a.Get##Name(); },                                                      \
+            [](ISCJYSFXYItem& a, const WideString& v) { a.Set##Name(v); }                                    \
+    }
+    const Text texts[] = {QOR_TEXT(NSRID),    QOR_TEXT(SFXYDJUUID), QOR_TEXT(DJXH),     QOR_TEXT(SKSSSWJGDM),
+                          QOR_TEXT(SFXYH),    QOR_TEXT(YHHBDM),     QOR_TEXT(YHHBMC),   QOR_TEXT(YHYYWDDM),
+                          QOR_TEXT(XZQHSZDM), QOR_TEXT(QSYHHH),     QOR_TEXT(KHYHHH),   QOR_TEXT(JKZH),
+                          QOR_TEXT(JKZHMC),   QOR_TEXT(SFXYZTDM),   QOR_TEXT(SFXYYZXX), QOR_TEXT(SFXYYZTGRQ),
+                          QOR_TEXT(PKBZ),     QOR_TEXT(SJTBSJ)};
+#undef QOR_TEXT
+    auto value = [](size_t i, const char16_t* kind) {
+        // An empty one among them, and texts longer than a string keeps in itself.
+        return i == 5 ? WideString() : kind + WideString(u"张三-") + rtl::W(std::to_string(i * 1000003));
+    };
+    com::ComPtr<TSCJYSFXYItem> original(new TSCJYSFXYItem());
+    for (size_t i = 0; i < std::size(texts); ++i)
+        texts[i].set(*original.Get(), value(i, u"original "));
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(texts[i].get(*original.Get()), value(i, u"original ")) << i;
+
+    // A copy as the load makes one for each further item of an investor.
+    com::ComPtr<TSCJYSFXYItem> copy(new TSCJYSFXYItem());
+    copy->Texts = original->Texts;
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        texts[i].set(*copy.Get(), value(i, u"copy "));
+        for (size_t k = 0; k < std::size(texts); ++k) {
+            EXPECT_EQ(texts[k].get(*original.Get()), value(k, u"original ")) << i << " " << k;
+            EXPECT_EQ(texts[k].get(*copy.Get()), value(k, k <= i ? u"copy " : u"original ")) << i << " " << k;
+        }
+    }
+}
+
 TEST_F(ScjyItems, GetItemOutsideTheListIsNilAndSetItemReplaces) {
     auto items = NewItems({u"A", u"B"});
     com::ComPtr<ISCJYTaxPayItem> item;

@@ -140,3 +140,45 @@ TEST_F(RecordTest, ExportHeaders) {
         if (header.count(col)) written.push_back(header.at(col));
     EXPECT_EQ(written, expected);
 }
+
+TEST_F(RecordTest, ARecordTakesItsLocalItemAndItsDetailAndAnUnknownDeclarationGivesNone) {
+    PaidRecords({Row(kZhang, kZhangSbxh, 2)});
+    Bureau().Script("J160", script::Edit([&](bureau::Json& a) {
+                        auto& entry = a["data"][0]["mxList"][0];
+                        entry["dzsphm"] = "票号-0001";
+                        entry["zfztmc"] = "已支付";
+                        entry["jkfsDm"] = "3";
+                        entry["jkfsMc"] = "银行端缴款";
+                        entry["zfje"] = "12.5";
+                        entry["zsje"] = 10;
+                        entry["znj"] = nullptr;
+                        entry["payTime"] = "2024-04-10 10:00:00";
+                        entry["wszmztDm"] = "1";
+                        // A declaration the agent has no item of is no record, paid or not.
+                        bureau::Json unknown = a["data"][0];
+                        unknown["sbxh"] = "99999999999999999999";
+                        a["data"].push_back(unknown);
+                    }));
+    auto records = Records();
+    ASSERT_EQ(records->Count(), 1);
+    auto record = RecordAt(records.Get(), 0);
+    EXPECT_EQ(rtl::U8(record->GetNSRID()), kZhang);
+    EXPECT_EQ(record->GetSKSSQQ(), u"2024-01-01");
+    EXPECT_EQ(record->GetSKSSQZ(), u"2024-03-31");
+    EXPECT_EQ(record->GetBBLB(), 2);
+    EXPECT_EQ(rtl::U8(record->GetSBXH()), kZhangSbxh);
+    com::ComPtr<IHDXXTZZItem> investor;
+    record->GetTZZItem(&investor);
+    ASSERT_TRUE(investor);
+    EXPECT_EQ(investor->GetXM(), u"张三");
+    EXPECT_EQ(record->GetDZSPHM(), u"票号-0001");
+    EXPECT_EQ(record->GetZFZTDM(), u"02");
+    EXPECT_EQ(record->GetZFZTMC(), u"已支付");
+    EXPECT_EQ(record->GetJKFSDM(), u"3");
+    EXPECT_EQ(record->GetJKFSMC(), u"银行端缴款");
+    EXPECT_EQ(record->GetZFJE(), rtl::Currency::FromRaw(125000));
+    EXPECT_EQ(record->GetZSJE(), rtl::Currency::FromInt(10));
+    EXPECT_EQ(record->GetZNJ(), rtl::Currency());
+    EXPECT_EQ(record->GetPAYTIME(), u"2024-04-10 10:00:00");
+    EXPECT_EQ(record->GetWSZMZTDM(), u"1");
+}
