@@ -1,5 +1,6 @@
 // Set-up and timing shared by the benchmark programs: a temporary folder of their own, the
-// thread's CPU clock, and the investors the business-income benches fill the host books with.
+// monotonic and the thread's CPU clocks, and the investors the business-income benches fill the host books
+// with.
 #pragma once
 
 #include <stdlib.h>
@@ -30,6 +31,13 @@ struct TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
     std::string File(const char* name) const { return (path / name).string(); }
 };
+
+// The monotonic clock: what a user waits, disk writes and their syncs included.
+inline double WallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 inline double ThreadSeconds() {
     timespec t{};
