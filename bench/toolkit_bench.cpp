@@ -98,14 +98,17 @@ BENCHMARK(BM_SearchKey)
     ->Unit(benchmark::kMillisecond);
 
 void PrintSearchRatios(int n) {
-    Search s(n);
     for (const TKey& key : kKeys) {
+        // A drop-down of its own per key, so that its first key is typed on it afresh.
+        Search s(n);
         size_t hits = 0;
+        double first = 0;
         const double search = Fastest(20, [&] {
             s.Key(u"~");
             const auto t0 = std::chrono::steady_clock::now();
             s.Key(key.typed);
             const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (first == 0) first = t;
             hits = s.Hits();
             return t;
         });
@@ -120,10 +123,10 @@ void PrintSearchRatios(int n) {
                          plainHits);
             std::exit(1);
         }
-        std::printf(
-            "type-ahead search, %d candidates, key \"%s\" (%s): %zu hits, %.3f ms per key; plain scan of "
-            "the same matches %.3f ms; ratio %.2f (goal at most 3)\n",
-            n, rtl::WideToUtf8(key.typed).c_str(), key.name, hits, search * 1e3, plain * 1e3, search / plain);
+        std::printf("type-ahead search, %d candidates, key \"%s\" (%s): %zu hits, %.3f ms per key (the first "
+                    "time %.3f ms); plain scan of the same matches %.3f ms; ratio %.2f (goal at most 3)\n",
+                    n, rtl::WideToUtf8(key.typed).c_str(), key.name, hits, search * 1e3, first * 1e3,
+                    plain * 1e3, search / plain);
     }
 }
 
