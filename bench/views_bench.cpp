@@ -209,6 +209,22 @@ TRun Measure(const std::filesystem::path& folder, int items, TState state) {
         view->ShowVSTGrid();
         double c = Seconds(t0);
         std::printf("  parts: load %.3f, arrears loop %.3f, grid %.3f\n", a, b, c);
+        for (int k = 0; k < 3; ++k) {
+            com::ComPtr<ISCJYTaxPayCondition> condition;
+            manager->CreateCondition(&condition);
+            condition->SetJKLXList({0, 1});
+            com::ComPtr<ISCJYTaxPayItems> list;
+            t0 = std::chrono::steady_clock::now();
+            manager->LoadTaxPayItems(list, condition.Get(), nullptr);
+            double fresh = Seconds(t0);
+            t0 = std::chrono::steady_clock::now();
+            manager->LoadTaxPayItems(list, condition.Get(), nullptr);
+            double again = Seconds(t0);
+            t0 = std::chrono::steady_clock::now();
+            list = nullptr;
+            std::printf("  load into a fresh list %.3f, into the same list again %.3f, list freed %.3f\n",
+                        fresh, again, Seconds(t0));
+        }
     }
     run.load = Median(loads);
     run.view = Median(views);
