@@ -1,9 +1,6 @@
 #include "HostDeclare.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-
+#include "HostTempFolder.h"
 #include "f_BusinessIntf_Text.h"
 #include "rtl/DateFormat.h"
 #include "rtl/DateUtils.h"
@@ -244,17 +241,10 @@ void STDCALL THostSettings::WriteString(const WideString& section, const WideStr
 
 // ---- Folders ----
 
-THostFolders::THostFolders() {
-    std::error_code ec;
-    std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-    std::string pattern = ((ec ? std::filesystem::path("/tmp") : tmp) / "qortmp-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw rtl::Exception("无法创建临时文件目录");
-    temp_ = pattern + "/";
-}
+THostFolders::THostFolders() : temp_(MakePrivateFolder({}, "qortmp") + "/") {}
 
 THostFolders::~THostFolders() {
-    std::error_code ignored;
-    std::filesystem::remove_all(temp_, ignored);
+    RemoveFolder(temp_);
 }
 
 } // namespace host

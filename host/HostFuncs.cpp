@@ -109,10 +109,9 @@ WideString THostFuncs::FormatFloatStr(double value, int32_t decimals) {
 
 WideString THostFuncs::GetTempFileName(const WideString& extension) {
     try {
-        static std::atomic<uint64_t> made{0};
-        const std::string name = "qor-" + std::to_string(::getpid()) + "-" + std::to_string(++made) +
-                                 SafeExtension(rtl::U8(extension));
-        return rtl::W((std::filesystem::temp_directory_path() / name).string());
+        if (tempFolder_.empty()) return {};
+        const std::string name = "qor-" + std::to_string(++tempFiles_) + SafeExtension(rtl::U8(extension));
+        return rtl::W((std::filesystem::path(tempFolder_) / name).string());
     } catch (...) {
         return {};
     }

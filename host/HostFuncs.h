@@ -2,9 +2,11 @@
 // date texts. New identifiers are random unless a test seed makes them a known sequence.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <string>
 
 #include "HostGlobalAccess.h"
 
@@ -23,8 +25,8 @@ public:
     WideString STDCALL FormatDateStr(const WideString& date, const WideString& format) override;
     // Fixed decimals, rounded half away from zero on the decimal value.
     WideString STDCALL FormatFloatStr(double value, int32_t decimals) override;
-    // A new file name in the system's temporary folder ("qor-<process>-<n>" + extension); the
-    // file itself is not made.
+    // A new file name in the host's temporary folder ("qor-<n>" + extension), empty while no
+    // folder is set; the file itself is not made.
     WideString STDCALL GetTempFileName(const WideString& extension) override;
     // "yyyymmddhhnnsszzz" of now.
     WideString STDCALL GetTimeStamp() override;
@@ -45,11 +47,15 @@ public:
     void SetIdSeed(std::optional<uint64_t> seed);
     // 16 hexadecimal digits of the seed, then 16 of the counter.
     static WideString DeterministicID(uint64_t seed, uint64_t n);
+    // The host's temporary folder, where GetTempFileName names its files.
+    void SetTempFolder(const std::string& folder) { tempFolder_ = folder; }
 
 private:
     std::optional<uint64_t> seed_;
     uint64_t issued_ = 0;
     std::mt19937_64 random_;
+    std::string tempFolder_;
+    std::atomic<uint64_t> tempFiles_{0};
 };
 
 } // namespace host

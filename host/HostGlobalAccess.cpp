@@ -7,6 +7,7 @@
 
 #include "HostExcelTemplates.h"
 #include "HostMemDataSet.h"
+#include "HostTempFolder.h"
 
 namespace host {
 
@@ -33,12 +34,22 @@ WideString THostSysConfig::GetExcelTemplateDir() {
     return excelTemplateDir_;
 }
 
+THostSysConfig::~THostSysConfig() {
+    RemoveFolder(own_);
+}
+
 WideString THostSysConfig::GetTempDir() {
     if (!tempDir_.empty()) return tempDir_;
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) return {};
-    return rtl::Utf8ToWide((base / "qorhost").string() + "/");
+    // Plug-ins ask from their worker threads too.
+    std::lock_guard<std::mutex> lock(ownLock_);
+    if (own_.empty()) {
+        try {
+            own_ = MakePrivateFolder({}, "qorhost");
+        } catch (const rtl::Exception&) {
+            return {};
+        }
+    }
+    return rtl::Utf8ToWide(own_ + "/");
 }
 
 void THostUIService::Record(TCall call) {

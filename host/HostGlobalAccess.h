@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,8 +144,9 @@ public:
                              intptr_t appHandle, IMemDataSet* dataSet, IStringList* params,
                              WideString& errorText, IStringList* pictureParams) override;
 
-    // The folder of the print records and PDFs (made when missing); the system temporary
-    // folder's "qorhost-reports" until set.
+    ~THostPortalPlatform() override;
+    // The folder of the print records and PDFs (made when missing); until set, a private folder
+    // under the system's temporary folder that goes with this object.
     void SetOutputFolder(const std::string& folder) { outputFolder_ = folder; }
     const std::string& OutputFolder() const;
     const std::vector<TPrintRecord>& Prints() const { return prints_; }
@@ -154,7 +156,7 @@ public:
 private:
     WideString proxyHost_ = u"https://127.0.0.1";
     int32_t proxyPort_ = 8443;
-    mutable std::string outputFolder_;
+    mutable std::string outputFolder_, ownFolder_;
     std::vector<TPrintRecord> prints_;
     std::string refusal_;
 };
@@ -172,11 +174,14 @@ public:
 
 class THostSysConfig : public com::Implements<ISysConfig> {
 public:
+    ~THostSysConfig() override;
     void STDCALL GetAppKey(WideString& key) override { key.clear(); }
     // The spreadsheet-template folder, with the host's templates written into it where missing.
     WideString STDCALL GetExcelTemplateDir() override;
     WideString STDCALL GetReportDir() override { return reportDir_; }
-    // The host's temporary folder: <system temporary folder>/qorhost unless set.
+    // The host's temporary folder, with a trailing "/": unless set, a private folder of this
+    // object's own, made on first use under the system's temporary folder and removed with it;
+    // empty when it cannot be made.
     WideString STDCALL GetTempDir() override;
     void SetTempDir(const WideString& folder) { tempDir_ = folder; }
     // Each of these folders ends with a path separator (added when missing); empty until set.
@@ -194,6 +199,8 @@ private:
     WideString excelTemplateDir_, reportDir_, tempDir_;
     std::vector<std::string> templateProblems_;
     std::function<void(const std::string&)> problemLog_;
+    std::mutex ownLock_;
+    std::string own_; // the private folder, once made
 };
 
 class THostSysParams : public com::Implements<ISysParams> {

@@ -1,7 +1,5 @@
 #include "HostNetManager.h"
 
-#include <stdlib.h>
-
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +8,11 @@
 
 #include "Bureau.h"
 #include "HostErrorInfo.h"
-#include "HostZip.h"
 #include "HostResponseFileName.h"
+#include "HostTempFolder.h"
+#include "HostZip.h"
 #include "rtl/Format.h"
+#include "rtl/SysUtils.h"
 #include "rtl/WideString.h"
 
 namespace host {
@@ -24,9 +24,7 @@ THostNetManager::THostNetManager(bureau::EChannel channel, std::shared_ptr<burea
     : channel_(channel), transport_(transport ? std::move(transport) : NewDefaultBureau()) {}
 
 THostNetManager::~THostNetManager() {
-    if (folder_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    RemoveFolder(folder_);
 }
 
 bool THostNetManager::IsFailure(int32_t result) const {
@@ -96,11 +94,11 @@ bool THostNetManager::ToExchange(THostNetRequest& request, bureau::TExchange& ex
 void THostNetManager::WriteResponseFiles(THostNetRequest& request, const std::vector<bureau::TFile>& files) {
     if (files.empty()) return;
     if (folder_.empty()) {
-        std::error_code ec;
-        fs::path tmp = fs::temp_directory_path(ec);
-        std::string pattern = ((ec ? fs::path("/tmp") : tmp) / "qornet-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("无法创建响应文件目录");
-        folder_ = pattern;
+        try {
+            folder_ = MakePrivateFolder(base_, "qornet");
+        } catch (const rtl::Exception&) {
+            throw std::runtime_error("无法创建响应文件目录");
+        }
     }
     // Each exchange gets a folder of its own, so files of earlier answers stay as they were.
     fs::path dir = fs::path(folder_) / std::to_string(++exchanges_);

@@ -41,6 +41,9 @@ public:
     size_t OpenBatchCount() const { return batches_.size(); }
     // Where response files go; empty until the first one arrives.
     const std::string& ResponseFolder() const { return folder_; }
+    // The folder under which that one is made (the host's temporary folder); the system's
+    // temporary folder until set.
+    void SetTempBase(const std::string& base) { base_ = base; }
 
     // Whether a send result is a failure on this manager.
     bool IsFailure(int32_t result) const;
@@ -76,7 +79,7 @@ private:
     bureau::TError lastError_;
     std::map<int32_t, TBatch> batches_;
     int32_t nextBatch_ = 1;
-    std::string folder_;
+    std::string base_, folder_;
     size_t exchanges_ = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include "HostGlobalAccess.h"
 #include "HostLists.h"
+#include "HostTempFolder.h"
 #include "f_MemDataSetIntf.h"
 #include "paint/Paint.h"
 #include "rtl/DateFormat.h"
@@ -60,8 +61,12 @@ nlohmann::json PairsJson(const std::vector<std::pair<std::string, std::string>>&
 
 } // namespace
 
+THostPortalPlatform::~THostPortalPlatform() {
+    RemoveFolder(ownFolder_);
+}
+
 const std::string& THostPortalPlatform::OutputFolder() const {
-    if (outputFolder_.empty()) outputFolder_ = (fs::temp_directory_path() / "qorhost-reports").string();
+    if (outputFolder_.empty()) outputFolder_ = ownFolder_ = MakePrivateFolder({}, "qorreports");
     return outputFolder_;
 }
 

@@ -55,6 +55,11 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.settings_ = new THostDbUserSettings(s.db_.Get());
     s.certificates_ = new THostCertificates(s.settings_.Get());
     s.folders_ = new THostFolders();
+    s.funcs_->SetTempFolder(rtl::U8(s.folders_->GetTempDir()));
+    s.net_->SetTempBase(rtl::U8(s.folders_->GetTempDir()));
+    s.fileNet_->SetTempBase(rtl::U8(s.folders_->GetTempDir()));
+    // Prints stay with the host's other temporary files until the program names a folder to keep.
+    s.portal_->SetOutputFolder(rtl::U8(s.folders_->GetTempDir()) + "reports");
     s.folders_->SetExcelTemplateDir(
         ExcelTemplateFolder(options.databasePath, rtl::U8(s.folders_->GetTempDir())));
     // Into the host's record, which the host program also writes to its log file.

@@ -7,6 +7,9 @@ packages=(
   qt6-base-dev libsqlite3-dev nlohmann-json3-dev libxml2-dev
   libqrencode-dev libxlsxwriter-dev libzip-dev libssl-dev fonts-wqy-microhei
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-translations-l10n
+  # The UI tests that need a real window stack run under an X server of their own.
+  xvfb xdotool libxcb1-dev x11-utils
 )
 
 missing=()

@@ -175,6 +175,12 @@ void TFormShadow::WndProc(TMessage& m) {
     case WM_ERASEBKGND:
         m.Result = 1;
         return;
+    case WM_WINDOWPOSCHANGED: {
+        TWinControl::WndProc(m);
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(m.LParam);
+        if (pos && (pos->flags & SWP_SHOWWINDOW)) FollowOwnerTransient();
+        return;
+    }
     default:
         TWinControl::WndProc(m);
     }
@@ -261,6 +267,11 @@ void TFormShadow::ShowShadow(bool show) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
+void TFormShadow::FollowOwnerTransient() {
+    // A window manager keeps transients with their parent: the shadow goes where the dialog goes.
+    if (OwnerHasWindow() && HandleAllocated()) FollowTransientParent(this, ownerForm_);
+}
+
 void TFormShadow::SetActive(bool value) {
     if (value == activeRequested_) return;
     if (!value) {
@@ -271,6 +282,8 @@ void TFormShadow::SetActive(bool value) {
         return;
     }
     activeRequested_ = true;
+    // Asked before the dialog shows: a display that blends nothing draws the shadow over this.
+    TakeBackdrop(this);
     timer_->SetInterval(20);
     timer_->OnTimer = [this](TObject* s) { FadeTimer(s); };
     timer_->SetEnabled(true);

@@ -85,6 +85,8 @@ protected:
 private:
     void Watchdog(vcl::TObject* sender);
     void ShowShadow(bool show);
+    // The shadow's window keeps the transient parent of its dialog's window.
+    void FollowOwnerTransient();
     void UpdateShadowWindow(bool onlyAlpha);
     void OwnerPosChanging(const winapi::WINDOWPOS& pos);
     void OwnerPosChanged(const winapi::WINDOWPOS& pos);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "QORSpeedButton.h"
+#include "controls/VantrelImage.h"
 #include "f_ViewHint.h"
 #include "f_frmCustomedDlg.h"
 
@@ -13,6 +14,8 @@ public:
     explicit TfrmDialog(vcl::TComponent* owner);
 
     int32_t Result = 0;
+    // The confirmation icon beside the message.
+    controls::TVantrelImage* imgIcon = nullptr;
     TViewText* lblMsg = nullptr;
     TQORSpeedButton* btnLeft = nullptr;
     TQORSpeedButton* btnCenter = nullptr;

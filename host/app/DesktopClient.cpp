@@ -146,6 +146,10 @@ int RunDesktop(const TDesktopOptions& options) {
         access.SysParams().SetAutoFeedbackTicks(3);
         access.PeriodInfo().SetPeriodKey(rtl::W(rtl::FormatDateTime("yyyy-mm", rtl::Date())));
         access.PortalPlatform().SetProxyAddress(u"http://localhost", 8080);
+        // Prints are the user's to keep: beside the database, as on the console road.
+        access.PortalPlatform().SetOutputFolder(
+            (std::filesystem::path(serviceOptions.databasePath).parent_path() / "output" / "reports")
+                .string());
 
         const std::string folder = host::THost::ExecutableFolder();
         for (const char* name : {"libbrisco.so", "libtelmar.so", "liborvane.so"})

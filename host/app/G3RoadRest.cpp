@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
 
 #include "HostExportInfo.h"
 #include "HostServices.h"
@@ -31,6 +34,25 @@ void Report(ITaxPayG3Manager& manager, const char* step, int32_t result) {
     if (info) info->GetMessage(message);
     std::printf("\n%s: result %d, code %d\n%s\n", step, result, info ? info->GetCode() : 0,
                 Text(message).c_str());
+}
+
+// A result of code 2 names a file holding the notice (code page 936): printed, then removed
+// when it is one of the host's temporary files, as the desktop's result box does.
+void PrintNotice(ITaxPayG3Manager& manager, const fs::path& tempFolder) {
+    ComPtr<IErrorInfo> info;
+    manager.GetErrorInfo(info.ClearAndGetAddressOf());
+    if (!info || info->GetCode() != 2) return;
+    WideString name;
+    info->GetMessage(name);
+    const fs::path file(rtl::U8(name));
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::printf("  %s\n", Text(rtl::W(rtl::Cp936ToUtf8(bytes))).c_str());
+    std::error_code ec;
+    const fs::path inside =
+        fs::weakly_canonical(file, ec).lexically_relative(fs::weakly_canonical(tempFolder, ec));
+    if (!ec && !inside.empty() && *inside.begin() != "..") fs::remove(file, ec);
 }
 
 ComPtr<ITaxPayG3PCQueryCondition> Months(ITaxPayG3Manager& manager) {
@@ -122,6 +144,7 @@ void RunG3RoadRest(TRoadContext& context, ITaxPayG3Manager& manager, ITaxPayG3XY
     const int32_t exported = manager.ExprotObjects(info.Get(), nullptr);
     std::printf("\nExprotObjects: result %d\n", exported);
     if (exported == 0) std::printf("  batch list %s\n", file.c_str());
+    PrintNotice(manager, rtl::U8(context.services.Folders().GetTempDir()));
 }
 
 } // namespace qorhost

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTextStream>
 
+#include "vcl/Dialogs.h"
+
 namespace host {
 namespace {
 
@@ -33,9 +35,12 @@ QString BoxText(const std::string& text) {
 
 // "保存" writes the text to a file the user names.
 void SaveText(QWidget* parent, const QString& text) {
-    QString file = QFileDialog::getSaveFileName(
-        parent, QStringLiteral("保存"), QStringLiteral("提示信息.txt"), QStringLiteral("文本文件（*.txt）"));
-    if (file.isEmpty()) return;
+    QFileDialog dialog(parent, QStringLiteral("保存"), QStringLiteral("提示信息.txt"),
+                       QStringLiteral("文本文件（*.txt）"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    vcl::LabelFileDialog(dialog, vcl::TFileDialogKind::Save);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    QString file = dialog.selectedFiles().constFirst();
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QMessageBox::warning(parent, QStringLiteral("提示信息"), QStringLiteral("文件保存失败：") + file);
@@ -98,14 +103,23 @@ THostDesktopUIService::THostDesktopUIService() {
 }
 
 bool THostDesktopUIService::AskConfirm(const std::string& text) {
-    return QMessageBox::question(ActiveWindow(), QStringLiteral("确认"), BoxText(text),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("确认"), BoxText(text), QMessageBox::NoButton,
+                    ActiveWindow());
+    QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 bool THostDesktopUIService::AskFolder(const std::string& caption, std::string& folder) {
-    QString chosen = QFileDialog::getExistingDirectory(ActiveWindow(), Q(caption));
-    if (chosen.isEmpty()) return false;
-    folder = chosen.toStdString();
+    QFileDialog dialog(ActiveWindow(), Q(caption));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    vcl::LabelFileDialog(dialog, vcl::TFileDialogKind::Folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    folder = dialog.selectedFiles().constFirst().toStdString();
     return true;
 }
 

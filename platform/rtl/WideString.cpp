@@ -1,6 +1,7 @@
-// UTF-8/UTF-16 by hand (hot path, no locale); GBK through iconv.
+// UTF-8/UTF-16 by hand (hot path, no locale); the ANSI code page (GB18030) through iconv.
 #include "rtl/WideString.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
@@ -154,12 +155,27 @@ std::string WideToUtf8Strict(std::u16string_view text) {
     return WideToUtf8(text);
 }
 
+namespace {
+
+// Code page 936 writes the euro sign as the single byte 0x80, GB18030 as A2 E3: the ANSI form
+// keeps 936's byte, so that every 936 character has its 936 bytes.
+constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
+
+} // namespace
+
 std::string Utf8ToCp936(std::string_view text) {
     bool ascii = true;
     for (char c : text)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return std::string(text);
-    return Iconv("CP936", "UTF-8", text, "?");
+    std::string out;
+    for (size_t from = 0;;) {
+        size_t euro = text.find(kEuroUtf8, from);
+        out += Iconv("GB18030", "UTF-8", text.substr(from, euro - from), "?");
+        if (euro == std::string_view::npos) return out;
+        out += '\x80';
+        from = euro + kEuroUtf8.size();
+    }
 }
 
 std::string Cp936ToUtf8(std::string_view bytes) {
@@ -167,7 +183,26 @@ std::string Cp936ToUtf8(std::string_view bytes) {
     for (char c : bytes)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return std::string(bytes);
-    return Iconv("UTF-8", "CP936", bytes, "\xEF\xBF\xBD");
+    // A lone 0x80 is the euro sign; elsewhere it can only be the second byte of a pair.
+    std::string out;
+    size_t run = 0, i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == 0x80) {
+            out += Iconv("UTF-8", "GB18030", bytes.substr(run, i - run), "\xEF\xBF\xBD");
+            out += kEuroUtf8;
+            run = ++i;
+            continue;
+        }
+        if (b < 0x80 || i + 1 >= bytes.size()) {
+            ++i;
+            continue;
+        }
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        i += (second >= 0x30 && second <= 0x39) ? 4 : 2;
+    }
+    out += Iconv("UTF-8", "GB18030", bytes.substr(std::min(run, bytes.size())), "\xEF\xBF\xBD");
+    return out;
 }
 
 } // namespace rtl

@@ -1,5 +1,5 @@
 // Text forms: WideString (UTF-16) crosses interfaces, narrow text inside a module is
-// UTF-8, and code page 936 is computed only where a file, body or byte count needs it.
+// UTF-8, and the ANSI code page is computed only where a file, body or byte count needs it.
 #pragma once
 
 #include <string>
@@ -16,7 +16,9 @@ std::string WideToUtf8(std::u16string_view text);
 // no UTF-8 can carry, raises EConvertError instead of becoming different text.
 std::string WideToUtf8Strict(std::u16string_view text);
 
-// Code page 936 (GBK) through iconv; characters without a GBK form become "?".
+// The ANSI code page: GB18030 through iconv. It gives every character of code page 936
+// (GBK) the same bytes and carries the others too (a name as 刘䶮), which 936 would turn
+// into "?". Files that declare GBK are written by their own writer, not through this.
 std::string Utf8ToCp936(std::string_view text);
 std::string Cp936ToUtf8(std::string_view bytes);
 inline std::string WideToCp936(std::u16string_view text) {

@@ -22,12 +22,24 @@ QString QtFilter(const std::string& filter) {
 
 } // namespace
 
+void LabelFileDialog(QFileDialog& dialog, TFileDialogKind kind) {
+    const bool save = kind == TFileDialogKind::Save;
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
+    dialog.setLabelText(QFileDialog::FileName,
+                        save ? QStringLiteral("文件名：") : QStringLiteral("文件夹："));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("保存类型："));
+    dialog.setLabelText(QFileDialog::Accept, save ? QStringLiteral("保存") : QStringLiteral("选择文件夹"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+}
+
 bool TSaveDialog::Execute() {
     if (OnExecute) return OnExecute(*this);
-    QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(Title),
-                                                  QString::fromStdString(FileName), QtFilter(Filter));
-    if (chosen.isEmpty()) return false;
-    FileName = chosen.toStdString();
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(Title),
+                       QString::fromStdString(FileName), QtFilter(Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    LabelFileDialog(dialog, TFileDialogKind::Save);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    FileName = dialog.selectedFiles().constFirst().toStdString();
     return true;
 }
 

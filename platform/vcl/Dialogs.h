@@ -7,7 +7,14 @@
 
 #include "vcl/Classes.h"
 
+class QFileDialog;
+
 namespace vcl {
+
+// Qt's file dialog with the Chinese labels of the system's dialogs, also where Qt's own
+// translations are not installed.
+enum class TFileDialogKind { Save, Folder };
+void LabelFileDialog(QFileDialog& dialog, TFileDialogKind kind);
 
 class TSaveDialog : public TComponent {
 public:

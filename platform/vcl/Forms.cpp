@@ -4,12 +4,15 @@
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
 
 #include "rtl/Application.h"
 #include "rtl/WideString.h"
+#include "vcl/Display.h"
 #include "vcl/QorWidget.h"
 #include "winapi/DebugOutput.h"
 #include "winapi/Desktop.h"
@@ -75,6 +78,8 @@ private:
 
 struct ModuleUi {
     QApplication* ownApp = nullptr;
+    // Keeps this module's watch on the screen; gone with the module.
+    QObject* screenWatch = nullptr;
     MessageDispatcher* dispatcher = nullptr;
     winapi::MessagePumpProc formerPump = nullptr;
 };
@@ -579,6 +584,9 @@ void InitializeApplication() {
         g_ui->dispatcher = dispatcher;
         g_ui->formerPump = winapi::SetMessagePump(&PumpThroughApplication);
     }
+    g_ui->screenWatch = new QObject();
+    detail::FollowScreen(g_ui->screenWatch);
+    detail::InstallChineseTranslations();
     Screen = new TScreen();
     Application = new TApplication(nullptr);
 }
@@ -600,10 +608,25 @@ void FinalizeApplication() {
         winapi::SetMessageWakeHook(nullptr);
         delete g_ui->dispatcher;
     }
+    delete g_ui->screenWatch;
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete g_ui->ownApp;
     delete g_ui;
     g_ui = nullptr;
+}
+
+void TakeBackdrop(TWinControl* layered) {
+    if (!layered) return;
+    if (auto* w = dynamic_cast<QorWidget*>(static_cast<QWidget*>(winapi::GetNativeHandle(layered->Handle()))))
+        w->TakeBackdrop();
+}
+
+void FollowTransientParent(TWinControl* follower, TWinControl* leader) {
+    if (!follower || !leader || !follower->HandleAllocated() || !leader->HandleAllocated()) return;
+    QWidget* f = follower->Widget();
+    QWidget* l = leader->Widget();
+    if (!f || !l || !f->windowHandle() || !l->window()->windowHandle()) return;
+    detail::SetTransientParent(f->windowHandle(), l->window()->windowHandle()->transientParent());
 }
 
 } // namespace vcl

@@ -221,4 +221,11 @@ void InitializeApplication();
 // made by InitializeApplication. The unit shut-down of a module calls this.
 void FinalizeApplication();
 
+// The display keeps follower's window with whatever leader's window is kept with (its
+// transient parent), as a shadow goes with its dialog.
+void FollowTransientParent(TWinControl* follower, TWinControl* leader);
+// Where nothing blends translucent windows, the layered window is drawn over what the
+// screen shows now: call it before the window it stands behind is shown.
+void TakeBackdrop(TWinControl* layered);
+
 } // namespace vcl

@@ -2,12 +2,21 @@
 
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <iterator>
 
 #include "vcl/Controls.h"
+#include "vcl/Display.h"
 #include "winapi/Desktop.h"
 #include "winapi/MessageQueue.h"
 #include "winapi/WindowSystem.h"
@@ -18,6 +27,10 @@ namespace {
 
 // Its address tells this module's widgets from those of the other modules.
 const char kModuleTag = 0;
+
+// Where the last button went down: a move loop measures from there, not from where the
+// pointer has got to by the time the press is handled.
+QPoint g_pressedAt;
 
 using winapi::LPARAM;
 using winapi::WPARAM;
@@ -122,6 +135,49 @@ Qt::WindowFlags TopLevelFlags(uint32_t exStyle) {
     return f;
 }
 
+// The system's move loop where the display has none (an X server without a window
+// manager): the window follows the pointer until the button is released.
+class MoveLoop final : public QObject {
+public:
+    MoveLoop(QWidget* window, winapi::HWND handle, QPoint start)
+        : window_(window), handle_(handle), start_(start), origin_(window->pos()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove) {
+            if (!window_ || !winapi::IsWindow(handle_) ||
+                (QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) {
+                Finish();
+                return false;
+            }
+            QPoint to = origin_ + (static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - start_);
+            winapi::SetWindowPos(handle_, 0, to.x(), to.y(), 0, 0,
+                                 winapi::SWP_NOSIZE | winapi::SWP_NOZORDER | winapi::SWP_NOACTIVATE);
+            return true;
+        }
+        // The release goes on to the window, so that Qt's own press state ends too.
+        if (e->type() == QEvent::MouseButtonRelease) Finish();
+        return false;
+    }
+
+private:
+    void Finish() {
+        QCoreApplication::instance()->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QPointer<QWidget> window_;
+    winapi::HWND handle_;
+    QPoint start_;
+    QPoint origin_;
+};
+
+bool Layered(winapi::HWND handle) {
+    return (winapi::GetWindowLongW(handle, winapi::GWL_EXSTYLE) & winapi::WS_EX_LAYERED) != 0;
+}
+
 } // namespace
 
 QorWidget::QorWidget(TWinControl* control, QWidget* parent, bool topLevel, uint32_t exStyle)
@@ -142,6 +198,11 @@ QorWidget::~QorWidget() {
     // Qt deletes a widget whose parent widget goes; the window goes with it.
     if (!dead_ && handle_ && winapi::IsWindow(handle_)) winapi::DestroyWindow(handle_);
     if (control_) control_->WidgetGone();
+}
+
+void QorWidget::SetHandle(winapi::HWND handle) {
+    handle_ = handle;
+    if (handle_) setWindowTitle(QString::fromStdU16String(winapi::GetWindowTextW(handle_)));
 }
 
 bool QorWidget::OfThisModule() const {
@@ -179,12 +240,119 @@ void QorWidget::NativeBoundsChanged(const winapi::RECT& b) {
     setGeometry(b.left, b.top, std::max(0, b.Width()), std::max(0, b.Height()));
     syncing_ = false;
     ResizeSurface();
+    // What lies behind changed with the place.
+    if (!backdrop_.isNull()) update();
 }
 
 void QorWidget::NativeVisibleChanged(bool visible) {
+    if (visible && topLevel_) PrepareTopLevelShow();
     syncing_ = true;
     setVisible(visible);
     syncing_ = false;
+    if (!visible || !topLevel_) return;
+    RestackTopLevel();
+    // Qt clears the transient parent of a plain window as it maps it.
+    FollowOwner();
+}
+
+void QorWidget::PrepareTopLevelShow() {
+    if (!handle_ || dead_) return;
+    if (!transparentProbed_) {
+        // The display must know before any input comes whether the window lets it pass
+        // to the windows below (as a shadow does); Qt cannot ask per event.
+        transparentProbed_ = true;
+        winapi::RECT r;
+        winapi::GetWindowRect(handle_, &r);
+        winapi::LRESULT hit =
+            Send(winapi::WM_NCHITTEST, 0, winapi::MakeLParam((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        if (hit == winapi::HTTRANSPARENT) {
+            if (!testAttribute(Qt::WA_WState_Created))
+                setWindowFlag(Qt::WindowTransparentForInput, true);
+            else if (windowHandle())
+                windowHandle()->setFlag(Qt::WindowTransparentForInput, true);
+        }
+    }
+    (void)winId();
+    FollowOwner();
+    MaskUnblended();
+}
+
+void QorWidget::FollowOwner() {
+    winapi::HWND owner = handle_ ? winapi::GetWindow(handle_, winapi::GW_OWNER) : 0;
+    QWindow* self = windowHandle();
+    // A window without an owner keeps the transient parent it was given (a shadow takes
+    // its dialog's).
+    if (!self || owner == 0) return;
+    auto* w = static_cast<QWidget*>(winapi::GetNativeHandle(owner));
+    QWindow* parent = w ? w->window()->windowHandle() : nullptr;
+    if (parent != self) vcl::detail::SetTransientParent(self, parent);
+}
+
+void QorWidget::TakeBackdrop() {
+    if (!topLevel_ || !handle_ || dead_ || !Layered(handle_) || vcl::detail::TranslucencyBlended()) return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    backdrop_ = screen ? screen->grabWindow(0).toImage() : QImage();
+    if (!backdrop_.isNull() && !mask().isEmpty()) clearMask();
+}
+
+void QorWidget::MaskUnblended() {
+    if (!topLevel_ || !handle_ || dead_ || !Layered(handle_) || !backdrop_.isNull() ||
+        vcl::detail::TranslucencyBlended())
+        return;
+    winapi::LayeredImage image;
+    if (!winapi::GetLayeredWindowImage(handle_, &image) || image.width <= 0) return;
+    // Unblended, the translucent pixels would show black: only the opaque ones stay.
+    QRegion opaque;
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
+        for (int32_t x = 0; x < image.width;) {
+            if ((row[x] >> 24) != 0xFF) {
+                ++x;
+                continue;
+            }
+            int32_t end = x;
+            while (end < image.width && (row[end] >> 24) == 0xFF)
+                ++end;
+            opaque += QRect(x, y, end - x, 1);
+            x = end;
+        }
+    }
+    // An empty mask would mean no mask at all: one pixel in the middle stands for nothing.
+    if (opaque.isEmpty()) opaque = QRegion(image.width / 2, image.height / 2, 1, 1);
+    if (mask() != opaque) setMask(opaque);
+}
+
+void QorWidget::RestackTopLevel() {
+    // Offscreen windows have no stack to put in order.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    if (!topLevel_ || !handle_ || dead_ || !isVisible()) return;
+    std::vector<winapi::HWND> order = winapi::GetChildWindows(0);
+    auto at = std::find(order.begin(), order.end(), handle_);
+    if (at == order.end()) return;
+    raise();
+    // Then every shown window above it in the table, the nearest first: this one ends
+    // directly below its neighbour, as the table has it.
+    for (auto above = std::make_reverse_iterator(at); above != order.rend(); ++above) {
+        auto* w = static_cast<QWidget*>(winapi::GetNativeHandle(*above));
+        if (w && w != this && w->isWindow() && w->isVisible()) w->raise();
+    }
+}
+
+void QorWidget::NativeOwnerChanged(winapi::HWND) {
+    if (topLevel_) FollowOwner();
+}
+
+void QorWidget::NativeTextChanged(const std::u16string& text) {
+    setWindowTitle(QString::fromStdU16String(text));
+}
+
+void QorWidget::NativeSystemMove() {
+    if (!topLevel_ || !handle_ || dead_) return;
+    // A move follows a pressed button; without one there is nothing to follow.
+    if ((QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) return;
+    QWindow* window = windowHandle();
+    if (window && window->startSystemMove()) return;
+    new MoveLoop(this, handle_, g_pressedAt);
 }
 
 void QorWidget::NativeParentChanged(winapi::HWND parent) {
@@ -208,8 +376,7 @@ void QorWidget::NativeEnabledChanged(bool enabled) {
 
 void QorWidget::NativeZOrderChanged() {
     if (topLevel_) {
-        std::vector<winapi::HWND> order = winapi::GetChildWindows(0);
-        if (!order.empty() && order.front() == handle_) raise();
+        RestackTopLevel();
         return;
     }
     std::vector<winapi::HWND> siblings = winapi::GetChildWindows(winapi::GetParent(handle_));
@@ -220,6 +387,7 @@ void QorWidget::NativeZOrderChanged() {
 }
 
 void QorWidget::NativeInvalidated() {
+    if (topLevel_ && isVisible()) MaskUnblended();
     update();
 }
 
@@ -281,6 +449,12 @@ void QorWidget::paintEvent(QPaintEvent*) {
         QImage img(reinterpret_cast<const uchar*>(layered.pixels.data()), layered.width, layered.height,
                    layered.width * 4, QImage::Format_ARGB32_Premultiplied);
         p.setCompositionMode(QPainter::CompositionMode_Source);
+        if (!backdrop_.isNull()) {
+            // Blended here, over the screen as it was behind the window.
+            const QPoint at = mapToGlobal(QPoint(0, 0));
+            p.drawImage(0, 0, backdrop_, at.x(), at.y(), layered.width, layered.height);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         p.drawImage(0, 0, img);
         return;
     }
@@ -291,6 +465,7 @@ void QorWidget::mousePressEvent(QMouseEvent* e) {
     EventScope scope(inEvent_);
     detail::SetKeyboardShift(ShiftFromModifiers(e->modifiers()));
     QPoint g = e->globalPosition().toPoint();
+    g_pressedAt = g;
     winapi::SetCursorPos(g.x(), g.y());
     winapi::UINT msg = e->button() == Qt::RightButton    ? winapi::WM_RBUTTONDOWN
                        : e->button() == Qt::MiddleButton ? winapi::WM_MBUTTONDOWN

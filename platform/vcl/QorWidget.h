@@ -18,12 +18,16 @@ public:
     QorWidget(TWinControl* control, QWidget* parent, bool topLevel, uint32_t exStyle);
     ~QorWidget() override;
 
-    void SetHandle(winapi::HWND handle) { handle_ = handle; }
+    // The window the widget shows; a top-level widget takes its title from it.
+    void SetHandle(winapi::HWND handle);
     winapi::HWND Handle() const { return handle_; }
     TWinControl* Control() const { return control_; }
     // This module's widget (another module's widgets are windows to us, not controls).
     bool OfThisModule() const;
     QImage& Surface() { return surface_; }
+    // Without blending, a layered window is drawn over what the screen shows now (taken
+    // before the window it belongs to is shown, so that it stays right when both move).
+    void TakeBackdrop();
     void Detach() { control_ = nullptr; }
 
     void NativeBoundsChanged(const winapi::RECT& bounds) override;
@@ -35,6 +39,9 @@ public:
     void NativeFocused() override;
     void NativeDestroyed() override;
     void* NativeHandle() override { return static_cast<QWidget*>(this); }
+    void NativeOwnerChanged(winapi::HWND owner) override;
+    void NativeTextChanged(const std::u16string& text) override;
+    void NativeSystemMove() override;
 
 protected:
     bool event(QEvent* e) override;
@@ -57,6 +64,13 @@ protected:
 
 private:
     void ResizeSurface();
+    // The real window stack follows the window table: this window directly below the
+    // shown window the table has above it.
+    void RestackTopLevel();
+    void PrepareTopLevelShow();
+    void FollowOwner();
+    // Without blending, only the opaque part of a layered window is shown.
+    void MaskUnblended();
     winapi::LRESULT Send(winapi::UINT msg, winapi::WPARAM wParam, winapi::LPARAM lParam);
     void SendMouse(winapi::UINT msg, QMouseEvent* e);
     void TrackMouse(const QPoint& pos);
@@ -69,6 +83,9 @@ private:
     int inEvent_ = 0;
     bool topLevel_;
     bool deleting_ = false;
+    bool transparentProbed_ = false;
+    // The whole screen as it was when the backdrop was taken; null when blended.
+    QImage backdrop_;
     const void* moduleTag_;
 };
 

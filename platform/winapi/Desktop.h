@@ -1,6 +1,7 @@
 // The desktop: screen size, colour depth, taskbar and work area, scroll-bar sizes and the
-// cursor position. Offscreen there is no real desktop, so these are settings that start
-// with the values of a common office screen and that tests change.
+// cursor position. On a real display the class library sets them from the screen (the
+// taskbar is what the work area leaves of it); offscreen there is no real desktop, so they
+// keep the values of a common office screen, which tests change.
 #pragma once
 
 #include <cstdint>

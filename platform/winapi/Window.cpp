@@ -361,10 +361,17 @@ std::u16string GetWindowClassName(HWND hwnd) {
 }
 
 bool SetWindowTextW(HWND hwnd, const char16_t* text) {
-    std::lock_guard lock(S().mutex);
-    WindowRecord* rec = Find(hwnd);
-    if (!rec) return false;
-    rec->caption = text ? text : u"";
+    INativeWindow* native = nullptr;
+    std::u16string caption = text ? text : u"";
+    {
+        std::lock_guard lock(S().mutex);
+        WindowRecord* rec = Find(hwnd);
+        if (!rec) return false;
+        if (rec->caption == caption) return true;
+        rec->caption = caption;
+        native = rec->native;
+    }
+    if (native) native->NativeTextChanged(caption);
     return true;
 }
 
@@ -664,7 +671,7 @@ intptr_t SetWindowLongPtrW(HWND hwnd, int32_t index, intptr_t value) {
     INativeWindow* native = nullptr;
     bool visibility = false, visible = false;
     WindowSystemEvent event;
-    bool record = false;
+    bool record = false, ownerChanged = false;
     {
         std::lock_guard lock(S().mutex);
         t_lastError = ERROR_SUCCESS;
@@ -698,6 +705,7 @@ intptr_t SetWindowLongPtrW(HWND hwnd, int32_t index, intptr_t value) {
             rec->owner = Find(value) ? value : 0;
             event = WindowSystemEvent{WindowSystemEvent::Kind::OwnerChanged, hwnd, 0, RECT{}, 0, rec->owner};
             record = true;
+            ownerChanged = true;
             break;
         case GWL_USERDATA:
             former = rec->userData;
@@ -714,6 +722,7 @@ intptr_t SetWindowLongPtrW(HWND hwnd, int32_t index, intptr_t value) {
     }
     if (record) Record(event);
     if (visibility && native) native->NativeVisibleChanged(visible);
+    if (ownerChanged && native) native->NativeOwnerChanged(event.value);
     return former;
 }
 
@@ -758,11 +767,16 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Record(WindowSystemEvent{WindowSystemEvent::Kind::SystemMove, hwnd, 0, RECT{},
                                      static_cast<uint32_t>(wParam), 0});
             SystemMoveHandler handler;
+            INativeWindow* native = nullptr;
             {
                 std::lock_guard lock(S().mutex);
                 handler = S().moveHandler;
+                if (WindowRecord* rec = Find(hwnd)) native = rec->native;
             }
-            if (handler) handler(hwnd);
+            if (handler)
+                handler(hwnd);
+            else if (native)
+                native->NativeSystemMove();
             return 0;
         }
         case SC_CLOSE:

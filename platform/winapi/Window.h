@@ -35,6 +35,11 @@ public:
     virtual void NativeDestroyed() = 0;
     // What other modules need to put their windows into this one (a widget).
     virtual void* NativeHandle() = 0;
+    // The owner of a top-level window changed (the display keeps it with its owner).
+    virtual void NativeOwnerChanged(HWND owner) = 0;
+    virtual void NativeTextChanged(const std::u16string& text) = 0;
+    // The system's move loop: the window follows the pointer until the button is released.
+    virtual void NativeSystemMove() = 0;
 
 protected:
     ~INativeWindow() = default;

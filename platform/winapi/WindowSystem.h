@@ -33,8 +33,9 @@ using WindowSystemRecorder = std::function<void(const WindowSystemEvent&)>;
 // Answers the former recorder; nullptr stops recording.
 QOR_WINAPI WindowSystemRecorder SetWindowSystemRecorder(WindowSystemRecorder recorder);
 
-// What the system's move loop does when a window asks for it (WM_SYSCOMMAND SC_MOVE);
-// by default nothing beyond the recorded event. Answers the former handler.
+// What the system's move loop does when a window asks for it (WM_SYSCOMMAND SC_MOVE) in
+// place of the display's own loop (INativeWindow::NativeSystemMove), which runs when no
+// handler is set. Answers the former handler.
 using SystemMoveHandler = std::function<void(HWND)>;
 QOR_WINAPI SystemMoveHandler SetSystemMoveHandler(SystemMoveHandler handler);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <QPixmap>
@@ -39,6 +40,16 @@ protected:
         vcl::Application->ProcessMessages();
         ScjyTest::TearDown();
     }
+    // Pumps until done() holds; the bound only guards against a hang.
+    bool Until(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            vcl::Application->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
     void Settle(int ms) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
@@ -56,8 +67,7 @@ TEST_F(MainWindowTest, AModuleOpensItsViewOnceAndAnUnknownOneSaysSo) {
     ASSERT_TRUE(window_->OpenModule("15-01-00-00"));
     host::THostViewWindow* holder = window_->ModuleWindow("15-01-00-00");
     ASSERT_NE(holder, nullptr);
-    Settle(100);
-    EXPECT_TRUE(winapi::IsChild(holder->Handle(), holder->ViewHandle()));
+    EXPECT_TRUE(Until([&] { return winapi::IsChild(holder->Handle(), holder->ViewHandle()); }));
     EXPECT_EQ(window_->StatusText(), "  15-01-00-00  三方协议缴款");
 
     EXPECT_FALSE(window_->OpenModule("15-09-00-00"));

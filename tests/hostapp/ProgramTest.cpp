@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TestDir.h"
+
 extern char** environ;
 
 namespace {
@@ -38,9 +40,9 @@ TRun Qorhost(const std::vector<std::string>& args, const fs::path& folder) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> env = {
-        "QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + (folder / "data").string(),
-        "XDG_STATE_HOME=" + (folder / "state").string(), "HOME=" + folder.string()};
+    // Every folder the program may write to lies inside the test's own.
+    std::vector<std::string> env = testdir::OwnFolders(folder);
+    env.push_back("QT_QPA_PLATFORM=offscreen");
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("ASAN_", 0) == 0 || std::string(*e).rfind("LSAN_", 0) == 0)
             env.push_back(*e);
@@ -65,14 +67,8 @@ TRun Qorhost(const std::vector<std::string>& args, const fs::path& folder) {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  ("qorhost_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    fs::path folder_;
+    testdir::TestDir dir_;
+    const fs::path folder_ = dir_.Path();
 };
 
 TEST_F(ProgramTest, HeadlessPictureOfAModuleOnItsOwnDatabase) {
@@ -113,6 +109,8 @@ TEST_F(ProgramTest, TheConsoleRoadRunsAfterItsFlag) {
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("PayTax_SFXY"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("stopped all plug-ins"), std::string::npos) << run.output;
+    // The withholding export's notice and every other temporary file go with the run.
+    EXPECT_TRUE(fs::is_empty(folder_ / "tmp")) << fs::directory_iterator(folder_ / "tmp")->path();
     EXPECT_EQ(Qorhost({"--console", "--bogus"}, folder_).code, 2);
 }
 

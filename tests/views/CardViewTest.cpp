@@ -72,6 +72,10 @@ TEST_F(CardViewTest, OneItemAtATimeAndTheConfirmationCanBeSilencedForThePeriod) 
         payAsked = true;
         SavePicture("dialog_card_question", dialog);
         EXPECT_EQ(dialog->lblMsg->Text(), "请根据您银联支付的情况点击下面按钮");
+        // The confirmation icon stands before the message; the window is titled as the label.
+        EXPECT_TRUE(dialog->imgIcon->Picture()->HasGraphic());
+        EXPECT_LE(dialog->imgIcon->Left() + dialog->imgIcon->Width(), dialog->lblMsg->Left());
+        EXPECT_EQ(dialog->Caption(), "提示");
         dialog->btnCenter->Click();
     });
     view->btnTaxPay->Click();

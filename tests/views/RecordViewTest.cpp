@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestDir.h"
 #include "ViewsFixture.h"
 #include "f_FrmJKJLCXView.h"
 #include "rtl/DateUtils.h"
@@ -21,18 +22,11 @@ class RecordViewTest : public ViewsTest {
 protected:
     void SetUp() override {
         ViewsTest::SetUp();
-        // One folder per test: ctest runs the tests of this suite side by side.
-        folder_ =
-            fs::path(testing::TempDir()) /
-            ("record_view_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         Services().HDXX().SetCurrentPeriod("2024-01-01", "2024-12-31");
     }
     void TearDown() override {
         vcl::TSaveDialog::OnExecute = nullptr;
         ViewsTest::TearDown();
-        fs::remove_all(folder_);
     }
     // Both declarations get a voucher, which the bank then records as paid.
     void PaidAtTheBank() {
@@ -49,7 +43,8 @@ protected:
             ASSERT_TRUE(Services().Bureau().Ledger().PayVoucherAtBank(row[0], "2024-04-10"));
     }
     TfrmJKJLCXView* OpenView() { return Open<TfrmJKJLCXView>(); }
-    fs::path folder_;
+    testdir::TestDir dir_;
+    const fs::path folder_ = dir_.Path();
 };
 
 TEST_F(RecordViewTest, ASearchListsTheRecordsAndEnablesTheActions) {

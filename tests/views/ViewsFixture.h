@@ -66,7 +66,8 @@ protected:
         Until([&] { return !view_->tmrLoadData->Enabled(); });
         vcl::Application->ProcessMessages();
     }
-    bool Until(const std::function<bool()>& done, int ms = 5000) {
+    // The bound only guards against a hang: a loaded machine may take its time.
+    bool Until(const std::function<bool()>& done, int ms = 60000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;

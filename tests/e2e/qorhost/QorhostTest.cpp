@@ -24,6 +24,7 @@
 
 #include "BureauLedger.h"
 #include "HostDatabaseLock.h"
+#include "TestDir.h"
 
 extern char** environ;
 
@@ -58,14 +59,8 @@ struct TResult {
 
 class QorhostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() / ("qorhost-test-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    testdir::TestDir dir_;
+    const fs::path folder_ = dir_.Path();
 
     std::string Db(const std::string& name = "host.db") const { return (folder_ / name).string(); }
 
@@ -84,9 +79,8 @@ protected:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         // The program's own folders under the test's, so that no user file is touched.
-        std::vector<std::string> env = {
-            "HOME=" + folder_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string(),
-            "XDG_STATE_HOME=" + (folder_ / "state").string(), "QT_QPA_PLATFORM=offscreen"};
+        std::vector<std::string> env = testdir::OwnFolders(folder_);
+        env.push_back("QT_QPA_PLATFORM=offscreen");
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
             if (entry.rfind("ASAN_", 0) == 0 || entry.rfind("LSAN_", 0) == 0 ||
@@ -175,7 +169,6 @@ protected:
                     << "a debit was not stored: " << line;
     }
 
-    fs::path folder_;
     int runs_ = 0;
 };
 
@@ -195,6 +188,7 @@ TEST_F(QorhostTest, TwoHostsStartedTogetherPayEachDeclarationOnce) {
                 << r->err;
         }
         EXPECT_TRUE(ra.exit == 0 || rb.exit == 0) << ra.err << rb.err;
+        EXPECT_TRUE(fs::is_empty(folder_ / "tmp")) << "a run left temporary files";
         ExpectPaidOnce(db);
         // Two by agreement, one voucher paid at the bank, one card-network order.
         EXPECT_EQ(Select(db, "select count(*) from QOR_SCJY_JKZB where JKZT = 1"),

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestDir.h"
 #include "f_Base64.h"
 #include "f_BusinessIntf.h"
 #include "rtl/Currency.h"
@@ -112,15 +113,8 @@ namespace {
 
 class FileRoutinesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("frame_text_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Path(const char* name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    testdir::TestDir dir_;
 };
 
 } // namespace

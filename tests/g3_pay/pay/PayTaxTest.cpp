@@ -11,6 +11,7 @@
 
 #include "Bureau.h"
 #include "G3Fixture.h"
+#include "TestDir.h"
 #include "zip/Archive.h"
 
 using namespace g3test;
@@ -188,10 +189,8 @@ TEST_F(PayTaxTest, ARefusedSendPutsAStoredBatchBackToItsCode) {
 
 TEST_F(PayTaxTest, TheClaimIsCommittedBeforeTheRequestGoes) {
     // On a database file, so that another connection sees only what was committed.
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("qor-g3-claim-" + std::to_string(::getpid()) + ".db");
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(file.string() + suffix);
+    const testdir::TestDir dir;
+    const std::filesystem::path file = dir / "host.db";
     agreement_ = nullptr;
     Stop();
     host::THostServiceOptions options;
@@ -222,8 +221,6 @@ TEST_F(PayTaxTest, TheClaimIsCommittedBeforeTheRequestGoes) {
     items = nullptr;
     agreement_ = nullptr;
     Stop();
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(file.string() + suffix);
     Start();
     StoreAgreement();
     agreement_ = Agreement();

@@ -10,6 +10,7 @@
 
 #include "Bureau.h"
 #include "BureauStore.h"
+#include "TestDir.h"
 
 using namespace bureau;
 namespace fs = std::filesystem;
@@ -68,17 +69,10 @@ std::string Bytes(const fs::path& path) {
 
 class LedgerFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("qor-ledger-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
     std::string File() const { return (folder_ / "ledger.db").string(); }
 
-    fs::path folder_;
+    testdir::TestDir dir_;
+    const fs::path folder_ = dir_.Path();
 };
 
 } // namespace

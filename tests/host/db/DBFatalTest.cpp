@@ -3,18 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "HostDatabase.h"
+#include "TestDir.h"
 
 namespace fs = std::filesystem;
 
 TEST(DBFatal, DamageFoundDuringARunIsKeptWithSQLitesReason) {
-    const fs::path dir = fs::temp_directory_path() / ("qor-db-fatal-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testdir::TestDir dir;
     const std::string path = (dir / "host.db").string();
     auto db = host::THostDatabase::Open(path);
     com::ComPtr<IDBCommand> cmd;
@@ -42,5 +40,4 @@ TEST(DBFatal, DamageFoundDuringARunIsKeptWithSQLitesReason) {
     cmd = nullptr;
     query = nullptr;
     db = nullptr;
-    fs::remove_all(dir);
 }

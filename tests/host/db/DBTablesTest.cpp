@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "DBFixture.h"
+#include "TestDir.h"
 
 namespace {
 
@@ -106,9 +107,7 @@ TEST_F(DBTablesTest, TablesWithoutKeyKeepEveryRow) {
 
 TEST(DBFile, CreatedOnFirstOpenAndKeptOnTheNext) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("qor-db-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testdir::TestDir dir;
     std::string path = (dir / "host.db").string();
     {
         auto db = host::THostDatabase::Open(path);
@@ -125,7 +124,6 @@ TEST(DBFile, CreatedOnFirstOpenAndKeptOnTheNext) {
         EXPECT_EQ(q->RecordCount(), 1);
     }
     EXPECT_THROW(host::THostDatabase::Open((dir / "missing" / "host.db").string()), rtl::Exception);
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -3,13 +3,12 @@
 // entries stays in memory.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
 #include "FileText.h"
 #include "HostDebugger.h"
+#include "TestDir.h"
 #include "com/ComPtr.h"
 
 namespace fs = std::filesystem;
@@ -18,21 +17,14 @@ using testfiles::ReadAll;
 
 namespace {
 
-// A fresh folder of the test's own, gone with it.
+// The debugger goes before its folder: it holds the log file open.
 class DebuggerLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qor-debugger-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        debugger_ = nullptr;
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { debugger_ = nullptr; }
     host::TRecordingDebugger& Debugger() { return *debugger_.Get(); }
 
-    fs::path folder_;
+    const testdir::TestDir dir_;
+    const fs::path folder_ = dir_.Path();
     com::ComPtr<host::TRecordingDebugger> debugger_{new host::TRecordingDebugger()};
 };
 

@@ -5,6 +5,7 @@
 
 #include "FileText.h"
 #include "NetFixture.h"
+#include "TestDir.h"
 #include "zip/Archive.h"
 
 using namespace nettest;
@@ -151,7 +152,8 @@ TEST(NetFileExchange, EveryResponseFileGetsADistinctOpenableNameInsideTheFolder)
 
 TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     NetFixture f;
-    fs::path upload = fs::temp_directory_path() / "qor-net-test-kkqq.xml";
+    const testdir::TestDir dir;
+    const fs::path upload = dir / "kkqq.xml";
     std::ofstream(upload, std::ios::binary) << "<kkqq/>";
     f.bureau->Script("6044", bureau::script::ReplyFiles({{"SB_HEAD.xml", ""}}));
 
@@ -180,7 +182,7 @@ TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     std::string error;
     ASSERT_TRUE(qorzip::Unpack(got.packages[0].archive, packed, error)) << "a real zip archive: " << error;
     ASSERT_EQ(packed.size(), 1u);
-    EXPECT_EQ(packed[0].name, "qor-net-test-kkqq.xml");
+    EXPECT_EQ(packed[0].name, "kkqq.xml");
     EXPECT_EQ(packed[0].bytes, "<kkqq/>");
 
     // The file is gone now: the send fails before anything reaches the bureau.

@@ -14,19 +14,12 @@
 #include "HostLists.h"
 #include "HostMemDataSet.h"
 #include "HostXlsx.h"
+#include "TestDir.h"
 #include "rtl/SysUtils.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path Output(const std::string& name) {
-    const char* out = std::getenv("QOR_TEST_OUTPUT");
-    fs::path folder = fs::path(out ? out : "/tmp") / "host_report_excel" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
 
 std::string PdfText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -46,7 +39,8 @@ void Put(IExcelSheet* sheet, int32_t col, int32_t row, const char16_t* text) {
 } // namespace
 
 TEST(HostExcel, CellsAreTextSheetsByIndexAndTemplatesReadBack) {
-    const fs::path folder = Output("cells");
+    const testdir::TestDir dir;
+    const fs::path folder = dir.Path();
     com::ComPtr<host::THostExcelService> excel(new host::THostExcelService());
     com::ComPtr<IExcelSheet> sheet;
     excel->GetActiveSheet(&sheet);
@@ -102,7 +96,8 @@ TEST(HostMemDataSet, FieldsThenRecordsAndMisuseRaises) {
 }
 
 TEST(HostReport, PrintKeepsWhatItWasGivenBesideAPdf) {
-    const fs::path folder = Output("print");
+    const testdir::TestDir dir;
+    const fs::path folder = dir.Path();
     const fs::path picture = folder / "qr.bmp";
     QImage black(40, 40, QImage::Format_RGB32);
     black.fill(Qt::black);

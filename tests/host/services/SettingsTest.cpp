@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ServicesFixture.h"
+#include "TestDir.h"
 #include "f_GlobalAccessIntf.h"
 
 namespace {
@@ -20,8 +21,8 @@ WideString Read(const WideString& section, const WideString& key) {
 }
 
 TEST_F(SettingsTest, ValuesOutliveTheHostAndUnknownKeysGiveTheDefault) {
-    const std::string file = (std::filesystem::path(testing::TempDir()) / "settings_test.db").string();
-    std::filesystem::remove(file);
+    const testdir::TestDir dir;
+    const std::string file = (dir / "settings.db").string();
     host::THostServiceOptions options;
     options.databasePath = file;
     Install(options);
@@ -41,7 +42,6 @@ TEST_F(SettingsTest, ValuesOutliveTheHostAndUnknownKeysGiveTheDefault) {
     EXPECT_EQ(Read(u"ShowFrmYLJKHint", u"2024-06"), u"default");
     EXPECT_EQ(Read(u"scjy", u"DownloadXY1"), u"default") << "sections are compared exactly";
     TearDown();
-    std::filesystem::remove(file);
 }
 
 } // namespace

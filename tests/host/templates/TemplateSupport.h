@@ -1,34 +1,24 @@
-// What the template tests share: a fresh folder of their own, file bytes, and the width in
+// What the template tests share: the test's own folder, file bytes, and the width in
 // character cells that a text needs (wide characters take two).
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
 #include "FileText.h"
+#include "TestDir.h"
 #include "XlsxProbe.h"
 
 namespace templatetest {
 
+// The test's own folder, with paths as text for the interfaces that take them so.
 class TFreshFolder {
 public:
-    TFreshFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qor-templates-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TFreshFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TFreshFolder(const TFreshFolder&) = delete;
-    TFreshFolder& operator=(const TFreshFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+    std::string operator/(const std::string& name) const { return (dir_ / name).string(); }
 
 private:
-    std::filesystem::path path_;
+    testdir::TestDir dir_;
 };
 
 inline double DisplayWidth(const std::string& utf8) {

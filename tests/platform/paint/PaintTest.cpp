@@ -5,28 +5,22 @@
 #include <QColor>
 #include <QImage>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "TestDir.h"
 #include "paint/Paint.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Folder() {
-    const char* out = std::getenv("QOR_TEST_OUTPUT");
-    const fs::path folder = fs::path(out && *out ? out : "/tmp") / "paint";
-    fs::create_directories(folder);
-    return folder;
-}
-
-// A black square BMP and a file that only looks like one.
+// A black square BMP and a file that only looks like one, in the test's own folder.
 struct TPictures {
-    std::string black = (Folder() / "black.bmp").string();
-    std::string broken = (Folder() / "broken.bmp").string();
+    testdir::TestDir dir;
+    std::string black = (dir / "black.bmp").string();
+    std::string broken = (dir / "broken.bmp").string();
     TPictures() {
         paint::EnsureGui();
         QImage image(148, 148, QImage::Format_RGB32);
@@ -58,9 +52,8 @@ bool DarkIn(const QImage& image, int left, int right) {
     return false;
 }
 
-std::string Pdf(const paint::TSheet& sheet, const std::string& name) {
-    const std::string file = (Folder() / name).string();
-    EXPECT_TRUE(paint::SheetPdf(sheet, file));
+std::string Pdf(const paint::TSheet& sheet, const fs::path& file) {
+    EXPECT_TRUE(paint::SheetPdf(sheet, file.string()));
     std::ifstream in(file, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -78,7 +71,7 @@ TEST(PaintSheet, PictureDrawnTopRightBelowTheTitleAndUnreadableOnesLeftOut) {
     EXPECT_EQ(with.pixelColor(680, 60), Qt::white) << "not over the title";
     EXPECT_EQ(with.pixelColor(300, 176), Qt::white) << "not over the rows";
 
-    for (const auto& none : {std::vector<std::string>{}, {pictures.broken}, {Folder().string()}}) {
+    for (const auto& none : {std::vector<std::string>{}, {pictures.broken}, {pictures.dir.String()}}) {
         const QImage without = Png(Sheet(none));
         ASSERT_FALSE(without.isNull());
         EXPECT_FALSE(DarkIn(without, 600, 760)) << "nothing in the picture column";
@@ -88,11 +81,11 @@ TEST(PaintSheet, PictureDrawnTopRightBelowTheTitleAndUnreadableOnesLeftOut) {
 
 TEST(PaintSheet, PdfEmbedsThePictureLosslessly) {
     const TPictures pictures;
-    const std::string with = Pdf(Sheet({pictures.black}), "with.pdf");
+    const std::string with = Pdf(Sheet({pictures.black}), pictures.dir / "with.pdf");
     EXPECT_EQ(with.rfind("%PDF-", 0), 0u);
     EXPECT_NE(with.find("/Subtype /Image"), std::string::npos);
     EXPECT_EQ(with.find("/DCTDecode"), std::string::npos) << "lossless, not a JPEG";
-    const std::string without = Pdf(Sheet({pictures.broken}), "without.pdf");
+    const std::string without = Pdf(Sheet({pictures.broken}), pictures.dir / "without.pdf");
     EXPECT_EQ(without.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(without.find("/Subtype /Image"), std::string::npos);
 }

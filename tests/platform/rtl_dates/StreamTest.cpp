@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "FileText.h"
+#include "TestDir.h"
 #include "rtl/Streams.h"
 
 using namespace rtl;
@@ -12,17 +13,9 @@ namespace {
 
 class StreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ =
-            fs::path(::testing::TempDir()) /
-            ("rtl_streams_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Path(const char* name) const { return (dir_ / name).string(); }
     static std::string Contents(const std::string& path) { return testfiles::ReadAll(path); }
-    fs::path dir_;
+    testdir::TestDir dir_;
 };
 
 } // namespace
@@ -65,7 +58,7 @@ TEST_F(StreamTest, OpenFailuresNameTheFile) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + noFolder + "\". ", 0), 0u)
             << e.what();
     }
-    EXPECT_THROW(TFileStream(dir_.string(), fmOpenRead), EFOpenError) << "a folder is not a file";
+    EXPECT_THROW(TFileStream(dir_.String(), fmOpenRead), EFOpenError) << "a folder is not a file";
 }
 
 TEST_F(StreamTest, AReaderThatDeniesWritersKeepsTheFile) {

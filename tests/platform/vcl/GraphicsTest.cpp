@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QDir>
 #include <QFont>
 #include <QFontInfo>
 #include <QImage>
 
 #include <string>
 
+#include "TestDir.h"
 #include "vcl/Graphics.h"
 
 using namespace vcl;
@@ -207,8 +207,8 @@ TEST(BitmapTest, ATransparentBitmapLeavesItsKeyColourOut) {
 }
 
 TEST(PictureTest, LoadsByExtensionKeepsPngAlphaAndRefusesUnknownKinds) {
-    QString dir = QDir::tempPath() + "/qor-vcl-picture";
-    QDir().mkpath(dir);
+    const testdir::TestDir folder;
+    const QString dir = QString::fromStdString(folder.String());
     QImage src(4, 3, QImage::Format_ARGB32);
     src.fill(qRgba(255, 0, 0, 128));
     ASSERT_TRUE(src.save(dir + "/a.png"));

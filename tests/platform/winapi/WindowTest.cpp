@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -235,15 +236,20 @@ TEST(MessageTest, SendFromAnotherThreadWaitsUntilTheWindowThreadRunsIt) {
     RecordingWindow w;
     std::atomic<bool> returned{false};
     std::atomic<LRESULT> result{0};
+    std::atomic<int> wakes{0};
+    WakeHook former = SetMessageWakeHook([&] { ++wakes; });
     std::thread sender([&] {
         result = SendMessageW(w.handle, WM_USER + 1, 41, 0);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The message is queued: the sender waits for this thread, however long it takes.
+    while (wakes.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(returned.load());
-    // The procedure runs here, on the window's thread.
-    ASSERT_TRUE(WaitDispatchingSent([&] { return returned.load(); }, 5000));
+    // The procedure runs here, on the window's thread (the bound only guards against a hang).
+    ASSERT_TRUE(WaitDispatchingSent([&] { return returned.load(); }, 60000));
     sender.join();
+    SetMessageWakeHook(former);
     EXPECT_EQ(result.load(), 1041);
     ASSERT_FALSE(w.log.empty());
     EXPECT_EQ(w.log.back().msg, WM_USER + 1);
@@ -265,12 +271,17 @@ TEST(MessageTest, ASendToAWindowDestroyedWhileWaitingAnswersZero) {
     auto* w = new RecordingWindow();
     HWND h = w->handle;
     std::atomic<LRESULT> result{-5};
+    std::atomic<int> wakes{0};
+    WakeHook former = SetMessageWakeHook([&] { ++wakes; });
     std::thread sender([&] { result = SendMessageW(h, WM_USER + 1, 1, 0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Destroyed only once the message waits in the queue.
+    while (wakes.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     delete w;
     sender.join();
     EXPECT_EQ(result.load(), 0);
     DispatchMessages();
+    SetMessageWakeHook(former);
 }
 
 class TimerTest : public ::testing::Test {
@@ -423,6 +434,50 @@ TEST(SeamTest, PlacementsLayeredImagesAndTheSystemMoveAreRecorded) {
     EXPECT_EQ(events[0].flags, 0xF012u);
     SetSystemMoveHandler(formerMove);
     SetWindowSystemRecorder(former);
+}
+
+// The display side of a window as a list of what it was told.
+class RecordingNative final : public INativeWindow {
+public:
+    void NativeBoundsChanged(const RECT&) override {}
+    void NativeVisibleChanged(bool) override {}
+    void NativeParentChanged(HWND) override {}
+    void NativeEnabledChanged(bool) override {}
+    void NativeZOrderChanged() override {}
+    void NativeInvalidated() override {}
+    void NativeFocused() override {}
+    void NativeDestroyed() override {}
+    void* NativeHandle() override { return nullptr; }
+    void NativeOwnerChanged(HWND owner) override { told.push_back("owner " + std::to_string(owner)); }
+    void NativeTextChanged(const std::u16string& text) override {
+        told.push_back("text " + std::to_string(text.size()));
+    }
+    void NativeSystemMove() override { told.push_back("move"); }
+    std::vector<std::string> told;
+};
+
+TEST(SeamTest, TheDisplayLearnsOwnerAndTextAndRunsTheMoveLoopWhenNoHandlerIsSet) {
+    RecordingWindow owner;
+    RecordingNative native;
+    CreateWindowParams p;
+    p.className = u"TestWindow";
+    p.style = WS_POPUP;
+    p.native = &native;
+    HWND h = CreateWindowExW(p);
+    ASSERT_NE(h, 0);
+    SetWindowLongPtrW(h, GWL_HWNDPARENT, owner.handle);
+    SetWindowTextW(h, u"提示");
+    SetWindowTextW(h, u"提示"); // unchanged: nothing to tell
+    SystemMoveHandler former = SetSystemMoveHandler(nullptr);
+    SendMessageW(h, WM_SYSCOMMAND, 0xF012, 0);
+    HWND handled = 0;
+    SetSystemMoveHandler([&](HWND w) { handled = w; });
+    SendMessageW(h, WM_SYSCOMMAND, 0xF012, 0);
+    SetSystemMoveHandler(former);
+    EXPECT_EQ(handled, h);
+    EXPECT_EQ(native.told,
+              (std::vector<std::string>{"owner " + std::to_string(owner.handle), "text 2", "move"}));
+    DestroyWindow(h);
 }
 
 TEST(SeamTest, RectanglesCanBeReadFromAnotherThreadWhileTheWindowMoves) {

@@ -1,23 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "TestDir.h"
 #include "rtl/SysUtils.h"
 #include "rtl/WideString.h"
 #include "xml/Document.h"
 #include "xml/Writer.h"
 
 namespace {
-
-std::string OutputPath(const std::string& name) {
-    const char* dir = std::getenv("QOR_TEST_OUTPUT");
-    std::filesystem::path base = dir ? dir : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(base / "xml");
-    return (base / "xml" / name).string();
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -26,6 +19,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 } // namespace
 
 TEST(XmlRead, GbkFileReadsRight) {
+    const testdir::TestDir dir;
     struct Case {
         const char* declared;
         const char* text; // UTF-8; converted to GBK for the file
@@ -40,7 +34,7 @@ TEST(XmlRead, GbkFileReadsRight) {
                            "\"?>\n<taxML><yzxxGrid><yzxxGridlb kkfhmc=\"" + c.text + "\"><zspmMc> " + c.text +
                            " </zspmMc></yzxxGridlb></yzxxGrid></taxML>";
         bool gbk = std::string(c.declared) != "UTF-8";
-        std::string path = OutputPath(std::string("enc_") + c.declared + ".xml");
+        std::string path = (dir / (std::string("enc_") + c.declared + ".xml")).string();
         WriteFile(path, gbk ? rtl::Utf8ToCp936(utf8) : utf8);
         xml::Document doc = xml::Document::LoadFromFile(path);
         ASSERT_TRUE(doc.HasRoot()) << c.declared << ": " << doc.Error();
@@ -58,7 +52,8 @@ TEST(XmlRead, BadGbkBytesAreAnErrorNotGarbage) {
 }
 
 TEST(XmlRead, EntitiesAreNotExpanded) {
-    std::string secret = OutputPath("secret.txt");
+    const testdir::TestDir dir;
+    std::string secret = (dir / "secret.txt").string();
     WriteFile(secret, "SECRET");
     xml::Document doc = xml::Document::Parse("<?xml version=\"1.0\"?>\n"
                                              "<!DOCTYPE r [\n"
@@ -143,13 +138,14 @@ TEST(XmlRead, Lookups) {
 }
 
 TEST(XmlRead, DocumentsWithoutRoot) {
+    const testdir::TestDir dir;
     const char* bad[] = {"", "not xml", "<a><b></a>", "<a/><b/>", "<a>&undeclared;</a>"};
     for (const char* text : bad) {
         xml::Document doc = xml::Document::Parse(text);
         EXPECT_FALSE(doc.HasRoot()) << text;
         EXPECT_FALSE(doc.Error().empty()) << text;
     }
-    xml::Document missing = xml::Document::LoadFromFile(OutputPath("does-not-exist.xml"));
+    xml::Document missing = xml::Document::LoadFromFile((dir / "does-not-exist.xml").string());
     EXPECT_FALSE(missing.HasRoot());
     EXPECT_NE(missing.Error().find("cannot open"), std::string::npos);
 }
@@ -188,8 +184,10 @@ TEST(XmlWrite, ExactBytes) {
 }
 
 TEST(XmlWrite, RoundTripInBothEncodings) {
+    const testdir::TestDir dir;
     for (xml::Encoding enc : {xml::Encoding::Utf8, xml::Encoding::Gbk}) {
-        std::string path = OutputPath(enc == xml::Encoding::Gbk ? "roundtrip_gbk.xml" : "roundtrip_utf8.xml");
+        std::string path =
+            (dir / (enc == xml::Encoding::Gbk ? "roundtrip_gbk.xml" : "roundtrip_utf8.xml")).string();
         xml::SaveToFile(path, Sample(), enc);
         xml::Document doc = xml::Document::LoadFromFile(path);
         ASSERT_TRUE(doc.HasRoot()) << doc.Error();
@@ -207,6 +205,7 @@ TEST(XmlWrite, RoundTripInBothEncodings) {
 }
 
 TEST(XmlWrite, RefusesWhatXmlCannotHold) {
+    const testdir::TestDir dir;
     auto refused = [](xml::Element e) { EXPECT_THROW(xml::ToBytes(e), rtl::EConvertError); };
     refused(xml::Element(""));
     refused(xml::Element("1abc"));
@@ -226,7 +225,7 @@ TEST(XmlWrite, RefusesWhatXmlCannotHold) {
     }
 
     // A refused document leaves an existing file as it was.
-    std::string path = OutputPath("kept.xml");
+    std::string path = (dir / "kept.xml").string();
     WriteFile(path, "old");
     EXPECT_THROW(xml::SaveToFile(path, xml::Element("a").SetText("\x01")), rtl::EConvertError);
     std::ifstream in(path);

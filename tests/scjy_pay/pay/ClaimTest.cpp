@@ -3,13 +3,12 @@
 // row of an item that is not sent is left as it was.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "PayFixture.h"
+#include "TestDir.h"
 
 using namespace paytest;
 
@@ -221,10 +220,8 @@ TEST_F(ClaimTest, ChannelSetByTheViewIsNotStoredWhenNothingIsSent) {
 // On a database file as the host program has it: the claim is the one commit of an item's
 // payment, its verdict the one commit of its feedback.
 TEST_F(ClaimTest, OneDurableCommitPerItemAndStepOnAFile) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("qor-claim-" + std::to_string(::getpid()) + ".db");
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(file.string() + suffix);
+    const testdir::TestDir dir;
+    const std::filesystem::path file = dir / "host.db";
     Stop();
     host::THostServiceOptions options = Options();
     options.databasePath = file.string();
@@ -247,7 +244,5 @@ TEST_F(ClaimTest, OneDurableCommitPerItemAndStepOnAFile) {
     EXPECT_EQ(bytes[18], 2);
     EXPECT_EQ(bytes[19], 2);
     header.close();
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(file.string() + suffix);
     Start(Options());
 }

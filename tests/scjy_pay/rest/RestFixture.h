@@ -1,5 +1,5 @@
 // The host of the later payment roads: the payment fixture with the report and export
-// output under the test-output folder, and the steps that bring an item to a paid record.
+// output in the test's own folder, and the steps that bring an item to a paid record.
 #pragma once
 
 #include <filesystem>
@@ -9,16 +9,13 @@
 #include "HostExcel.h"
 #include "HostXlsx.h"
 #include "PayFixture.h"
+#include "TestDir.h"
 #include "f_ExportJobIntf.h"
 
 class RestTest : public PayTest {
 protected:
     void SetUp() override {
         PayTest::SetUp();
-        const char* out = std::getenv("QOR_TEST_OUTPUT");
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::path(out ? out : "/tmp") / "scjy_rest" / info->name();
-        std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         Host().GlobalAccess().PortalPlatform().SetOutputFolder((folder_ / "reports").string());
     }
@@ -94,5 +91,7 @@ protected:
     }
 
 private:
-    std::filesystem::path folder_;
+    testdir::TestDir dir_;
+    // One level down, so that a name escaping the folder still lands in the test's own.
+    const std::filesystem::path folder_ = dir_ / "out";
 };

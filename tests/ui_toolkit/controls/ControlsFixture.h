@@ -36,9 +36,10 @@ protected:
         for (int i = 0; i < 3; ++i)
             vcl::Application->ProcessMessages();
     }
-    // Pumps until done() holds or two seconds pass (a guard against a hang, not a timing).
+    // Pumps until done() holds or a minute passes (a guard against a hang, not a timing: a
+    // loaded machine may take its time).
     static bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             vcl::Application->ProcessMessages();
             if (done()) return true;

@@ -5,6 +5,7 @@
 #include "ClassesW.h"
 #include "ControlsFixture.h"
 #include "SysUtilsW.h"
+#include "TestDir.h"
 #include "f_IntelligentSearch.h"
 #include "winapi/Desktop.h"
 
@@ -185,7 +186,8 @@ TEST(StringListW, TextFilesSortingAndDuplicates) {
     list.SetText(u"x\u2028y\0z");
     EXPECT_EQ(list.Count(), 2);
 
-    const auto file = std::filesystem::temp_directory_path() / "qor_stringlistw_test.txt";
+    const testdir::TestDir dir;
+    const auto file = dir / "list.txt";
     TStringListW saved;
     saved.Add(u"纳税人");
     saved.Add(u"𠀋");
@@ -271,7 +273,8 @@ TEST(SysUtilsW, BuffersFileModesAndErrorTexts) {
     WStrDispose(copy);
     EXPECT_EQ(WStrNew(nullptr), nullptr);
 
-    const auto file = std::filesystem::temp_directory_path() / "qor_sysutilsw_test.bin";
+    const testdir::TestDir dir;
+    const auto file = dir / "file.bin";
     const WideString name = rtl::Utf8ToWide(file.string());
     const int32_t h = FileCreateW(name);
     ASSERT_GE(h, 0);

@@ -3,13 +3,13 @@
 // the desktop work area wherever the taskbar stands, and the dialog's host registration.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "DialogFixture.h"
+#include "TestDir.h"
 #include "f_frmCustomedDlg.h"
 #include "f_frmDlgBase.h"
 #include "vcl/ExtCtrls.h"
@@ -27,6 +27,24 @@ public:
     TLater(std::function<void()> action, uint32_t ms = 10) : timer_(nullptr) {
         timer_.SetInterval(ms);
         timer_.OnTimer = [this, action](TObject*) {
+            timer_.SetEnabled(false);
+            action();
+        };
+    }
+
+private:
+    TTimer timer_;
+};
+
+// Runs action once ready() holds, looking every 10 ms from inside whatever loop is running
+// then; after a minute (a guard against a hang) it runs anyway.
+class TWhen {
+public:
+    TWhen(std::function<bool()> ready, std::function<void()> action) : timer_(nullptr) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        timer_.SetInterval(10);
+        timer_.OnTimer = [this, ready, action, end](TObject*) {
+            if (!ready() && std::chrono::steady_clock::now() < end) return;
             timer_.SetEnabled(false);
             action();
         };
@@ -110,13 +128,12 @@ TEST_F(DialogTest, TheCloseButtonEndsTheModalRunWithCancelBetweenTheTwoNotices) 
 TEST_F(DialogTest, AShadowedDialogRunsModallyWithItsShadow) {
     auto* d = Make<Tfrm_CustomedDlg>();
     bool shadowShown = false;
-    // Later than the shadow's fade-in.
-    TLater later(
-        [&] {
-            shadowShown = winapi::IsWindowVisible(d->Shadow->Handle());
-            d->btn_Close->Click();
-        },
-        80);
+    // Once the shadow has faded in: its timer may run late on a loaded machine.
+    TWhen later([&] { return winapi::IsWindowVisible(d->Shadow->Handle()); },
+                [&] {
+                    shadowShown = winapi::IsWindowVisible(d->Shadow->Handle());
+                    d->btn_Close->Click();
+                });
     EXPECT_EQ(d->ShowModal(), mrCancel);
     EXPECT_TRUE(d->IsModal);
     EXPECT_EQ(Share().ModalChanges(), 2);
@@ -197,8 +214,8 @@ TEST_F(DialogTest, MaximisingFillsTheWorkAreaWhereverTheTaskbarStands) {
 
 TEST_F(DialogTest, TheTitlePictureIsLoadedWhenItsFileExistsAndMissedQuietly) {
     namespace fs = std::filesystem;
-    fs::path folder = fs::temp_directory_path() / ("qor_dlg_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const testdir::TestDir dir;
+    const fs::path folder = dir.Path();
     std::string good = (folder / "title.png").string();
     QImage image(8, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
@@ -215,7 +232,6 @@ TEST_F(DialogTest, TheTitlePictureIsLoadedWhenItsFileExistsAndMissedQuietly) {
         auto* d = Make<TTitledDialog>();
         EXPECT_EQ(d->pnl_Titile->Picture()->HasGraphic(), c.loaded) << c.file;
     }
-    fs::remove_all(folder);
 }
 
 TEST_F(DialogTest, ADialogWithAnIdentifierRegistersAsTheHostsCurrentDialog) {

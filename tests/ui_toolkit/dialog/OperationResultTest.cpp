@@ -3,8 +3,6 @@
 // other code, nothing for an empty message; and the host program's viewer window.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +13,7 @@
 #include "DialogFixture.h"
 #include "HostErrorInfo.h"
 #include "HostFileViewerWindow.h"
+#include "TestDir.h"
 #include "f_VSTPublic.h"
 
 namespace fs = std::filesystem;
@@ -25,14 +24,8 @@ class OperationResultTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        root_ = fs::temp_directory_path() / ("qor_result_" + std::to_string(::getpid()));
-        temp_ = root_ / "temp";
         fs::create_directories(temp_);
         host_->GlobalAccess().SysConfig().SetTempDir(rtl::Utf8ToWide(temp_.string()));
-    }
-    void TearDown() override {
-        fs::remove_all(root_);
-        DialogTest::TearDown();
     }
     std::string Write(const fs::path& file, const std::string& text) {
         std::ofstream(file, std::ios::binary) << text;
@@ -45,7 +38,9 @@ protected:
     }
     host::THostUIService& Ui() { return host_->GlobalAccess().UIService(); }
 
-    fs::path root_, temp_;
+    testdir::TestDir dir_;
+    const fs::path root_ = dir_.Path();
+    const fs::path temp_ = root_ / "temp";
 };
 
 TEST_F(OperationResultTest, AResultFileIsShownWithTheCaptionsAndThenDeleted) {
