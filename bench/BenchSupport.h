@@ -1,6 +1,6 @@
 // Set-up and timing shared by the benchmark programs: a temporary folder of their own, the
-// monotonic and the thread's CPU clocks, and the investors the business-income benches fill the host books
-// with.
+// monotonic clock and the thread's CPU clock, and the investors the business-income benches
+// fill the host books with.
 #pragma once
 
 #include <stdlib.h>
