@@ -66,15 +66,27 @@ void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const xml::Node& voucher);
 // A levy detail (szmxGridlb) merged into the batch's levy item of the same line number, or a
 // new one with the batch's WYSBH; absent nodes leave the item's values.
 void MergeLevyLine(ITaxPayG3PCItem* batch, const xml::Node& detail);
-// The debit result code of a batch from its flags ("1" debited, "0" not): "000", "001" or
-// "002"; 0, 2 or -1 as the batch result. Empty flags: empty code and result 0.
+// The debit flag of one voucher's result code: "1" debited ("000"), "0" not debited (only the
+// explicit "002"), "2" for anything else (also an absent code), which says nothing sure.
+char16_t DebitFlagOf(const std::string& code);
+// A receipt number of a debit added to the batch's numbers, joined with ","; a debit paid with
+// several tickets keeps them all.
+void AddReceiptNumber(ITaxPayG3PCItem* batch, const WideString& number);
+// The debit result code of a batch from its flags: "000", "001" or "002", and "004"
+// (undetermined) as soon as one voucher's result was unclear; 0, 2, -1 and 2 as the batch
+// result. Empty flags: empty code and result 0.
 struct TDebitOutcome {
     WideString code;
     int32_t result = 0;
 };
 TDebitOutcome DebitOutcomeOf(const WideString& flags);
 
-// An amount of a bureau file: a decimal number brought to two decimals (0 when it is none).
+// An amount of the bureau as a plain non-negative decimal ("151.5", " 0.00 "): nothing for
+// any other text (a sign, an exponent, hex, NaN, more digits than an amount holds).
+std::optional<rtl::Currency> PlainAmount(const std::string& text);
+// Whether a text is a negative amount ("-5"): a bureau file holding one is illegal.
+bool IsNegativeAmount(const std::string& text);
+// An amount of a bureau file brought to two decimals; 0 when it is not a plain decimal.
 rtl::Currency BureauAmount(const std::string& text);
 
 // The stored debit code that a batch of this plug-in remembers (none for another object).
@@ -164,11 +176,19 @@ public:
     int32_t UpadteJKZT(ITaxPayG3PCItems* items);
 
     // ---- Synchronous payment (_Pay.cpp) ----
+    // handedOver: whether the request left the host (a failure after that must not free it).
     int32_t DoPayTax(ITaxPayG3XYItem* agreement, ITaxPayG3PCItems* items, std::string& feedbackFile,
-                     IProgressView* view);
+                     IProgressView* view, bool* handedOver = nullptr);
     int32_t BuildKKQQFile(std::string& fileName, ITaxPayG3XYItem* agreement, ITaxPayG3PCItems* items);
     std::string GetKKQQFileName() const { return "kkqq.xml"; }
-    int32_t DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName, IProgressView* view);
+    // unread: the file was read but its batches could not be stored, so it may be read again.
+    int32_t DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName, IProgressView* view,
+                     bool* unread = nullptr);
+
+    // ---- The verdict of debits over the file exchange left waiting (_Verdict.cpp) ----
+    // 1 none waits; 0 each got its verdict; 2 some still wait; -1 the bureau could not be
+    // asked. `text` has a line per batch decided (the write-back's) and per batch still waiting.
+    int32_t FeedBackKKFK(ITaxPayG3PCQueryCondition* cond, WideString& text);
 
     // ---- Bank-side vouchers over the file exchange (_VoucherFile.cpp) ----
     int32_t BuildYHJKPZFile(ITaxPayYHDJKPZItem* voucher, std::string& fileName);
@@ -200,4 +220,7 @@ private:
                          const std::function<int32_t(const WideString&, ITaxPayYHDJKPZItem*)>& output);
     int32_t DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPtr<ITaxPayG3PCItems>& items,
                             IProgressView* view);
+    // Debit feedback files of this run that were read but not stored: the verdict reads them
+    // again first, as they hold the receipt numbers.
+    std::vector<std::string> unreadFeedback_;
 };

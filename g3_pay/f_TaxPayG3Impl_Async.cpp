@@ -82,6 +82,10 @@ public:
                 lost_ +=
                     u"[" + batch->GetSDYF() + u"][" + batch->GetBBLB() + u"]" + W(kLostClaimText) + u"\r\n";
                 break;
+            case g3::EClaim::Invalid:
+                lost_ += u"[" + batch->GetSDYF() + u"][" + batch->GetBBLB() + u"]" + W(g3::kInvalidCodeText) +
+                         u"\r\n";
+                break;
             case g3::EClaim::Failed:
                 m_.SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
                 Restore(saved);

@@ -1,6 +1,7 @@
 // Downloads: the arrears of declared, unpaid declarations become batches with levy items (6043
 // over the file exchange for plain declarations, J142 for cloud ones), the agent's agreements
 // replace the stored ones (J143), and the accounts a payer may pay from (J143 and J173).
+#include <charconv>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -81,16 +82,13 @@ void AddToSums(ITaxPayG3PCItem* batch, ITaxPayG3ZSPMItem* item, bool lateFee) {
 rtl::Currency Number(const std::string& text) {
     return g3::BureauAmount(text);
 }
-// A rate given as a fraction, as a percentage (not rounded).
+// A rate given as a fraction, as a percentage (not rounded); 0 when it is not a plain decimal.
 rtl::Currency Percent(const std::string& text) {
-    try {
-        size_t used = 0;
-        const std::string t = rtl::Trim(text);
-        const double v = t.empty() ? 0 : std::stod(t, &used);
-        return rtl::Currency::FromDouble(used == t.size() ? v * 100 : 0);
-    } catch (...) {
-        return {};
-    }
+    const std::string t = rtl::Trim(text);
+    if (!g3::PlainAmount(t)) return {};
+    double value = 0;
+    std::from_chars(t.data(), t.data() + t.size(), value);
+    return rtl::Currency::FromDouble(value * 100);
 }
 rtl::TDate Day(const std::string& text) {
     return StrToDateTimeDefEx(rtl::Trim(text), rtl::MinDateTime);
@@ -138,8 +136,14 @@ void FillFromJson(ITaxPayG3ZSPMItem* z, const json::Value& e) {
     z->SetVERSION(W(text("version")));
 }
 
-bool AllDigits(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+// Whether a text read back as a JSON number gives the same text: digits without a leading
+// zero that fit the widest integer a reader keeps exactly.
+bool RoundTripsAsNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.size() > 1 && text[0] == '0') return false;
+    uint64_t value = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
 
 class TDownload {
@@ -193,6 +197,13 @@ public:
                 m_.SetError(kIllegalCode, kIllegalText);
                 return -1;
             }
+            // A negative amount owed or paid makes the file illegal, before anything is read.
+            for (const xml::Node& e : grid.Children())
+                for (const char* name : {"ybtse", "yjse"})
+                    if (g3::IsNegativeAmount(e.Child(name).Text())) {
+                        m_.SetError(kIllegalCode, kIllegalText);
+                        return -1;
+                    }
             items->Clear();
             com::ComPtr<IQOR_DeclareInfos> infos;
             // Declarations are loaded once for the file; a failure is the download's failure.
@@ -271,8 +282,9 @@ public:
                 IQOR_DeclareInfo* info = it->Get();
                 if (!TakesPart(info, cond) || !info->GetIsCloud() || info->GetSBXH().empty()) continue;
                 const std::string sbxh = U8(info->GetSBXH());
-                // Digits go as a number, as the bureau expects; anything else stays a string.
-                if (AllDigits(sbxh))
+                // Digits go as a number, as the bureau expects, when the number reads back as
+                // the same text; anything else stays a string.
+                if (RoundTripsAsNumber(sbxh))
                     w.Raw(sbxh);
                 else
                     w.String(sbxh);

@@ -8,6 +8,7 @@
 #include "f_GlobalAccessIntf.h"
 #include "f_TaxPayG3Impl_Items.h"
 #include "f_TaxPayG3Impl_Rest.h"
+#include "rtl/DateUtils.h"
 #include "rtl/StrUtils.h"
 #include "json/Writer.h"
 
@@ -124,44 +125,68 @@ int32_t DealWithKKFK_JSON(TTaxPayG3Manager& m, ITaxPayG3PCItems* items, const js
         std::map<WideString, ITaxPayG3PCItem*> byYzpzxh; // the first batch of a number counts
         for (auto it = batches.rbegin(); it != batches.rend(); ++it)
             byYzpzxh[(*it)->GetYZPZXH()] = it->Get();
+        // The whole answer is checked before any batch changes.
+        std::vector<std::pair<const json::Value*, ITaxPayG3PCItem*>> named;
         for (const json::Value& e : vouchers.Items()) {
             const json::Value& details = e["szmxLb"];
             const std::string yzpzxh =
                 details.IsArray() && details.Count() > 0 ? g3::Trimmed(details[0], "yzpzxh") : std::string();
-            if (yzpzxh.empty()) {
+            bool negative = g3::IsNegativeAmount(e["sjse"].AsText());
+            for (const json::Value& d : details.Items())
+                negative = negative || g3::IsNegativeAmount(d["ybtse"].AsText());
+            if (yzpzxh.empty() || negative) {
                 m.SetError(kIllegalCode, kIllegalText);
                 return -1;
             }
+            // A voucher of another batch of the same request that got its verdict earlier is
+            // passed over; an answer naming none of these batches is the bureau's fault.
             auto found = byYzpzxh.find(W(yzpzxh));
-            if (found == byYzpzxh.end()) {
-                m.SetError(kUnknownVoucherCode, kUnknownVoucherText);
-                return -1;
-            }
-            com::ComPtr<ITaxPayG3PCItem> batch(found->second);
-            if (e.Has("dzsphm")) batch->SetDZSPHM(W(g3::Trimmed(e, "dzsphm")));
+            if (found != byYzpzxh.end()) named.emplace_back(&e, found->second);
+        }
+        if (named.empty()) {
+            m.SetError(kUnknownVoucherCode, kUnknownVoucherText);
+            return -1;
+        }
+        for (const auto& [voucher, found] : named) {
+            const json::Value& e = *voucher;
+            com::ComPtr<ITaxPayG3PCItem> batch(found);
+            if (e.Has("dzsphm")) g3::AddReceiptNumber(batch.Get(), W(g3::Trimmed(e, "dzsphm")));
             if (e.Has("kkfhmc")) batch->SetKKFHMC(W(g3::Trimmed(e, "kkfhmc")));
-            const bool debited = g3::Trimmed(e, "kkfhdm") == "000";
-            batch->SetKKFHDM(batch->GetKKFHDM() + (debited ? u"1" : u"0"));
-            if (debited && e.Has("sjse"))
+            const char16_t flag = g3::DebitFlagOf(g3::Trimmed(e, "kkfhdm"));
+            batch->SetKKFHDM(batch->GetKKFHDM() + flag);
+            if (flag == u'1' && e.Has("sjse"))
                 batch->SetSJSE(batch->GetSJSE() + g3::BureauAmount(e["sjse"].AsText()));
             batch->SetKKFKTBBZ(1);
-            for (const json::Value& d : details.Items())
+            for (const json::Value& d : e["szmxLb"].Items())
                 g3::MergeLevyDetail(batch.Get(), [&](const char* name) -> std::optional<std::string> {
                     if (!d.Has(name) || d[name].IsNull()) return std::nullopt;
                     return d[name].AsText();
                 });
         }
         int32_t result = 0;
+        WideString unnamed;
         for (auto& b : batches) {
             const g3::TDebitOutcome outcome = g3::DebitOutcomeOf(b->GetKKFHDM());
             if (outcome.code.empty()) {
+                // Not named by the answer: it keeps waiting, and nothing says it was paid.
                 b->SetKKFHDM(g3::kSentAwaiting);
+                result = -1;
+                unnamed += u"[" + g3::MonthText(b->GetSDYF()) + u"][" + g3::TitleOf(b->GetBBLB()) + u"]" +
+                           W(g3::kNoResultText);
                 continue;
             }
             b->SetKKFHDM(outcome.code);
+            if (outcome.code == g3::kDebited || outcome.code == g3::kPartlyDebited) b->SetJKRQ(rtl::Now());
             result = outcome.result;
         }
+        // A debit of some batches of the request is no success of the request.
+        if (!unnamed.empty() && result == 0) result = 2;
         if (int32_t r = StoreFeedback(m, items); r != 0) return r;
+        if (!unnamed.empty()) {
+            const WideString written = m.ErrorText();
+            m.SetError(g3::kBusinessCode,
+                       written + (written.empty() || written.ends_with(u"\n") ? u"" : u"\r\n") + unnamed);
+        }
         return result;
     });
 }
@@ -367,22 +392,33 @@ int32_t STDCALL TTaxPayG3Manager::FeedBack(ITaxPayG3PCQueryCondition* cond, IPro
         ClearError();
         g3::TProgressGuard progress(view, u"正在获取缴款反馈信息");
         progress.Step(20);
+        // Debits of the file exchange left waiting get their verdict first, so that the
+        // declarations read below show it.
+        WideString verdictText;
+        const int32_t verdict = FeedBackKKFK(cond, verdictText);
+        const int32_t askCode = ErrorCode();
+        const WideString askText = ErrorText();
+        ClearError();
         com::ComPtr<IQOR_DeclareInfos> infos;
         if (LoadDeclareInfos(nullptr, infos) == -1) return -1;
         TInfos waiting;
         for (auto& info : InfosOf(infos.Get()))
             if (info->GetDeclareState() == 2 && InRange(info->GetSDYF(), cond)) waiting.push_back(info);
         progress.Step(50);
-        if (waiting.empty()) {
+        if (waiting.empty() && verdict == 1) {
             SetError(g3::kQueryCode, "不存在需要获取反馈的记录！");
             return -1;
         }
-        if (DoFeedBack(DeclareListOf(waiting).Get()) != 0) return -1;
+        if (!waiting.empty() && DoFeedBack(DeclareListOf(waiting).Get()) != 0) return -1;
+        if (verdict == -1)
+            SetError(askCode, askText + (askText.empty() ? u"" : u"\r\n") + verdictText);
+        else if (verdict != 1)
+            SetError(g3::kBusinessCode, verdictText);
         com::ComPtr<IGlobalAccess> access;
         GetGlobalAccess(access);
         access->WriteOperationLog(u"用户进行了缴款反馈。");
         progress.Step(100);
-        return 0;
+        return verdict == -1 ? -1 : 0;
     });
 }
 
@@ -394,6 +430,11 @@ int32_t STDCALL TTaxPayG3Manager::AutoFeedBack(ITaxPayG3PCQueryCondition* cond, 
         needPay = true;
         g3::TProgressGuard progress(view, u"正在获取缴款反馈信息");
         progress.Step(20);
+        // The same road as FeedBack: a debit of the file exchange left waiting gets its verdict
+        // before the declarations are sorted; one that still waits counts as sent.
+        WideString verdictText;
+        FeedBackKKFK(cond, verdictText);
+        ClearError();
         com::ComPtr<IQOR_DeclareInfos> infos;
         if (LoadDeclareInfos(nullptr, infos) == -1) return -1;
         TInfos all, notDone, waiting, paid, noNeed, sent, undetermined, toPay;

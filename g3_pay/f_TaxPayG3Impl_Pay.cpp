@@ -1,6 +1,7 @@
 // The synchronous debit over the file exchange (business code 6044): the batches are claimed
 // and stored, "kkqq.xml" is packed and sent, and the bureau's debit feedback is read into the
 // batches and their levy items, stored again and written back to the declarations.
+#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "f_TaxPayG3Impl.h"
 #include "f_TaxPayG3Impl_Items.h"
 #include "f_TaxPayG3Impl_Rest.h"
+#include "rtl/DateUtils.h"
 #include "rtl/Format.h"
 #include "rtl/StrUtils.h"
 #include "winapi/MessagePump.h"
@@ -121,45 +123,62 @@ WideString BatchTag(ITaxPayG3PCItem* batch) {
     return u"[" + batch->GetSDYF() + u"][" + batch->GetBBLB() + u"]";
 }
 
-// The batches of a request that never reached the bureau, put back in one commit: a row the
-// claim made goes with its levy lines, a claimed row takes its former code again (compare and
-// set on "003"), and the declarations follow. The send's error stays the operation's; a failing
-// write leaves the batches waiting for the bureau, which is safe.
+// The batches of a request that never left the host, put back in one commit: a row the claim
+// made goes with its levy lines, a claimed row takes its former code again (compare and set on
+// "003"), and the declarations follow. The send's error stays the operation's. A write that
+// fails raises with the database's reason: the batches then still wait for the bureau.
 void ReleaseClaims(TTaxPayG3Manager& m, ITaxPayG3PCItems* claimed, const std::vector<TBatchState>& states) {
     const int32_t code = m.ErrorCode();
     const WideString text = m.ErrorText();
-    m.Guarded("ReleaseClaims", [&] {
-        const int32_t agent = m.AgentId();
-        g3::TDbTransaction transaction;
+    const int32_t agent = m.AgentId();
+    auto batchAt = [&](size_t i) {
+        com::ComPtr<ITaxPayG3PCItem> batch;
+        claimed->GetItem(static_cast<int32_t>(i), &batch);
+        return batch;
+    };
+    auto fail = [&](const std::string& reason) {
+        // The rows still wait for the bureau, and so do the batches.
         for (size_t i = 0; i < states.size(); ++i) {
-            com::ComPtr<ITaxPayG3PCItem> batch;
-            claimed->GetItem(static_cast<int32_t>(i), &batch);
-            const TBatchState& state = states[i];
-            std::vector<std::string> statements(1);
-            if (state.replaced) {
-                FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
-                          {*state.replaced, agent, batch->GetWYSBH(), g3::kSentAwaiting}, statements[0]);
-            } else {
-                FormatSQL("DELETE FROM JKZB WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
-                          {agent, batch->GetWYSBH(), g3::kSentAwaiting}, statements[0]);
-                statements.emplace_back();
-                FormatSQL("DELETE FROM JKMX WHERE KJYWRID=%d AND WYSBH=%q", {agent, batch->GetWYSBH()},
-                          statements[1]);
-            }
-            for (const std::string& sql : statements) {
-                std::string error;
-                if (!m.ExecuteCommand(sql, error)) {
-                    LogDetail(sql, "[TTaxPayG3Manager.ReleaseClaims]" + error);
-                    return transaction.End(-1);
-                }
-            }
-            // The batch mirrors its row again: a fresh download of a failed row is failed.
-            state.RestoreTo(batch.Get());
-            if (state.replaced) batch->SetKKFHDM(*state.replaced);
-            g3::SetStoredKKFHDM(batch.Get(), state.replaced);
+            auto batch = batchAt(i);
+            batch->SetKKFHDM(g3::kSentAwaiting);
+            batch->SetJKZT(G3JKZT::AwaitingFeedback);
+            g3::SetStoredKKFHDM(batch.Get(), WideString(g3::kSentAwaiting));
         }
-        return transaction.End(m.UpadteJKZT(claimed));
-    });
+        throw rtl::Exception("撤回缴款状态失败，报表仍在等待税局反馈：" + reason);
+    };
+    g3::TDbTransaction transaction;
+    for (size_t i = 0; i < states.size(); ++i) {
+        auto batch = batchAt(i);
+        const TBatchState& state = states[i];
+        std::vector<std::string> statements(1);
+        if (state.replaced) {
+            FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
+                      {*state.replaced, agent, batch->GetWYSBH(), g3::kSentAwaiting}, statements[0]);
+        } else {
+            FormatSQL("DELETE FROM JKZB WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
+                      {agent, batch->GetWYSBH(), g3::kSentAwaiting}, statements[0]);
+            statements.emplace_back();
+            FormatSQL("DELETE FROM JKMX WHERE KJYWRID=%d AND WYSBH=%q", {agent, batch->GetWYSBH()},
+                      statements[1]);
+        }
+        for (const std::string& sql : statements) {
+            std::string error;
+            if (!m.ExecuteCommand(sql, error)) {
+                LogDetail(sql, "[TTaxPayG3Manager.ReleaseClaims]" + error);
+                fail(error);
+            }
+        }
+        // The batch mirrors its row again: a fresh download of a failed row is failed.
+        state.RestoreTo(batch.Get());
+        if (state.replaced) batch->SetKKFHDM(*state.replaced);
+        g3::SetStoredKKFHDM(batch.Get(), state.replaced);
+    }
+    if (m.UpadteJKZT(claimed) != 0) fail(U8(m.ErrorText()));
+    try {
+        transaction.End(0);
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
     m.SetError(code, text);
 }
 
@@ -192,19 +211,31 @@ TResponseFiles ChooseResponseFiles(INetRequest* request) {
     return chosen;
 }
 
-rtl::Currency BureauAmount(const std::string& text) {
+std::optional<rtl::Currency> PlainAmount(const std::string& text) {
+    const std::string t = rtl::Trim(text);
+    const size_t point = t.find('.');
+    const std::string whole = t.substr(0, point);
+    const std::string part = point == std::string::npos ? std::string() : t.substr(point + 1);
+    auto digits = [](const std::string& s) { return s.find_first_not_of("0123456789") == std::string::npos; };
+    // Thirteen whole digits keep every amount exact in a double and inside the currency's range.
+    if (whole.empty() || whole.size() > 13 || !digits(whole) || !digits(part)) return std::nullopt;
+    if (point != std::string::npos && part.empty()) return std::nullopt;
     double value = 0;
-    try {
-        size_t used = 0;
-        std::string t = rtl::Trim(text);
-        value = t.empty() ? 0 : std::stod(t, &used);
-        if (used != t.size()) value = 0;
-    } catch (...) {
-        value = 0;
-    }
+    const std::string plain = whole + (part.empty() ? "" : "." + part.substr(0, 8));
+    auto res = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (res.ec != std::errc() || res.ptr != plain.data() + plain.size()) return std::nullopt;
     com::ComPtr<IBaseFuncs> funcs;
     GetBaseFuncs(funcs);
     return rtl::Currency::FromDouble(funcs->RoundTo(value, 2));
+}
+
+bool IsNegativeAmount(const std::string& text) {
+    const std::string t = rtl::Trim(text);
+    return t.size() > 1 && t[0] == '-' && PlainAmount(t.substr(1)).has_value();
+}
+
+rtl::Currency BureauAmount(const std::string& text) {
+    return PlainAmount(text).value_or(rtl::Currency());
 }
 
 void MergeLevyLine(ITaxPayG3PCItem* batch, const xml::Node& detail) {
@@ -215,10 +246,12 @@ void MergeLevyLine(ITaxPayG3PCItem* batch, const xml::Node& detail) {
 }
 
 void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const xml::Node& voucher) {
-    if (xml::Node n = voucher.Child("dzsphm")) batch->SetDZSPHM(W(n.Text()));
+    if (xml::Node n = voucher.Child("dzsphm")) AddReceiptNumber(batch, W(rtl::Trim(n.Text())));
     if (xml::Node n = voucher.Child("kkfhmc")) batch->SetKKFHMC(W(n.Text()));
-    const bool debited = voucher.Child("kkfhDm").Text() == "000";
-    batch->SetKKFHDM(batch->GetKKFHDM() + (debited ? u"1" : u"0"));
+    const xml::Node code = voucher.Child("kkfhDm");
+    const char16_t flag = DebitFlagOf(code ? rtl::Trim(code.Text()) : std::string());
+    const bool debited = flag == u'1';
+    batch->SetKKFHDM(batch->GetKKFHDM() + flag);
     if (xml::Node n = voucher.Child("sjse"); n && debited)
         batch->SetSJSE(batch->GetSJSE() + BureauAmount(n.Text()));
     batch->SetKKFKTBBZ(1);
@@ -226,8 +259,22 @@ void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const xml::Node& voucher) {
         MergeLevyLine(batch, detail);
 }
 
+void AddReceiptNumber(ITaxPayG3PCItem* batch, const WideString& number) {
+    if (number.empty()) return;
+    const WideString numbers = batch->GetDZSPHM();
+    if ((u"," + numbers + u",").find(u"," + number + u",") != WideString::npos) return;
+    batch->SetDZSPHM(numbers.empty() ? number : numbers + u"," + number);
+}
+
+char16_t DebitFlagOf(const std::string& code) {
+    if (code == "000") return u'1';
+    if (code == "002") return u'0';
+    return u'2';
+}
+
 TDebitOutcome DebitOutcomeOf(const WideString& flags) {
     if (flags.empty()) return {};
+    if (flags.find(u'2') != WideString::npos) return {kUndetermined, 2};
     const bool some = flags.find(u'1') != WideString::npos;
     const bool none = flags.find(u'0') != WideString::npos;
     if (some && !none) return {kDebited, 0};
@@ -273,11 +320,17 @@ int32_t TTaxPayG3Manager::DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPt
             TBatchState state = TBatchState::Of(batch.Get());
             switch (ClaimBatch(agent, batch.Get(), agreement->GetSFXYH(), &state.replaced)) {
             case EClaim::Claimed:
+                // A serial number of an earlier asynchronous payment would have its feedback
+                // asked by that number and decide this debit.
+                batch->SetYBLSH(WideString());
                 claimed->Add(batch.Get());
                 states.push_back(state);
                 break;
             case EClaim::Lost:
                 lostLines += BatchTag(batch.Get()) + W(kLostClaimText) + u"\r\n";
+                break;
+            case EClaim::Invalid:
+                lostLines += BatchTag(batch.Get()) + W(g3::kInvalidCodeText) + u"\r\n";
                 break;
             case EClaim::Failed:
                 SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
@@ -301,15 +354,18 @@ int32_t TTaxPayG3Manager::DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPt
         com::ComPtr<ICAManager> ca;
         GetCAManager(ca);
         ca->SetState(1);
-        result = DoPayTax(agreement, claimed.Get(), feedbackFile, progress.View());
-        // The batches sent stay stored, awaiting feedback, even when the feedback then fails;
-        // a request the exchange did not take puts them back as they were loaded.
-        if (result == -1) ReleaseClaims(*this, claimed.Get(), states);
+        bool handedOver = false;
+        result = DoPayTax(agreement, claimed.Get(), feedbackFile, progress.View(), &handedOver);
+        // The batches sent stay stored, awaiting the bureau's verdict, whatever failed after
+        // the request left the host; only a request that never left puts them back.
+        if (result == -1 && !handedOver) ReleaseClaims(*this, claimed.Get(), states);
     }
     if (result == 0) {
         progress.Caption(u"正在获取缴款反馈");
         progress.Step(50);
-        result = DealKKFK(claimed.Get(), feedbackFile, progress.View());
+        bool unread = false;
+        result = DealKKFK(claimed.Get(), feedbackFile, progress.View(), &unread);
+        if (unread) unreadFeedback_.push_back(feedbackFile);
         if (result == 0) progress.Caption(u"缴款成功！");
     }
     progress.Step(100);
@@ -320,7 +376,8 @@ int32_t TTaxPayG3Manager::DoPayTaxBracket(ITaxPayG3XYItem* agreement, com::ComPt
 // ---- The exchange ----
 
 int32_t TTaxPayG3Manager::DoPayTax(ITaxPayG3XYItem* agreement, ITaxPayG3PCItems* items,
-                                   std::string& feedbackFile, IProgressView* view) {
+                                   std::string& feedbackFile, IProgressView* view, bool* handedOver) {
+    if (handedOver) *handedOver = false;
     return Guarded("DoPayTax", [&] {
         feedbackFile.clear();
         std::string requestFile;
@@ -329,7 +386,11 @@ int32_t TTaxPayG3Manager::DoPayTax(ITaxPayG3XYItem* agreement, ITaxPayG3PCItems*
         GetGlobalAccess(access);
         access->WriteOperationLog(u"发起缴款请求。");
         com::ComPtr<INetRequest> request;
-        if (g3::SendFilePackage(*this, u"6044", requestFile, request) == -1) return -1;
+        int32_t sent = -1;
+        const int32_t r = g3::SendFilePackage(*this, u"6044", requestFile, request, &sent);
+        // The host answers -1 only for a request it never handed to the bureau.
+        if (handedOver) *handedOver = sent != -1;
+        if (r == -1) return -1;
         g3::TResponseFiles answer = g3::ChooseResponseFiles(request.Get());
         if (answer.count == 0) {
             WideString text;
@@ -380,8 +441,9 @@ int32_t TTaxPayG3Manager::BuildKKQQFile(std::string& fileName, ITaxPayG3XYItem* 
 
 // ---- The feedback ----
 
-int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName,
-                                   IProgressView* view) {
+int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& fileName, IProgressView* view,
+                                   bool* unread) {
+    if (unread) *unread = false;
     return Guarded("DealKKFK", [&] {
         if (!items) return -1;
         if (fileName.empty() || !std::filesystem::exists(fileName)) {
@@ -423,23 +485,36 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
             items->GetItem(i, &batch);
             if (batch) byYzpzxh[batch->GetYZPZXH()] = i;
         }
+        // The whole file is checked before any batch changes: a faulty one changes nothing.
+        std::vector<std::pair<xml::Node, int32_t>> vouchers;
+        auto refuse = [&](int32_t code, const char* text) {
+            for (int32_t i = 0; i < items->Count(); ++i) {
+                com::ComPtr<ITaxPayG3PCItem> batch;
+                items->GetItem(i, &batch);
+                if (batch) batch->SetKKFHDM(before[static_cast<size_t>(i)]);
+            }
+            SetError(code, text);
+            return -1;
+        };
         for (const xml::Node& voucher : grid.Children()) {
             const xml::Node yzpzxh = voucher.Child("yzpzxh");
-            if (!voucher.Child("szmxGrid").Child("szmxGridlb") || !yzpzxh) {
-                SetError(kIllegalFileCode, kIllegalFileText);
-                return -1;
-            }
+            if (!voucher.Child("szmxGrid").Child("szmxGridlb") || !yzpzxh)
+                return refuse(kIllegalFileCode, kIllegalFileText);
+            if (g3::IsNegativeAmount(voucher.Child("sjse").Text()))
+                return refuse(kIllegalFileCode, kIllegalFileText);
+            for (const xml::Node& detail : voucher.Child("szmxGrid").Children())
+                if (g3::IsNegativeAmount(detail.Child("ybtse").Text()))
+                    return refuse(kIllegalFileCode, kIllegalFileText);
             auto found = byYzpzxh.find(W(yzpzxh.Text()));
-            if (found == byYzpzxh.end()) {
-                SetError(kUnknownVoucherCode, kUnknownVoucherText);
-                return -1;
-            }
+            if (found == byYzpzxh.end()) return refuse(kUnknownVoucherCode, kUnknownVoucherText);
             com::ComPtr<ITaxPayG3PCItem> batch;
             items->GetItem(found->second, &batch);
-            if (!batch) {
-                SetError(kNoBatchCode, kNoBatchText);
-                return -1;
-            }
+            if (!batch) return refuse(kNoBatchCode, kNoBatchText);
+            vouchers.emplace_back(voucher, found->second);
+        }
+        for (const auto& [voucher, index] : vouchers) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(index, &batch);
             g3::ApplyVoucherFeedback(batch.Get(), voucher);
         }
         bool anyDebited = false, anyFailed = false, anyNamed = false;
@@ -454,6 +529,9 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
             }
             anyNamed = true;
             batch->SetKKFHDM(outcome.code);
+            // The date of the debit, which the batch list shows as the payment date.
+            if (outcome.code == g3::kDebited || outcome.code == g3::kPartlyDebited)
+                batch->SetJKRQ(rtl::Now());
             if (outcome.result != 0) anyFailed = true;
             if (outcome.result != -1) anyDebited = true;
         }
@@ -466,6 +544,7 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
             items->GetItem(i, &batch);
             rows.push_back(batch ? g3::StoredKKFHDM(batch.Get()) : std::nullopt);
         }
+        if (unread) *unread = true;
         g3::TDbTransaction transaction;
         int32_t stored = UpdateJKZB(items, nullptr);
         if (stored == 0) stored = UpadteJKZT(items);
@@ -478,6 +557,7 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
             return stored;
         }
 
+        if (unread) *unread = false;
         com::ComPtr<IGlobalAccess> access;
         GetGlobalAccess(access);
         access->WriteOperationLog(u"获取扣款反馈成功。");

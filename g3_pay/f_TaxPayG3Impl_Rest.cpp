@@ -78,7 +78,8 @@ TJsonExchange SendJson(TTaxPayG3Manager& manager, const WideString& code, const 
 }
 
 int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const std::string& file,
-                        com::ComPtr<INetRequest>& request) {
+                        com::ComPtr<INetRequest>& request, int32_t* sentResult) {
+    if (sentResult) *sentResult = -1;
     com::ComPtr<INetManager> net;
     GetFileNetManager(net);
     net->NewRequest(code, &request);
@@ -92,6 +93,7 @@ int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const
     package->AddFile(W(file));
     files->Add(package.Get());
     const int32_t sent = net->Send(request.Get());
+    if (sentResult) *sentResult = sent;
     if (!IsFileSendFailure(sent)) return sent;
     com::ComPtr<IErrorInfo> error;
     net->GetLastError(&error);
@@ -104,11 +106,19 @@ int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const
 // no row holds yet, its insert under the table's key. A batch that was paid or sent meanwhile,
 // or whose feedback never came, is therefore never debited twice. Inside the payment's
 // transaction, so a failing send takes the claim back with everything else.
+namespace {
+bool IsDebitCode(const WideString& code) {
+    return code.empty() || code == kDebited || code == kPartlyDebited || code == kNotDebited ||
+           code == kSentAwaiting || code == kUndetermined;
+}
+} // namespace
+
 EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh,
                   std::optional<WideString>* replaced) {
     const std::optional<WideString> from = StoredKKFHDM(batch);
     if (replaced) *replaced = from;
     std::string sql;
+    if (from && !IsDebitCode(*from)) return EClaim::Invalid;
     if (from) {
         if (*from == kDebited || *from == kSentAwaiting || *from == kUndetermined) return EClaim::Lost;
         FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
@@ -152,6 +162,7 @@ EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh
         fields->FieldByName(u"KKFHDM", &field);
         WideString code;
         if (field) field->AsString(code);
+        if (!IsDebitCode(code)) return EClaim::Invalid;
         if (!code.empty() && code != kPartlyDebited && code != kNotDebited) return EClaim::Lost;
         FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND IFNULL(KKFHDM, '')=%q",
                   {kSentAwaiting, agent, batch->GetWYSBH(), code}, sql);

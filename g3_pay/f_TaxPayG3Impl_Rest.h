@@ -59,13 +59,17 @@ TJsonExchange SendJson(TTaxPayG3Manager& manager, const WideString& code, const 
 
 // One file-exchange request with the file packed as its one package, sent. On a failing
 // send (-1, 8001, 9001, 9002, 9999) the service's last error is copied into the manager's
-// error information and the answer is -1; otherwise the send result.
+// error information and the answer is -1; otherwise the send result. `sent`, when given,
+// receives the send result itself (-1 as well when the package could not be made).
 int32_t SendFilePackage(TTaxPayG3Manager& manager, const WideString& code, const std::string& file,
-                        com::ComPtr<INetRequest>& request);
+                        com::ComPtr<INetRequest>& request, int32_t* sent = nullptr);
 
 // Claims a batch for sending to "sent, awaiting feedback" (compare and set on the stored row,
 // exactly one row; an insert for a batch no row holds yet). Inside the caller's transaction.
-enum class EClaim { Claimed, Lost, Failed };
+// Invalid: the stored code is none of the debit codes, so nothing sure is known of the row.
+enum class EClaim { Claimed, Lost, Invalid, Failed };
+inline constexpr char kInvalidCodeText[] =
+    "该报表的扣款返回代码无效，本次未发送扣款请求，请联系主管税务机关。";
 // `replaced`, when given, receives the stored code the claim replaced (nullopt: it inserted
 // the row).
 EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh,

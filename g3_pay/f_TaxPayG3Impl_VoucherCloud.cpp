@@ -306,10 +306,8 @@ int32_t DoCancelYHJKPZ_Cloud(TTaxPayG3Manager& m, ITaxPayYHDJKPZItem* voucher) {
             LogError("TTaxPayG3Manager.DoCancelYHJKPZ_Cloud  没有返回作废结果（LResponse = nil）");
             return -1;
         }
-        if (TextOf(*answer, "type") == "SUCCESS") {
-            DoDeleteYHJKPZ(m, voucher);
-            return 0;
-        }
+        // Voided at the bureau; a local row that cannot go is told, with the delete's error.
+        if (TextOf(*answer, "type") == "SUCCESS") return DoDeleteYHJKPZ(m, voucher) == 0 ? 0 : 1;
         m.SetError(g3::kBusinessCode, u"\n\r" + g3::TitleOf(DeclarationOf(voucher)->GetBBLB()) +
                                           u"作废失败：" + W(TextOf(*answer, "errorMessage")));
         return -1;
@@ -386,10 +384,9 @@ int32_t STDCALL TTaxPayG3Manager::CancelYHJKPZ_Cloud(ITaxPayYHDJKPZItems* vouche
             com::ComPtr<ITaxPayYHDJKPZItem> voucher;
             vouchers->GetItem(i, &voucher);
             ClearError();
-            if (DoCancelYHJKPZ_Cloud(*this, voucher.Get()) == 0) {
-                ++voided;
-                continue;
-            }
+            const int32_t r = DoCancelYHJKPZ_Cloud(*this, voucher.Get());
+            if (r != -1) ++voided;
+            if (r == 0) continue;
             ++failed;
             lastCode = ErrorCode();
             texts += ErrorText();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,15 @@ std::optional<xml::Document> ReadVoucherFile(TTaxPayG3Manager& m, const WideStri
         return std::nullopt;
     }
     xml::Document doc = LoadVoucherFile(fileName);
-    if (doc.HasRoot()) return doc;
+    // A negative amount paid makes the voucher file illegal: nothing of it is put out.
+    bool negative = false;
+    if (doc.HasRoot())
+        for (const xml::Node& row : VoucherRows(doc)) {
+            negative = negative || IsNegativeAmount(row.Child("yjse").Text());
+            for (const xml::Node& levy : row.Child("szxxGrid").Children())
+                negative = negative || IsNegativeAmount(levy.Child("sjje").Text());
+        }
+    if (doc.HasRoot() && !negative) return doc;
     m.SetError(badCode, badText);
     return std::nullopt;
 }
@@ -405,7 +414,8 @@ int32_t TTaxPayG3Manager::DoCancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers) {
             LogError("TTaxPayG3Manager.DoCancelYHJKPZ  没有返回作废结果（LResponse = nil）");
             return -1;
         }
-        std::vector<size_t> voidedNumbers(list.size(), 0);
+        // Distinct numbers: one number answered twice voids it once.
+        std::vector<std::set<WideString>> voidedNumbers(list.size());
         WideString texts;
         for (const json::Value& e : (*answer)["data"].Items()) {
             const WideString number = W(rtl::Trim(e["dzsphm"].AsText()));
@@ -414,16 +424,23 @@ int32_t TTaxPayG3Manager::DoCancelYHJKPZ(ITaxPayYHDJKPZItems* vouchers) {
                 if (std::find(numbers[k].begin(), numbers[k].end(), number) != numbers[k].end()) owner = k;
             if (owner == list.size()) continue;
             if (Trimmed(e, "kkfhDm") == "000")
-                ++voidedNumbers[owner];
+                voidedNumbers[owner].insert(number);
             else
                 texts += u"\n\r" + TitleOf(DeclarationOf(list[owner].Get())->GetBBLB()) + u"作废失败：" +
                          W(e["kkfhmc"].AsText());
         }
         size_t voided = 0;
+        std::optional<std::pair<int32_t, WideString>> deleteError;
         for (size_t k = 0; k < list.size(); ++k) {
-            if (numbers[k].empty() || voidedNumbers[k] < numbers[k].size()) continue;
+            const std::set<WideString> all(numbers[k].begin(), numbers[k].end());
+            if (all.empty() || voidedNumbers[k].size() < all.size()) continue;
             ++voided;
-            DoDeleteYHJKPZ(*this, list[k].Get());
+            // Voided at the bureau; a local row that cannot go is told, with the delete's error.
+            if (DoDeleteYHJKPZ(*this, list[k].Get()) != 0) deleteError = {{ErrorCode(), ErrorText()}};
+        }
+        if (deleteError) {
+            SetError(deleteError->first, deleteError->second + texts);
+            return 1;
         }
         SetError(kBusinessCode, texts);
         if (voided == 0) return -1;

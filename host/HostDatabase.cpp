@@ -9,6 +9,7 @@
 
 #include "HostDatabaseCommand.h"
 #include "HostDatabaseQuery.h"
+#include "HostDatabaseRefusal.h"
 #include "HostDatabaseSchema.h"
 #include "rtl/SysUtils.h"
 
@@ -89,23 +90,49 @@ bool UniqueKeys(sqlite3* db, const std::string& table, std::vector<std::string>&
     return true;
 }
 
-// What the file's tables lack of the schema's, as one text; empty when nothing.
-bool SchemaDifference(sqlite3* file, std::string& difference, std::string& error) {
-    sqlite3* reference = nullptr;
-    sqlite3_open_v2(":memory:", &reference, SQLITE_OPEN_READWRITE, nullptr);
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(reference, sqlite3_close_v2);
-    if (sqlite3_exec(reference, HostDatabaseSchema().data(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(reference);
+// The schema as a database of its own, to compare a file with.
+struct TReference {
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db{nullptr, sqlite3_close_v2};
+    std::vector<std::string> tables; // in the schema's order
+};
+
+bool OpenReference(TReference& reference, std::string& error) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+    reference.db.reset(db);
+    if (sqlite3_exec(db, HostDatabaseSchema().data(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
         return false;
     }
-    std::vector<std::vector<std::string>> tables;
-    if (!Rows(reference, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rowid", tables, error))
+    std::vector<std::vector<std::string>> rows;
+    if (!Rows(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rowid", rows, error))
         return false;
-    for (const auto& row : tables) {
-        const std::string& table = row[0];
+    for (const auto& row : rows)
+        reference.tables.push_back(row.at(0));
+    return true;
+}
+
+bool HasName(const std::vector<std::string>& names, const std::string& name) {
+    for (const auto& n : names)
+        if (sqlite3_stricmp(n.c_str(), name.c_str()) == 0) return true;
+    return false;
+}
+
+// The names of `names` that `other` lacks, joined with ", ".
+std::string NotIn(const std::vector<std::string>& names, const std::vector<std::string>& other) {
+    std::string text;
+    for (const auto& n : names)
+        if (!HasName(other, n)) text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+// What the file's tables lack of the schema's columns and keys, as one text; empty when nothing.
+bool SchemaDifference(sqlite3* file, const TReference& ref, std::string& difference, std::string& error) {
+    sqlite3* reference = ref.db.get();
+    for (const std::string& table : ref.tables) {
         std::vector<std::vector<std::string>> have;
         if (!Rows(file, "PRAGMA table_info(" + Quoted(table) + ")", have, error)) return false;
-        if (have.empty()) continue; // made by the schema below
+        if (have.empty()) continue; // a new file: made by the schema below
         std::vector<std::vector<std::string>> want;
         if (!Rows(reference, "PRAGMA table_info(" + Quoted(table) + ")", want, error)) return false;
         std::string missing;
@@ -130,6 +157,68 @@ bool SchemaDifference(sqlite3* file, std::string& difference, std::string& error
     return true;
 }
 
+std::string OneValue(sqlite3* db, const std::string& sql, std::string& error) {
+    std::vector<std::vector<std::string>> rows;
+    if (!Rows(db, sql, rows, error) || rows.empty() || rows[0].empty()) return {};
+    return rows[0][0];
+}
+
+// Whether the file is the host's: new and empty, marked, or an older one of ours without the
+// mark (every table of the schema and none of another program). Raises the refusal otherwise.
+THostDatabase::TOrigin Recognise(sqlite3* db, const std::string& path, const TReference& ref) {
+    using TKind = TDatabaseRefusal::TKind;
+    std::string error;
+    const std::string quoted = "\"" + path + "\"";
+    auto unreadable = [&] {
+        return TDatabaseRefusal(TKind::Damaged, path, error,
+                                "Cannot read the tables of " + quoted + ": " + error);
+    };
+    const std::string mark = OneValue(db, "PRAGMA application_id", error);
+    if (!error.empty()) throw unreadable();
+    const std::string version = OneValue(db, "PRAGMA user_version", error);
+    if (!error.empty()) throw unreadable();
+    std::vector<std::vector<std::string>> rows;
+    if (!Rows(db, "SELECT type, name FROM sqlite_schema", rows, error)) throw unreadable();
+    std::vector<std::string> tables;
+    for (const auto& row : rows)
+        if (row.at(0) == "table" && sqlite3_strnicmp(row.at(1).c_str(), "sqlite_", 7) != 0)
+            tables.push_back(row.at(1));
+
+    const std::string ours = std::to_string(THostDatabase::kApplicationId);
+    if (mark == ours) {
+        if (version != std::to_string(THostDatabase::kSchemaVersion))
+            throw TDatabaseRefusal(TKind::OtherVersion, path, version,
+                                   "The database " + quoted + " has schema version " + version +
+                                       "; this qorhost reads version " +
+                                       std::to_string(THostDatabase::kSchemaVersion) + " only");
+        const std::string missing = NotIn(ref.tables, tables);
+        if (!missing.empty())
+            throw TDatabaseRefusal(TKind::MissingTables, path, missing,
+                                   "The database " + quoted + " lacks the tables " + missing +
+                                       "; they are not made again in a file that was used");
+        return THostDatabase::TOrigin::Known;
+    }
+    if (mark != "0")
+        throw TDatabaseRefusal(TKind::Foreign, path, "application_id " + mark,
+                               "The database " + quoted +
+                                   " is not a qorhost database: it carries the mark of "
+                                   "another program (application_id " +
+                                   mark + ")");
+    if (rows.empty()) return THostDatabase::TOrigin::New;
+    const std::string foreign = NotIn(tables, ref.tables);
+    if (!foreign.empty() || tables.empty())
+        throw TDatabaseRefusal(TKind::Foreign, path, foreign,
+                               "The database " + quoted + " is not a qorhost database: it holds " +
+                                   (foreign.empty() ? std::string("no table of qorhost")
+                                                    : "the tables " + foreign + " of another program"));
+    const std::string missing = NotIn(ref.tables, tables);
+    if (!missing.empty())
+        throw TDatabaseRefusal(TKind::MissingTables, path, missing,
+                               "The database " + quoted + " lacks the tables " + missing +
+                                   "; they are not made again in a file that was used");
+    return THostDatabase::TOrigin::Adopted;
+}
+
 int CountCommit(void* commits) {
     ++*static_cast<int64_t*>(commits);
     return 0;
@@ -146,39 +235,57 @@ com::ComPtr<THostDatabase> THostDatabase::Open(const std::string& path) {
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw rtl::Exception("Cannot open the database \"" + path + "\": " + message);
+        throw TDatabaseRefusal(TDatabaseRefusal::TKind::Unusable, path, message,
+                               "Cannot open the database \"" + path + "\": " + message);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
     com::ComPtr<THostDatabase> result(new THostDatabase(db, path));
 
-    // Only reads until the file is known to be sound and to fit: a refused file stays as it was.
+    // Only reads until the file is known to be sound, to be the host's and to fit: a refused
+    // file stays as it was.
+    using TKind = TDatabaseRefusal::TKind;
+    const std::string quoted = "\"" + path + "\"";
     std::vector<std::vector<std::string>> check;
     std::string error;
     if (!Rows(db, "PRAGMA quick_check", check, error))
-        throw rtl::Exception("The database \"" + path + "\" is damaged: " + error);
+        throw TDatabaseRefusal(TKind::Damaged, path, error,
+                               "The database " + quoted + " is damaged: " + error);
     std::string verdict;
     for (const auto& row : check)
         verdict += (verdict.empty() ? "" : "; ") + row.at(0);
-    if (verdict != "ok") throw rtl::Exception("The database \"" + path + "\" is damaged: " + verdict);
+    if (verdict != "ok")
+        throw TDatabaseRefusal(TKind::Damaged, path, verdict,
+                               "The database " + quoted + " is damaged: " + verdict);
+    TReference reference;
+    if (!OpenReference(reference, error))
+        throw rtl::Exception("The host's schema does not compile: " + error);
+    result->origin_ = Recognise(db, path, reference);
     std::string difference;
-    if (!SchemaDifference(db, difference, error))
-        throw rtl::Exception("Cannot read the tables of \"" + path + "\": " + error);
+    if (!SchemaDifference(db, reference, difference, error))
+        throw TDatabaseRefusal(TKind::Damaged, path, error,
+                               "Cannot read the tables of " + quoted + ": " + error);
     if (!difference.empty())
-        throw rtl::Exception("The database \"" + path + "\" does not fit this program: " + difference);
+        throw TDatabaseRefusal(TKind::DoesNotFit, path, difference,
+                               "The database " + quoted + " does not fit this program: " + difference);
 
     // Every committed claim of a payment survives a power loss.
     if (path != ":memory:" && (!result->RunPlain("PRAGMA journal_mode=WAL", error) ||
                                !result->RunPlain("PRAGMA synchronous=FULL", error)))
-        throw rtl::Exception("Cannot set up the database \"" + path + "\": " + error);
+        throw rtl::Exception("Cannot set up the database " + quoted + ": " + error);
     result->RunPlain("PRAGMA foreign_keys=ON", error);
 
-    // The schema only creates what is missing, all of it or none.
+    // The schema only creates what is missing (the tables of a new file, an index), all of it
+    // or none, with the host's mark.
+    const std::string mark = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                             "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
     if (!result->RunPlain("BEGIN IMMEDIATE", error) ||
-        !result->RunPlain(HostDatabaseSchema().data(), error) || !result->RunPlain("COMMIT", error)) {
+        !result->RunPlain(HostDatabaseSchema().data(), error) ||
+        (result->origin_ != TOrigin::Known && !result->RunPlain(mark.c_str(), error)) ||
+        !result->RunPlain("COMMIT", error)) {
         std::string ignored;
         result->RunPlain("ROLLBACK", ignored);
-        throw rtl::Exception("Cannot create the tables of \"" + path + "\": " + error);
+        throw rtl::Exception("Cannot create the tables of " + quoted + ": " + error);
     }
     sqlite3_commit_hook(db, CountCommit, &result->commits_);
     return result;

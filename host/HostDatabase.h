@@ -26,13 +26,28 @@ inline constexpr std::string_view kInjectedFaultText = "injected database fault"
 
 class THostDatabase : public com::Implements<IDBMechanism> {
 public:
-    // Opens a database file (created with every local table on first use) or ":memory:".
-    // Before anything is written the file passes SQLite's quick check and every table of the
-    // schema that it already has must have the schema's columns and unique keys; a file is
-    // then put in WAL mode with synchronous=FULL, foreign keys on and a busy timeout.
-    // Raises rtl::Exception naming the file and the reason (a damaged file, a table and what
-    // it lacks) when the file cannot be used; a refused file is left as it was.
+    // The host's mark in the file's header (PRAGMA application_id, "QORH") and the version of
+    // its schema (PRAGMA user_version).
+    static constexpr int32_t kApplicationId = 0x514F5248;
+    static constexpr int32_t kSchemaVersion = 1;
+
+    // How the file came to be taken.
+    enum class TOrigin {
+        New,     // empty: made with every local table and the mark
+        Adopted, // every table of the schema and none other, without the mark: an older file of
+                 // this host, marked now
+        Known,   // marked
+    };
+
+    // Opens a database file or ":memory:". Before anything is written the file passes SQLite's
+    // quick check and is recognised: an empty file is made with every local table and the mark;
+    // a marked one must have the schema version and every table; an unmarked one is taken only
+    // with every table of the schema and no other (and is marked then). Its tables must have the
+    // schema's columns and unique keys. It is then put in WAL mode with synchronous=FULL, foreign
+    // keys on and a busy timeout. Raises TDatabaseRefusal naming the file and the reason when
+    // the file cannot be used; a refused file is left as it was.
     static com::ComPtr<THostDatabase> Open(const std::string& path);
+    TOrigin Origin() const { return origin_; }
 
     void STDCALL CreateQuery(int32_t reserved, IDBQuery** query) override;
     void STDCALL CreateCommand(com::IInterface* reserved, IDBCommand** command) override;
@@ -129,6 +144,7 @@ private:
     std::unordered_map<std::string, CacheEntry> cache_;
     std::list<std::string> cacheAge_; // most recently used first
 
+    TOrigin origin_ = TOrigin::New;
     bool transactionOpen_ = false; // by BeginTrans
     int64_t statementCount_ = 0;
     int64_t commits_ = 0;

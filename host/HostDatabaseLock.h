@@ -9,8 +9,9 @@ namespace host {
 
 class TDatabaseLock {
 public:
-    // Raises rtl::Exception naming the file when another process holds it or it cannot be
-    // used (a folder, a folder that does not exist, no rights). Creates an empty file when
+    // Raises TDatabaseRefusal (HostDatabaseRefusal.h) naming the file when another process
+    // holds it (InUse) or it cannot be used (Unusable: a folder, a folder that does not exist,
+    // no rights). Creates an empty file when
     // there is none, which the database then takes as new.
     static std::unique_ptr<TDatabaseLock> Acquire(const std::string& path);
     ~TDatabaseLock();

@@ -169,7 +169,12 @@ bool THostExcelService::SaveAs(const WideString& fileName) {
         return false;
     }
     std::string error;
-    return WriteXlsx(*book_, lastSaved_, error);
+    if (!WriteXlsx(*book_, lastSaved_, error)) return false;
+    // An export carries names and ID numbers: for this user alone.
+    std::error_code ec;
+    std::filesystem::permissions(
+        lastSaved_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+    return true;
 }
 
 void THostExcelService::DeleteSheet(int32_t index) {

@@ -126,6 +126,8 @@ struct TPrintRecord {
     std::string json;     // the record's text
     std::string jsonPath; // where it was written
     std::string pdfPath;
+    // The parameters as the PDF shows them: label and value.
+    std::vector<std::pair<std::string, std::string>> rows;
 };
 
 class THostPortalPlatform : public com::Implements<IPortalPlatform> {
@@ -145,11 +147,14 @@ public:
                              WideString& errorText, IStringList* pictureParams) override;
 
     ~THostPortalPlatform() override;
-    // The folder of the print records and PDFs (made when missing); until set, a private folder
-    // under the system's temporary folder that goes with this object.
+    // The folder of the print records and PDFs, made when missing with mode 0700 (the files
+    // 0600): they carry names and ID numbers. Until set, a private folder under the system's
+    // temporary folder that goes with this object.
     void SetOutputFolder(const std::string& folder) { outputFolder_ = folder; }
     const std::string& OutputFolder() const;
     const std::vector<TPrintRecord>& Prints() const { return prints_; }
+    // Called after each print that was written, so that the host can tell the user where.
+    std::function<void(const TPrintRecord&)> OnPrinted;
     // The next print is refused with this text (a printer that is off).
     void RefuseNextPrint(const std::string& text) { refusal_ = text; }
 

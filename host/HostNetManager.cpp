@@ -17,6 +17,11 @@
 
 namespace host {
 namespace fs = std::filesystem;
+
+namespace {
+// The bureau took the request, but its answer could not be read or stored.
+constexpr int32_t kAnswerLost = 9999;
+} // namespace
 using rtl::U8;
 using rtl::W;
 
@@ -131,7 +136,7 @@ bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& re
         return true;
     } catch (const std::exception& e) {
         request.ResponseFiles().Clear();
-        Fail(-1, e.what());
+        Fail(kAnswerLost, e.what());
         return false;
     }
 }
@@ -146,14 +151,21 @@ int32_t THostNetManager::Send(INetRequest* request) {
     }
 }
 
+// -1 says the request never left the host; once the bureau has it, a failure to read or store
+// its answer is the bureau's answer lost (9999): the caller must not take it as not sent.
 int32_t THostNetManager::SendImpl(INetRequest* request) {
     ClearError();
     THostNetRequest* own = Own(request);
     if (!own) return -1;
     bureau::TExchange exchange;
     if (!ToExchange(*own, exchange)) return -1;
-    bureau::TReply reply = transport_->Exchange(exchange);
-    if (!Deliver(*own, reply)) return -1;
+    bureau::TReply reply;
+    try {
+        reply = transport_->Exchange(exchange);
+    } catch (const std::exception& e) {
+        return Fail(kAnswerLost, std::string("未收到税务局的应答：") + e.what());
+    }
+    if (!Deliver(*own, reply)) return lastError_.code;
     if (IsFailure(reply.result)) Fail(reply.error.code ? reply.error.code : reply.result, reply.error.text);
     return reply.result;
 }
@@ -246,7 +258,7 @@ int32_t THostNetManager::GetFinishedImpl(int32_t batchId, INetRequest** request,
     morePending = !batch.pending.empty();
     bool delivered = Deliver(*queued->request, reply);
     if (request) com::SetOut(request, queued->request);
-    if (!delivered) return -1;
+    if (!delivered) return lastError_.code;
     if (!IsFailure(reply.result)) return 0;
     Fail(reply.error.code ? reply.error.code : reply.result, reply.error.text);
     return reply.result;

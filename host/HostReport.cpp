@@ -4,7 +4,12 @@
 // data set in a fixed form, with the picture files at the top right.
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +17,7 @@
 #include "HostGlobalAccess.h"
 #include "HostLists.h"
 #include "HostTempFolder.h"
+#include "HostUserOnlyFiles.h"
 #include "f_MemDataSetIntf.h"
 #include "paint/Paint.h"
 #include "rtl/DateFormat.h"
@@ -27,7 +33,8 @@ const std::map<std::string, std::string>& Labels() {
         {"DZSPHM", "电子税票号码"}, {"DQRQ", "打印日期"},           {"NSRSBH", "纳税人识别号"},
         {"NSRMC", "纳税人名称"},    {"SKSSSWJGDM", "税务机关代码"}, {"SKSSSWJGMC", "税务机关名称"},
         {"SKXJRQ", "限缴日期"},     {"JEHJXX", "金额合计（小写）"}, {"JEHJDX", "金额合计（大写）"},
-        {"ZSXMMC", "征收项目"},     {"ZSPMMC", "征收品目"},         {"YJSE", "金额"}};
+        {"ZSXMMC", "征收项目"},     {"ZSPMMC", "征收品目"},         {"YJSE", "金额"},
+        {"DYCS", "打印次数"}};
     return labels;
 }
 
@@ -97,6 +104,8 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
         sheet.title = TitleOf(base);
         for (const auto& [name, value] : parameters)
             sheet.rows.emplace_back(LabelOf(name), value);
+        TPrintRecord printed;
+        printed.rows = sheet.rows;
         nlohmann::json fields = nlohmann::json::array(), rows = nlohmann::json::array();
         if (dataSet) {
             for (int32_t f = 0; f < dataSet->FieldCount(); ++f) {
@@ -120,12 +129,11 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
         }
         record["dataSet"] = {{"fields", fields}, {"rows", rows}};
 
-        fs::create_directories(OutputFolder());
+        MakeUserOnlyFolder(OutputFolder());
         static std::atomic<int> counter{0};
         const std::string stem =
             base + "-" + rtl::FormatDateTime("yyyymmddhhnnss", rtl::Now()) + "-" + std::to_string(++counter);
         const fs::path folder(OutputFolder());
-        TPrintRecord printed;
         printed.pdfPath = (folder / (stem + ".pdf")).string();
         printed.jsonPath = (folder / (stem + ".json")).string();
         record["pdf"] = printed.pdfPath;
@@ -137,10 +145,15 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
             if (!fs::is_regular_file(value, ec)) continue;
             sheet.pictures.push_back(value);
             const fs::path target = folder / (stem + "-" + fs::path(value).filename().string());
+            MakeUserOnlyFile(target.string());
             fs::copy_file(value, target, fs::copy_options::overwrite_existing, ec);
+            // The copy takes the mode of its source.
+            if (!ec) fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
             if (!ec) copied.push_back(target.string());
         }
         record["pictureFiles"] = copied;
+        MakeUserOnlyFile(printed.pdfPath);
+        MakeUserOnlyFile(printed.jsonPath);
         if (!paint::SheetPdf(sheet, printed.pdfPath)) {
             errorText = rtl::W("报表文件无法写入：" + printed.pdfPath);
             return false;
@@ -152,7 +165,9 @@ bool THostPortalPlatform::PrintReport(const WideString& reportFile, const WideSt
             errorText = rtl::W("报表记录无法写入：" + printed.jsonPath);
             return false;
         }
+        out.close();
         prints_.push_back(std::move(printed));
+        if (OnPrinted) OnPrinted(prints_.back());
         return true;
     } catch (const std::exception& e) {
         errorText = rtl::W(std::string("打印报表失败：") + e.what());

@@ -54,6 +54,8 @@ THostServices THostServices::Install(THost& host, THostServiceOptions options) {
     s.portal_ = new THostPortal(s.db_.Get());
     s.settings_ = new THostDbUserSettings(s.db_.Get());
     s.certificates_ = new THostCertificates(s.settings_.Get());
+    // The bureau knows the payer's certificate: the host's file key opens the files it sends.
+    s.bureau_->Ledger().certificateKey = [certificates = s.certificates_] { return certificates->FileKey(); };
     s.folders_ = new THostFolders();
     s.funcs_->SetTempFolder(rtl::U8(s.folders_->GetTempDir()));
     s.net_->SetTempBase(rtl::U8(s.folders_->GetTempDir()));

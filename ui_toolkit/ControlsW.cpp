@@ -1,9 +1,13 @@
 #include "ControlsW.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "rtl/WideString.h"
+#include "winapi/Atom.h"
 #include "winapi/Messages.h"
+#include "winapi/Process.h"
 #include "winapi/Window.h"
-#include "winapi/WindowClass.h"
 
 namespace {
 
@@ -23,14 +27,54 @@ winapi::HINSTANCE ModuleInstance() {
     return reinterpret_cast<winapi::HINSTANCE>(&kModuleTag);
 }
 
+// The class library's fixed prefix of its process atom name.
+constexpr const char* kClassLibraryAtomPrefix = "QorVcl";
+
+winapi::ATOM g_windowAtom = 0;
+winapi::ATOM g_controlAtom = 0;
+
+winapi::ATOM AddAtom(const char* name) {
+    return winapi::GlobalAddAtomW(rtl::Utf8ToWide(name).c_str());
+}
+
 } // namespace
+
+void InitializeControlsWUnit() {
+    if (g_windowAtom || g_controlAtom) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%.8" PRIX32, kClassLibraryAtomPrefix, winapi::GetCurrentProcessId());
+    g_windowAtom = AddAtom(name);
+    std::snprintf(name, sizeof name, "ControlOfs%.8" PRIXPTR "%.8" PRIX32,
+                  static_cast<uintptr_t>(ModuleInstance()), winapi::GetCurrentThreadId());
+    g_controlAtom = AddAtom(name);
+}
+
+void FinalizeControlsWUnit() {
+    if (g_controlAtom) winapi::GlobalDeleteAtom(g_controlAtom);
+    if (g_windowAtom) winapi::GlobalDeleteAtom(g_windowAtom);
+    g_controlAtom = 0;
+    g_windowAtom = 0;
+}
+
+winapi::ATOM WindowAtom() {
+    return g_windowAtom;
+}
+
+winapi::ATOM ControlAtom() {
+    return g_controlAtom;
+}
+
+winapi::HINSTANCE UnicodeClassInstance() {
+    return ModuleInstance();
+}
 
 winapi::LRESULT InitialWindowProc(winapi::HWND hwnd, winapi::UINT msg, winapi::WPARAM wParam,
                                   winapi::LPARAM lParam) {
     vcl::TWinControl* control = t_creating;
     if (!control) return winapi::DefWindowProcW(hwnd, msg, wParam, lParam);
     // The control takes over its window: its own procedure from now on, a child's
-    // identifier when it has none, and the control being made is forgotten.
+    // identifier when it has none, the two properties by which the class library finds
+    // the control, and the control being made is forgotten.
     t_creating = nullptr;
     t_retiredHook = std::move(control->WindowProc);
     control->WindowProc = std::move(t_ownProc);
@@ -38,6 +82,9 @@ winapi::LRESULT InitialWindowProc(winapi::HWND hwnd, winapi::UINT msg, winapi::W
     if ((winapi::GetWindowLongPtrW(hwnd, winapi::GWL_STYLE) & winapi::WS_CHILD) != 0 &&
         winapi::GetWindowLongPtrW(hwnd, winapi::GWL_ID) == 0)
         winapi::SetWindowLongPtrW(hwnd, winapi::GWL_ID, hwnd);
+    const auto self = reinterpret_cast<winapi::HANDLE>(control);
+    if (g_windowAtom) winapi::SetPropW(hwnd, g_windowAtom, self);
+    if (g_controlAtom) winapi::SetPropW(hwnd, g_controlAtom, self);
     vcl::TMessage m{msg, wParam, lParam, 0};
     control->WindowProc(m);
     return m.Result;
@@ -50,15 +97,21 @@ int32_t UnicodeClassRegistrations() {
 void CreateUnicodeWindowHandle(vcl::TWinControl* control, vcl::TCreateParams& params,
                                const std::u16string& subClassName,
                                const std::function<void(const vcl::TCreateParams&)>& create) {
+    // A class whose record holds no procedure (the host's factory class) is never called.
+    winapi::WNDCLASSW sub;
+    const bool subclassed =
+        !subClassName.empty() && winapi::GetClassInfoW(ModuleInstance(), subClassName.c_str(), &sub);
+    control->SetDefWndProc(subclassed ? sub.windowProc : nullptr);
+
     const std::u16string className = params.WinClassName + u".W";
-    const auto initial = reinterpret_cast<intptr_t>(&InitialWindowProc);
+    const winapi::WNDPROC initial = &InitialWindowProc;
     winapi::WNDCLASSW info;
     const bool known = winapi::GetClassInfoW(ModuleInstance(), className.c_str(), &info);
-    if (!known || info.lpfnWndProc != initial) {
+    if (!known || info.windowProc != initial) {
         if (known) winapi::UnregisterClassW(className.c_str(), ModuleInstance());
         winapi::WNDCLASSW wc;
         wc.style = params.WindowClassStyle;
-        wc.lpfnWndProc = initial;
+        wc.windowProc = initial;
         wc.hInstance = ModuleInstance();
         wc.lpszClassName = className.c_str();
         if (winapi::RegisterClassW(wc) == 0)

@@ -3,73 +3,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <thread>
 
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
-#include "Host.h"
 #include "HostDesktopUIService.h"
-#include "HostServices.h"
-#include "HostShareData.h"
 #include "MainWindow.h"
-#include "f_QOR_SCJY_TaxPayMgrIntf.h"
-#include "rtl/DateFormat.h"
-#include "rtl/DateUtils.h"
+#include "Startup.h"
 #include "winapi/Window.h"
 
 namespace qorhost {
 namespace {
 
-using com::ComPtr;
 using TShowOrvaneProc = int32_t(STDCALL*)(int32_t, const char*, int32_t);
-
-// The declarations of the bureau's seed ledger that owe tax, put in on the first start.
-struct TDemoItem {
-    const char *nsrid, *skssqq, *skssqz, *sbxh;
-};
-const TDemoItem kDemoItems[] = {
-    {"1001", "2024-01-01", "2024-12-31", "10013701000000500001"},
-    {"1002", "2024-01-01", "2024-12-31", "10013701000000500002"},
-};
-
-ComPtr<ISCJYTaxPayManager> PaymentManager(host::TServiceFactory& factory) {
-    const com::TGUID& iid = ISCJYTaxPayManager::IID;
-    ComPtr<com::IInterface> object;
-    factory.FindSingleton(iid, object.ClearAndGetAddressOf());
-    if (!object) {
-        if (!factory.CreateSingleton(com::GUIDToWideString(iid), iid, object.ClearAndGetAddressOf()))
-            throw rtl::Exception("创建生产经营网上缴款接口失败！");
-        factory.RegisterSingleton(iid, object.Get());
-    }
-    ComPtr<ISCJYTaxPayManager> manager = object.As<ISCJYTaxPayManager>();
-    if (!manager) throw rtl::Exception("创建生产经营网上缴款接口失败！");
-    return manager;
-}
-
-void SeedDemoData(host::THost& host, host::THostServices& services) {
-    ComPtr<IDBQuery> query;
-    services.Database().CreateQuery(0, query.ClearAndGetAddressOf());
-    const int32_t agent = services.Agent().GetKJYWRID();
-    if (query->OpenSQL(rtl::W("select 1 from QOR_SCJY_JKZB where KJYWRID = " + std::to_string(agent))) &&
-        query->RecordCount() > 0)
-        return;
-    ComPtr<ISCJYTaxPayManager> manager = PaymentManager(host.Factory());
-    for (const auto& d : kDemoItems) {
-        ComPtr<ISCJYTaxPayItem> item;
-        manager->CreateTaxPayItem(item.ClearAndGetAddressOf());
-        item->SetNSRID(rtl::W(d.nsrid));
-        item->SetSKSSQQ(rtl::W(d.skssqq));
-        item->SetSKSSQZ(rtl::W(d.skssqz));
-        item->SetSBXH(rtl::W(d.sbxh));
-        item->SetBBLB(1);
-        item->SetSBLX(1);
-        if (manager->SaveTaxPayItem(item.Get(), nullptr) != 0)
-            throw rtl::Exception("cannot store the demo declaration " + std::string(d.sbxh));
-    }
-}
 
 // Handles what is pending for a while, so that the views' timers have run.
 void Settle(int milliseconds) {
@@ -90,20 +39,6 @@ bool SavePicture(TMainWindow& window, const std::string& file) {
 
 const char* const kDesktopUsage = "usage: qorhost [--db PATH] [--module CODE] [--screenshot FILE]\n"
                                   "       qorhost --console [--reset] [database-file]\n";
-
-std::string DefaultDatabasePath() {
-    namespace fs = std::filesystem;
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".local" / "share";
-    else
-        base = fs::current_path();
-    fs::path folder = base / "qorhost";
-    fs::create_directories(folder);
-    return (folder / "qorhost.db").string();
-}
 
 bool ParseDesktopOptions(int argc, char** argv, TDesktopOptions& options, bool& help) {
     help = false;
@@ -128,59 +63,81 @@ bool ParseDesktopOptions(int argc, char** argv, TDesktopOptions& options, bool& 
     return true;
 }
 
+namespace {
+
+// A start refused: the terminal's line on stderr, and the box through the host's UI service,
+// which shows it in the desktop client and, headless, records it for stderr.
+int Refuse(host::THostUIService& ui, const std::string& line, const std::string& text, bool headless) {
+    std::fprintf(stderr, "qorhost: %s\n", line.c_str());
+    ui.ShowMessage(rtl::W(text), 0);
+    if (headless)
+        for (const auto& box : ui.Calls())
+            std::fprintf(stderr, "qorhost: %s: %s\n", box.kind.c_str(), box.text.c_str());
+    return 1;
+}
+
+} // namespace
+
+int RunDesktopClient(const TDesktopOptions& options, host::THostUIService* ui) {
+    // Headless, no one can answer a box: the boxes are recorded and printed instead.
+    const bool headless = !options.screenshot.empty();
+    com::ComPtr<host::THostUIService> service(ui         ? ui
+                                              : headless ? new host::THostUIService()
+                                                         : new host::THostDesktopUIService());
+    TStartOptions start;
+    start.database = options.database;
+    start.ui = service.Get();
+    std::unique_ptr<THostRun> run;
+    try {
+        run = THostRun::Start(start);
+    } catch (const host::TDatabaseRefusal& refusal) {
+        return Refuse(*service, refusal.what(), RefusalText(refusal), headless);
+    } catch (const std::exception& e) {
+        return Refuse(*service, e.what(), std::string("qorhost 无法启动：") + e.what(), headless);
+    }
+
+    host::THost& host = run->Host();
+    auto show = reinterpret_cast<TShowOrvaneProc>(host.Plugins().back()->Symbol("ShowOrvane"));
+    if (!show) throw rtl::Exception("liborvane.so has no view export");
+    int result = 0;
+    auto* window =
+        vcl::NewForm<TMainWindow>(vcl::Application, [show](const char* code) { return show(0, code, 0); });
+    window->OnClose = [](vcl::TObject*, vcl::TCloseAction&) { vcl::Application->Terminate(); };
+    window->Show();
+    // The person learns what became of the payments the last run left waiting.
+    if (!run->StartupFeedback().empty()) service->ShowMessage(rtl::W(run->StartupFeedback()), 0);
+    if (!options.module.empty() && !window->OpenModule(options.module)) {
+        std::fprintf(stderr, "qorhost: %s\n", window->StatusText().c_str());
+        result = 2;
+    }
+    if (result == 0 && headless) {
+        Settle(1500);
+        for (const auto& box : service->Calls())
+            std::fprintf(stderr, "qorhost: %s: %s\n", box.kind.c_str(), box.text.c_str());
+        if (!SavePicture(*window, options.screenshot)) {
+            std::fprintf(stderr, "qorhost: cannot write %s\n", options.screenshot.c_str());
+            result = 1;
+        }
+    } else if (result == 0) {
+        while (!vcl::Application->Terminated())
+            vcl::Application->HandleMessage();
+    }
+    window->Free();
+    vcl::Application->ProcessMessages();
+    run.reset();
+    return result;
+}
+
 int RunDesktop(const TDesktopOptions& options) {
     // A picture needs no screen.
     if (!options.screenshot.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     vcl::InitializeApplication();
-    int result = 0;
-    {
-        host::THost host;
-        host::THostServiceOptions serviceOptions;
-        serviceOptions.databasePath = options.database.empty() ? DefaultDatabasePath() : options.database;
-        host::THostServices services = host::THostServices::Install(host, serviceOptions);
-        services.Funcs().SetShareData(new host::THostShareData());
-        host::THostGlobalAccess& access = host.GlobalAccess();
-        // Headless, no one can answer a box: the boxes are recorded and printed instead.
-        const bool headless = !options.screenshot.empty();
-        if (!headless) access.SetUIService(new host::THostDesktopUIService());
-        access.SysParams().SetAutoFeedbackTicks(3);
-        access.PeriodInfo().SetPeriodKey(rtl::W(rtl::FormatDateTime("yyyy-mm", rtl::Date())));
-        access.PortalPlatform().SetProxyAddress(u"http://localhost", 8080);
-        // Prints are the user's to keep: beside the database, as on the console road.
-        access.PortalPlatform().SetOutputFolder(
-            (std::filesystem::path(serviceOptions.databasePath).parent_path() / "output" / "reports")
-                .string());
-
-        const std::string folder = host::THost::ExecutableFolder();
-        for (const char* name : {"libbrisco.so", "libtelmar.so", "liborvane.so"})
-            host.Load(folder + name);
-        auto show = reinterpret_cast<TShowOrvaneProc>(host.Plugins().back()->Symbol("ShowOrvane"));
-        if (!show) throw rtl::Exception("liborvane.so has no view export");
-        SeedDemoData(host, services);
-
-        auto* window = vcl::NewForm<TMainWindow>(vcl::Application,
-                                                 [show](const char* code) { return show(0, code, 0); });
-        window->OnClose = [](vcl::TObject*, vcl::TCloseAction&) { vcl::Application->Terminate(); };
-        window->Show();
-        if (!options.module.empty() && !window->OpenModule(options.module)) {
-            std::fprintf(stderr, "qorhost: %s\n", window->StatusText().c_str());
-            result = 2;
-        }
-        if (result == 0 && !options.screenshot.empty()) {
-            Settle(1500);
-            for (const auto& box : access.UIService().Calls())
-                std::fprintf(stderr, "qorhost: %s: %s\n", box.kind.c_str(), box.text.c_str());
-            if (!SavePicture(*window, options.screenshot)) {
-                std::fprintf(stderr, "qorhost: cannot write %s\n", options.screenshot.c_str());
-                result = 1;
-            }
-        } else if (result == 0) {
-            while (!vcl::Application->Terminated())
-                vcl::Application->HandleMessage();
-        }
-        window->Free();
-        vcl::Application->ProcessMessages();
-        host.UnloadAll();
+    int result = 1;
+    try {
+        result = RunDesktopClient(options, nullptr);
+    } catch (...) {
+        vcl::FinalizeApplication();
+        throw;
     }
     vcl::FinalizeApplication();
     return result;

@@ -21,6 +21,8 @@ using com::ComPtr;
 
 // What the bank lets the demo debit from the agent's account: the first three batches fit.
 constexpr double kDemoBalance = 1300.00;
+// The code of an unexpected failure of an operation (an exception inside it).
+constexpr int32_t kUnexpectedCode = 1000001;
 
 ComPtr<ITaxPayG3Manager> PaymentManager(host::TServiceFactory& factory) {
     const com::TGUID& iid = ITaxPayG3Manager::IID;
@@ -156,6 +158,39 @@ void AddNewBatches(host::THostServices& services, ITaxPayG3Manager& manager, ITa
     }
 }
 
+void PrintResult(ITaxPayG3Manager& manager, const char* step, int32_t result) {
+    ComPtr<IErrorInfo> info;
+    manager.GetErrorInfo(info.ClearAndGetAddressOf());
+    WideString message;
+    if (info) info->GetMessage(message);
+    std::printf("\n%s: result %d, code %d\n%s\n", step, result, info ? info->GetCode() : 0,
+                TerminalText(message).c_str());
+    if (info && info->GetCode() == kUnexpectedCode)
+        throw rtl::Exception(std::string(step) + ": " + Text(message));
+}
+
+void FeedBackWaiting(ITaxPayG3Manager& manager) {
+    ComPtr<ITaxPayG3PCItems> stored = LoadBatches(manager);
+    bool fileExchange = false, serial = false;
+    for (int32_t i = 0; i < stored->Count(); ++i) {
+        ComPtr<ITaxPayG3PCItem> b;
+        stored->GetItem(i, b.ClearAndGetAddressOf());
+        const WideString code = b->GetKKFHDM();
+        const bool waits = code == u"003" || code == u"004";
+        if (waits && b->GetYBLSH().empty() && b->GetSBXH().empty()) fileExchange = true;
+        if (code == u"003" && !b->GetYBLSH().empty()) serial = true;
+    }
+    ComPtr<ITaxPayG3PCQueryCondition> cond;
+    manager.CreatePCQueryCondition(cond.ClearAndGetAddressOf());
+    cond->SetSDYF_Q(u"");
+    cond->SetSDYF_Z(u"9999-12");
+    if (fileExchange)
+        PrintResult(manager, "FeedBack (debits left waiting)", manager.FeedBack(cond.Get(), nullptr));
+    if (serial)
+        PrintResult(manager, "FeedBack_YB (payments left waiting)",
+                    manager.FeedBack_YB(cond.Get(), nullptr, nullptr));
+}
+
 } // namespace
 
 void RunG3Road(TRoadContext& context) {
@@ -186,6 +221,11 @@ void RunG3Road(TRoadContext& context) {
                 Text(agreement->GetJKZHMC()).c_str(),
                 rtl::FormatMoney(rtl::Currency::FromDouble(kDemoBalance)).c_str());
 
+    // What an earlier run left waiting gets its verdict first, as the business road does: a
+    // debit over the file exchange by the arrears the bureau still holds, an asynchronous
+    // payment by its serial number.
+    FeedBackWaiting(*manager);
+
     // The stored batches that may be paid again, and a new one for each declaration without.
     ComPtr<ITaxPayG3PCItems> stored = LoadBatches(*manager);
     ComPtr<ITaxPayG3PCItems> batches;
@@ -209,6 +249,8 @@ void RunG3Road(TRoadContext& context) {
     if (info) info->GetMessage(message);
     std::printf("\nPayTax: result %d, code %d\n%s\n", result, info ? info->GetCode() : 0,
                 TerminalText(message).c_str());
+    // An unexpected failure (a write that failed) stops the road: its batches wait for the bureau.
+    if (info && info->GetCode() == kUnexpectedCode) throw rtl::Exception("PayTax: " + Text(message));
 
     ComPtr<ITaxPayG3PCItems> after = LoadBatches(*manager);
     PrintBatches(*after, "batches after (JKZB)");

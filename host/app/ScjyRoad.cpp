@@ -1,6 +1,6 @@
-// The business-income road of the host program: the declarations the demo pays, the payment
-// table printed before and after, and the steps of the tripartite-agreement view one after the
-// other through Brisco's payment manager, every message the manager leaves printed.
+// The business-income road of the host program: the payment table (the start-up put in the
+// demo's declarations) printed before and after, and the steps of the tripartite-agreement view
+// one after the other through Brisco's payment manager, every message the manager leaves printed.
 #include "ScjyRoad.h"
 
 #include "RoadText.h"
@@ -16,17 +16,6 @@ namespace qorhost {
 namespace {
 
 using com::ComPtr;
-
-// The declarations that the seed ledger of the bureau knows: two owe tax, one is settled.
-struct TSeedItem {
-    const char *nsrid, *skssqq, *skssqz, *sbxh;
-    int32_t bblb, sblx;
-};
-const TSeedItem kSeedItems[] = {
-    {"1001", "2024-01-01", "2024-12-31", "10013701000000500001", 1, 1},
-    {"1002", "2024-01-01", "2024-12-31", "10013701000000500002", 1, 1},
-    {"1001", "2023-01-01", "2023-12-31", "10013701000000400001", 1, 1},
-};
 
 // The result of a step and what the manager's error information holds after it.
 void PrintMessage(ISCJYTaxPayManager& manager, const char* step, int32_t result) {
@@ -89,34 +78,6 @@ ComPtr<ISCJYTaxPayManager> PaymentManager(host::TServiceFactory& factory) {
     return manager;
 }
 
-bool HasAgentRows(host::THostDatabase& db, int32_t agent) {
-    ComPtr<IDBQuery> query;
-    db.CreateQuery(0, query.ClearAndGetAddressOf());
-    return query->OpenSQL(rtl::W("select 1 from QOR_SCJY_JKZB where KJYWRID = " + std::to_string(agent))) &&
-           query->RecordCount() > 0;
-}
-
-// All of them or none: a run stopped half-way must not leave a start that thinks it has them.
-void SeedDeclarations(ISCJYTaxPayManager& manager, host::THostDatabase& db) {
-    if (!db.BeginTrans()) throw rtl::Exception("cannot store the seed declarations");
-    for (const auto& s : kSeedItems) {
-        ComPtr<ISCJYTaxPayItem> item;
-        manager.CreateTaxPayItem(item.ClearAndGetAddressOf());
-        item->SetNSRID(rtl::W(s.nsrid));
-        item->SetSKSSQQ(rtl::W(s.skssqq));
-        item->SetSKSSQZ(rtl::W(s.skssqz));
-        item->SetSBXH(rtl::W(s.sbxh));
-        item->SetBBLB(s.bblb);
-        item->SetSBLX(s.sblx);
-        if (manager.SaveTaxPayItem(item.Get(), nullptr) != 0) {
-            db.Rollback();
-            throw rtl::Exception("cannot store the seed declaration " + std::string(s.sbxh) +
-                                 " (the log file has the database's reason)");
-        }
-    }
-    if (!db.Commit()) throw rtl::Exception("cannot store the seed declarations");
-}
-
 void PrintItems(ISCJYTaxPayManager& manager, ISCJYTaxPayItems& items) {
     for (int32_t i = 0; i < items.Count(); ++i) {
         ComPtr<ISCJYTaxPayItem> item;
@@ -173,24 +134,10 @@ ComPtr<ISCJYTaxPayItems> LoadAgreementItems(ISCJYTaxPayManager& manager, host::T
     return items;
 }
 
-bool AwaitsFeedback(ISCJYTaxPayItem& item) {
-    return item.GetJKZT() == SCJYJKZT::AwaitingFeedback || item.GetJKZT() == SCJYJKZT::Undetermined;
-}
-
-// The road of the tripartite-agreement view, one step after the other. Payments sent by an
-// earlier run that stopped before their feedback are asked first: only the bureau's verdict
-// makes such an item payable again.
+// The road of the tripartite-agreement view, one step after the other. What an earlier run
+// left waiting got its verdict in the start-up; only that makes an item payable again.
 void PayByAgreement(ISCJYTaxPayManager& manager, host::THostDatabase& db) {
     ComPtr<ISCJYTaxPayItems> items = LoadAgreementItems(manager, db);
-    if (items) {
-        ComPtr<ISCJYTaxPayItems> waiting = Select(manager, *items, AwaitsFeedback);
-        if (waiting->Count() > 0) {
-            PrintMessage(manager, "FeedBack_SFXY (payments sent before)",
-                         manager.FeedBack_SFXY(waiting.Get(), nullptr));
-            StopOnDatabaseFailure(db);
-            items = LoadAgreementItems(manager, db);
-        }
-    }
     if (!items || items->Count() == 0) {
         std::printf("\nNothing to pay. Start with --reset to put the declarations in again.\n");
         return;
@@ -236,9 +183,6 @@ void RunScjyRoad(TRoadContext& context) {
     host::THostServices& services = context.services;
     const int32_t agent = services.Agent().GetKJYWRID();
     ComPtr<ISCJYTaxPayManager> manager = PaymentManager(context.host.Factory());
-    // A reset has emptied the tables already; declarations are put in only where there are none,
-    // so that a restart never puts a sent one back to unpaid.
-    if (!HasAgentRows(services.Database(), agent)) SeedDeclarations(*manager, services.Database());
     PrintPaymentTable(services.Database(), agent, "payment table before");
     PayByAgreement(*manager, services.Database());
     RunScjyRoadRest(context);

@@ -219,9 +219,6 @@ void RunScjyRoadRest(TRoadContext& context) {
     ComPtr<ISCJYTaxPayManager> manager = Manager(context.host.Factory());
     const fs::path folder = fs::path(context.services.Database().Path()).parent_path() / "output";
     fs::create_directories(folder);
-    context.host.GlobalAccess().PortalPlatform().SetOutputFolder((folder / "reports").string());
-    // Where the voucher's report templates would be; the host's printing records their names.
-    context.host.GlobalAccess().SysConfig().SetReportDir(host::THost::ExecutableFolder() + "reports/");
     File(context, *manager, kVoucherDeclaration);
     File(context, *manager, kCardDeclaration);
     Results(*manager);

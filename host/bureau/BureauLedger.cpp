@@ -337,9 +337,11 @@ TLedger TLedger::Open(const std::string& path, TLedger seed) {
 
 void TLedger::Reset(TLedger seed) {
     std::shared_ptr<TStore> store = store_;
+    auto key = std::move(certificateKey);
     *this = std::move(seed);
     lookups_.Reset();
     store_ = store;
+    certificateKey = std::move(key);
     if (!store_) return;
     store_->Clear();
     WriteAll();

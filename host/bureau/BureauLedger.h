@@ -200,6 +200,10 @@ struct TLedger {
     // Accounts with a limit for the file-exchange debit; an account without an entry pays
     // whatever is asked.
     std::vector<TAccountBalance> balances;
+    // The key (64 hexadecimal digits, AES-256) of the certificate files that come with J053:
+    // the host's, registered with the bureau and asked for only when a file comes; not stored
+    // in the ledger's file. None, or an empty key: no certificate file is taken.
+    std::function<std::string()> certificateKey;
 
     // Nil when absent.
     const TInvestor* FindInvestor(std::string_view nsrdah) const;

@@ -937,7 +937,9 @@ void TWinControl::Dispatch(TMessage& m) {
 }
 
 void TWinControl::DefaultHandler(TMessage& m) {
-    if (handle_ && m.Msg < CM_BASE) m.Result = winapi::DefWindowProcW(handle_, m.Msg, m.WParam, m.LParam);
+    if (!handle_ || m.Msg >= CM_BASE) return;
+    m.Result = defWndProc_ ? defWndProc_(handle_, m.Msg, m.WParam, m.LParam)
+                           : winapi::DefWindowProcW(handle_, m.Msg, m.WParam, m.LParam);
 }
 
 void TWinControl::CreateParams(TCreateParams& p) {

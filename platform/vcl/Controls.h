@@ -279,6 +279,10 @@ public:
     void SetParentWindow(HWND window);
     // The control's window is visible on a shown parent.
     bool Showing() const { return showing_; }
+    // The window procedure that gets what the control's handlers leave (DefaultHandler);
+    // nullptr: the system's default procedure.
+    winapi::WNDPROC DefWndProc() const { return defWndProc_; }
+    void SetDefWndProc(winapi::WNDPROC proc) { defWndProc_ = proc; }
 
     const std::vector<TControl*>& Controls() const { return controls_; }
     int32_t ControlCount() const { return static_cast<int32_t>(controls_.size()); }
@@ -412,6 +416,7 @@ private:
 
     HWND handle_ = 0;
     HWND parentWindow_ = 0;
+    winapi::WNDPROC defWndProc_ = nullptr;
     QorWidget* widget_ = nullptr;
     bool showing_ = false;
     std::vector<TControl*> controls_;

@@ -3,8 +3,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "rtl/WideString.h"
 
@@ -16,16 +18,21 @@ namespace {
 std::mutex g_lock;
 ShellOpener g_opener;
 
-// xdg-open is started directly with the address as its one argument. The child is waited
-// for: xdg-open hands the address to the browser and returns at once.
+// xdg-open is started directly with the address as its one argument. It may run for as long
+// as the browser does, so the caller (the main thread) does not wait: a thread of its own
+// reaps the child. A program that cannot be started is still told (posix_spawnp reports a
+// failed exec).
 bool DesktopOpen(const std::string& file) {
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(file.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 } // namespace

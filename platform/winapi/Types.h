@@ -13,6 +13,10 @@ using DWORD = uint32_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
+using ATOM = uint16_t;
+using HANDLE = intptr_t;
+// A window procedure that can be kept in a class record and called.
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 struct POINT {
     int32_t x = 0;

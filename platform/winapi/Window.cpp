@@ -726,6 +726,40 @@ intptr_t SetWindowLongPtrW(HWND hwnd, int32_t index, intptr_t value) {
     return former;
 }
 
+bool SetPropW(HWND hwnd, ATOM name, HANDLE data) {
+    std::lock_guard lock(S().mutex);
+    WindowRecord* rec = Find(hwnd);
+    if (!rec) {
+        t_lastError = ERROR_INVALID_WINDOW_HANDLE;
+        return false;
+    }
+    if (name == 0) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    rec->properties[name] = data;
+    return true;
+}
+
+HANDLE GetPropW(HWND hwnd, ATOM name) {
+    std::lock_guard lock(S().mutex);
+    WindowRecord* rec = Find(hwnd);
+    if (!rec) return 0;
+    auto it = rec->properties.find(name);
+    return it == rec->properties.end() ? 0 : it->second;
+}
+
+HANDLE RemovePropW(HWND hwnd, ATOM name) {
+    std::lock_guard lock(S().mutex);
+    WindowRecord* rec = Find(hwnd);
+    if (!rec) return 0;
+    auto it = rec->properties.find(name);
+    if (it == rec->properties.end()) return 0;
+    const HANDLE data = it->second;
+    rec->properties.erase(it);
+    return data;
+}
+
 DWORD GetClassStyle(HWND hwnd) {
     std::lock_guard lock(S().mutex);
     WindowRecord* rec = Find(hwnd);
@@ -1041,6 +1075,12 @@ std::u16string SysErrorMessage(DWORD code) {
     switch (code) {
     case ERROR_SUCCESS:
         return u"操作成功完成。";
+    case ERROR_FILE_NOT_FOUND:
+        return u"系统找不到指定的文件。";
+    case ERROR_INVALID_HANDLE:
+        return u"句柄无效。";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return u"存储空间不足，无法处理此命令。";
     case ERROR_INVALID_PARAMETER:
         return u"参数错误。";
     case ERROR_INVALID_WINDOW_HANDLE:

@@ -117,6 +117,13 @@ inline intptr_t SetWindowLongW(HWND hwnd, int32_t index, intptr_t value) {
 }
 QOR_WINAPI DWORD GetClassStyle(HWND hwnd);
 
+// Window properties, named by global atoms (the atom form of the system's calls); they go
+// with the window. Setting answers false when hwnd is not a window or the atom is 0.
+QOR_WINAPI bool SetPropW(HWND hwnd, ATOM name, HANDLE data);
+QOR_WINAPI HANDLE GetPropW(HWND hwnd, ATOM name);
+// Answers the data the property held, or 0.
+QOR_WINAPI HANDLE RemovePropW(HWND hwnd, ATOM name);
+
 QOR_WINAPI WindowProcedure GetWindowProcedure(HWND hwnd);
 // Answers the former procedure.
 QOR_WINAPI WindowProcedure SetWindowProcedure(HWND hwnd, WindowProcedure proc);
@@ -153,6 +160,9 @@ QOR_WINAPI void SetLastError(DWORD code);
 QOR_WINAPI std::u16string SysErrorMessage(DWORD code);
 
 inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 

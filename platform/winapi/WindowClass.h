@@ -1,15 +1,16 @@
-// Window classes of the process. A class record's window-procedure field holds any
-// address: the host stores the address of its factory record there.
+// Window classes of the process. A class record's lpfnWndProc field holds any address
+// (the host stores the address of its factory record there), so it is never called; a
+// class whose record holds a window procedure keeps it in windowProc.
 #pragma once
 
 #include <cstdint>
 
+#include "winapi/Types.h"
 #include "winapi/WinApiExport.h"
 
 namespace winapi {
 
 using HINSTANCE = intptr_t;
-using ATOM = uint16_t;
 
 inline constexpr uint32_t CS_GLOBALCLASS = 0x4000;
 
@@ -24,6 +25,8 @@ struct WNDCLASSW {
     intptr_t hbrBackground = 0;
     const char16_t* lpszMenuName = nullptr;
     const char16_t* lpszClassName = nullptr;
+    // The class's window procedure; nullptr when the record holds none.
+    WNDPROC windowProc = nullptr;
 };
 
 // 0 when the name is empty or already registered for that instance (or globally).

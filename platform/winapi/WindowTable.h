@@ -37,6 +37,7 @@ struct WindowRecord {
     std::thread::id thread;
     intptr_t userData = 0;
     intptr_t id = 0;
+    std::map<ATOM, HANDLE> properties;
     RECT update;
     bool erase = false;
     RECT paintRect;

@@ -71,43 +71,57 @@ std::string Pack(const std::vector<TEntry>& entries) {
 bool Unpack(const std::string& bytes, std::vector<TEntry>& entries, std::string& error) {
     entries.clear();
     error.clear();
+    auto refuse = [&](const std::string& why) {
+        entries.clear();
+        error = why;
+        return false;
+    };
     zip_error_t zerror;
     zip_error_init(&zerror);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerror);
-    if (!source) {
-        error = ErrorText(&zerror);
-        return false;
-    }
+    if (!source) return refuse(ErrorText(&zerror));
     std::unique_ptr<zip_t, ArchiveDiscarder> archive(
         zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerror));
     if (!archive) {
         zip_source_free(source);
-        error = "不是有效的压缩包：" + ErrorText(&zerror);
-        return false;
+        return refuse("不是有效的压缩包：" + ErrorText(&zerror));
     }
+    // What the entries claim, all together, is checked before anything is read.
     zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    uint64_t claimed = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) < 0) {
-            error = "读取压缩包目录失败";
-            return false;
-        }
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) < 0)
+            return refuse("读取压缩包目录失败");
+        if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kMaxUnpackedBytes ||
+            claimed + stat.size > kMaxUnpackedBytes)
+            return refuse(std::string("压缩包内容过大：") + (stat.name ? stat.name : ""));
+        claimed += stat.size;
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) < 0)
+            return refuse("读取压缩包目录失败");
         std::string name = stat.name ? stat.name : "";
         if (!name.empty() && name.back() == '/') continue;
+        // Read in chunks up to the size it claims: a package never takes more memory than the
+        // cap, and one whose real size differs is refused.
         std::unique_ptr<zip_file_t, FileCloser> file(
             zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
-        if (!file) {
-            error = "解压文件失败：" + name;
-            return false;
-        }
+        if (!file) return refuse("解压文件失败：" + name);
         TEntry entry{name, {}};
-        entry.bytes.resize(static_cast<size_t>(stat.size));
-        zip_int64_t read = stat.size ? zip_fread(file.get(), entry.bytes.data(), stat.size) : 0;
-        if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
-            error = "解压文件失败：" + name;
-            return false;
+        char chunk[64 * 1024];
+        for (;;) {
+            const zip_int64_t read = zip_fread(file.get(), chunk, sizeof chunk);
+            if (read < 0) return refuse("解压文件失败：" + name);
+            if (read == 0) break;
+            if (entry.bytes.size() + static_cast<size_t>(read) > stat.size)
+                return refuse("解压文件失败：" + name + "的实际大小与记录不符");
+            entry.bytes.append(chunk, static_cast<size_t>(read));
         }
+        if (entry.bytes.size() != stat.size) return refuse("解压文件失败：" + name + "的实际大小与记录不符");
         entries.push_back(std::move(entry));
     }
     return true;

@@ -14,8 +14,12 @@ struct TEntry {
 
 // The entries deflated into one archive, in order. Raises rtl::Exception when libzip refuses.
 std::string Pack(const std::vector<TEntry>& entries);
-// The entries of an archive, in archive order; false with the reason when the bytes are no
-// zip archive or an entry cannot be read. Folder entries are left out.
+// What a package may hold unpacked, each entry and all together.
+inline constexpr unsigned long long kMaxUnpackedBytes = 64ull << 20;
+
+// The entries of an archive, in archive order; false with the reason (and no entries) when the
+// bytes are no zip archive, an entry cannot be read, holds other than the size it claims, or
+// the entries pass kMaxUnpackedBytes. Folder entries are left out.
 bool Unpack(const std::string& archive, std::vector<TEntry>& entries, std::string& error);
 
 } // namespace qorzip

@@ -7,6 +7,8 @@
 
 #include "Host.h"
 #include "testplugin/TestPlugin.h"
+#include "winapi/Atom.h"
+#include "winapi/Process.h"
 
 namespace {
 
@@ -63,6 +65,18 @@ TEST(Plugins, TheThreeLoadTogetherAndStopCleanly) {
     EXPECT_EQ(show(0, "no such module", 0), -1);
     host.UnloadAll();
     EXPECT_TRUE(host.Plugins().empty());
+}
+
+TEST(Plugins, TheUserInterfacePluginHoldsTheClassLibrarysProcessAtomWhileLoaded) {
+    char text[32];
+    std::snprintf(text, sizeof text, "QorVcl%08X", static_cast<unsigned>(winapi::GetCurrentProcessId()));
+    const std::u16string name(text, text + std::char_traits<char>::length(text));
+    ASSERT_EQ(winapi::GlobalFindAtomW(name.c_str()), 0);
+    host::THost host;
+    host.Load(Bin("liborvane.so"));
+    EXPECT_NE(winapi::GlobalFindAtomW(name.c_str()), 0) << "made at the unit's start";
+    host.UnloadAll();
+    EXPECT_EQ(winapi::GlobalFindAtomW(name.c_str()), 0) << "deleted at the unit's end";
 }
 
 TEST(Plugins, StartUpAndStopSequence) {

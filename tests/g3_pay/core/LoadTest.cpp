@@ -8,10 +8,23 @@
 #include <vector>
 
 #include "G3Fixture.h"
+#include "f_BusinessIntf_Text.h"
 
 using namespace g3test;
 
 namespace {
+
+// The agreement condition a caller passes: a lower bound of the download time.
+class TUpdatedSince : public TBusinessObjectOf<ITaxPayG3XYQueryCondition> {
+public:
+    QOR_BUSINESS_CLASS(TUpdatedSince, TBusinessObjectOf<ITaxPayG3XYQueryCondition>)
+    TUpdatedSince() = default;
+    explicit TUpdatedSince(rtl::TDateTime since) : since_(since) {}
+    rtl::TDateTime STDCALL GetGXSJ_Q() override { return since_; }
+
+private:
+    rtl::TDateTime since_ = rtl::MinDateTime;
+};
 
 class LoadTest : public G3Test {
 protected:
@@ -92,7 +105,7 @@ TEST_F(LoadTest, LevyItemsMakeTheTaxDueAndFillThePaidAmountOfAPaidBatch) {
     Batch("W2", "000", "2024-05", "0");
     Levy("W2", 1, "100", "0", "100");
     Levy("W2", 2, "50", "0", "50");
-    Batch("W3", "003", "2024-05", "0");
+    Batch("W3", "003", "2024-05", "12.5");
     Levy("W3", 1, "100", "0", "100");
     auto items = Load(0);
     ASSERT_EQ(items->Count(), 3);
@@ -100,7 +113,8 @@ TEST_F(LoadTest, LevyItemsMakeTheTaxDueAndFillThePaidAmountOfAPaidBatch) {
     EXPECT_EQ(At(items.Get(), 0)->GetSJSE(), rtl::Currency());
     EXPECT_EQ(At(items.Get(), 1)->GetSJSE(), rtl::Currency::FromInt(150))
         << "a paid batch shows what its items paid";
-    EXPECT_EQ(At(items.Get(), 2)->GetSJSE(), rtl::Currency()) << "one awaiting feedback keeps its own";
+    EXPECT_EQ(At(items.Get(), 2)->GetSJSE(), rtl::Currency::FromDouble(12.5))
+        << "one awaiting feedback keeps its own";
     com::ComPtr<ITaxPayG3ZSPMItems> zspms;
     At(items.Get(), 0)->GetZSPMs(&zspms);
     ASSERT_EQ(zspms->Count(), 2);
@@ -132,6 +146,33 @@ TEST_F(LoadTest, AQueryThatCannotRunIsReportedAndLeavesTheListAlone) {
     Db().ClearFaults();
     EXPECT_EQ(Manager().LoadObjects(nullptr, items, nullptr), -1) << "a nil condition fails";
     EXPECT_EQ(ErrorCode(), 1000001);
+}
+
+QOR_DEFINE_BUSINESS_CLASS(TUpdatedSince)
+
+TEST_F(LoadTest, TheAgreementConditionKeepsThoseDownloadedSinceItsTime) {
+    StoreAgreement();
+    Exec("UPDATE SFXY SET GXSJ='2024-06-01 08:00:00'");
+    Exec("INSERT INTO SFXY (KJYWRID, SFXYH, GXSJ) VALUES (" + std::to_string(AgentId()) +
+         ", 'LATER', '2024-07-01 08:00:00')");
+    struct Case {
+        const char* since;
+        std::vector<std::string> sfxyh;
+    };
+    for (const Case& c :
+         {Case{"2024-06-15", {"LATER"}}, Case{"2024-05-01", {kSfxyh, "LATER"}}, Case{"2024-08-01", {}}}) {
+        SCOPED_TRACE(c.since);
+        com::ComPtr<ITaxPayG3XYQueryCondition> cond(new TUpdatedSince(StrToDateTimeEx(c.since)));
+        com::ComPtr<ITaxPayG3XYItems> items;
+        ASSERT_EQ(Manager().LoadXYObjects(items, cond.Get(), nullptr), 0) << ErrorText();
+        std::vector<std::string> found;
+        for (int32_t i = 0; i < items->Count(); ++i) {
+            com::ComPtr<ITaxPayG3XYItem> a;
+            items->GetItem(i, &a);
+            found.push_back(rtl::U8(a->GetSFXYH()));
+        }
+        EXPECT_EQ(found, c.sfxyh);
+    }
 }
 
 TEST_F(LoadTest, AgreementsOfAnAgentByItsIdentifierText) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "G3Fixture.h"
+#include "f_BusinessIntf_Text.h"
 #include "f_TaxPayG3Impl.h"
 
 using namespace g3test;
@@ -237,7 +238,17 @@ TEST_F(WriteBackTest, BatchesAreInsertedOnceAndUpdatedAfterwardsWithTheirFirstAg
     zspms->AddNew(&levy);
     levy->SetWYSBH(u"W1");
     levy->SetYBTSE(rtl::Currency::FromDouble(2.675));
+    levy->SetZNJ(rtl::Currency::FromDouble(1.25));
+    levy->SetZNTS(rtl::Currency::FromDouble(7));
+    levy->SetJKQX(StrToDateTimeEx("2024-06-20"));
+    batch->SetJKRQ(StrToDateTimeEx("2024-06-03"));
+    batch->SetJKQX(StrToDateTimeEx("2024-06-15"));
     ASSERT_EQ(Own().UpdateJKZB(items.Get(), first.Get()), 0) << OwnText();
+    // Inserted: each value in its own column.
+    EXPECT_EQ(Rows("SELECT substr(JKRQ, 1, 10), substr(JKQX, 1, 10) FROM JKZB"),
+              (std::vector<std::vector<std::string>>{{"2024-06-03", "2024-06-15"}}));
+    EXPECT_EQ(Rows("SELECT printf('%.2f', ZNJ), printf('%.2f', ZNTS), substr(JKQX, 1, 10) FROM JKMX"),
+              (std::vector<std::vector<std::string>>{{"1.25", "7.00", "2024-06-20"}}));
     batch->SetYZPZXH(u"CHANGED");
     batch->SetKKFHDM(u"000");
     ASSERT_EQ(Own().UpdateJKZB(items.Get(), second.Get()), 0) << OwnText();
@@ -268,6 +279,8 @@ TEST_F(WriteBackTest, TheBankVoucherModeLoadsTheAgentsStoredBatchesOfPayableDecl
          ", 'W1', '2024-05', '002'), (" + std::to_string(AgentId()) +
          ", 'W2', '2024-05', '000'), (99, 'W1', "
          "'2024-05', '')");
+    Exec("INSERT INTO JKMX (KJYWRID, WYSBH, YZPZMXXH, YBTSE) VALUES (" + std::to_string(AgentId()) +
+         ", 'W1', 1, 10), (" + std::to_string(AgentId()) + ", 'W1', 2, 20), (99, 'W1', 1, 5)");
     com::ComPtr<ITaxPayG3PCQueryCondition> cond;
     Own().CreatePCQueryCondition(&cond);
     cond->SetSDYF_Q(u"2024-05");
@@ -280,6 +293,10 @@ TEST_F(WriteBackTest, TheBankVoucherModeLoadsTheAgentsStoredBatchesOfPayableDecl
     Own().LoadYHDObjects(cond.Get(), items.Get(), u"");
     ASSERT_EQ(items->Count(), 1) << "only the unpaid declaration, and only the agent's own row";
     EXPECT_EQ(At(items.Get(), 0)->GetKKFHDM(), u"002");
+    com::ComPtr<ITaxPayG3ZSPMItems> levy;
+    At(items.Get(), 0)->GetZSPMs(&levy);
+    ASSERT_EQ(levy->Count(), 2) << "with its levy items";
+    EXPECT_EQ(At(items.Get(), 0)->GetYBTSE(), rtl::Currency::FromDouble(30));
     Own().LoadYHDObjects(cond.Get(), items.Get(), u"W1,W2");
     EXPECT_EQ(items->Count(), 2) << "W1 is not loaded twice";
 
@@ -287,4 +304,18 @@ TEST_F(WriteBackTest, TheBankVoucherModeLoadsTheAgentsStoredBatchesOfPayableDecl
     auto none = NewList();
     Own().LoadYHDObjects(cond.Get(), none.Get(), u"");
     EXPECT_EQ(none->Count(), 0) << "an empty upper month admits only an empty month";
+}
+
+TEST_F(WriteBackTest, ABatchKeepsItsStatusWhenItsDeclarationCannotBeSaved) {
+    Declare("W1", "SB0702");
+    Declare("W2", "SB0702");
+    auto items = NewList();
+    Add(items.Get(), "W1", u"000", u"SB0702", 10);
+    Add(items.Get(), "W2", u"002", u"SB0702");
+    Services().Declarations().Manager("SB0702")->FailNext("Save", {77, "申报表已锁定", 1});
+    EXPECT_EQ(Own().UpadteJKZT(items.Get()), -1);
+    EXPECT_EQ(OwnText(), "申报表已锁定");
+    EXPECT_EQ(At(items.Get(), 0)->GetJKZT(), 1) << "its declaration was saved";
+    EXPECT_EQ(At(items.Get(), 1)->GetJKZT(), 4) << "its declaration was not saved";
+    EXPECT_EQ(Declaration("W2").JKZT, 0);
 }

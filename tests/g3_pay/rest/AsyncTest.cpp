@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "HostAgent.h"
 #include "RestFixture.h"
@@ -77,6 +78,10 @@ TEST_F(G3AsyncTest, TheFeedbackOfEachOutcomeGivesItsCodeAndState) {
         const char* code;
         int jkzt;
         int result;
+        const char* sjse = nullptr; // stored, when it matters
+    };
+    auto voucher = [](std::function<void(bureau::Json&)> edit) {
+        return bureau::script::Edit([edit](bureau::Json& j) { edit(j["data"]["kkfkLb"][0]); });
     };
     const std::vector<Case> cases = {
         {"plain paid", false, "paid", {}, "000", 1, 0},
@@ -97,6 +102,19 @@ TEST_F(G3AsyncTest, TheFeedbackOfEachOutcomeGivesItsCodeAndState) {
         {"plain batch not named", false, "",
          bureau::script::Edit([](bureau::Json& j) { j["data"]["kkfkLb"][0]["szmxLb"][0]["yzpzxh"] = "Y0"; }),
          "003", 5, -1},
+        // Only the explicit "002" means not debited; an unknown or absent code is unclear.
+        {"plain unknown code", false, "paid", voucher([](bureau::Json& v) { v["kkfhdm"] = "x"; }), "004", 6,
+         1},
+        {"plain without a code", false, "paid", voucher([](bureau::Json& v) { v.erase("kkfhdm"); }), "004", 6,
+         1},
+        {"plain NaN", false, "paid", voucher([](bureau::Json& v) { v["sjse"] = "NaN"; }), "000", 1, 0,
+         "0.00"},
+        {"plain 1e300", false, "paid", voucher([](bureau::Json& v) { v["sjse"] = "1e300"; }), "000", 1, 0,
+         "0.00"},
+        {"plain 0x10", false, "paid", voucher([](bureau::Json& v) { v["sjse"] = "0x10"; }), "000", 1, 0,
+         "0.00"},
+        {"plain amount", false, "paid", {}, "000", 1, 0, "200.00"},
+        {"plain -5", false, "paid", voucher([](bureau::Json& v) { v["sjse"] = "-5"; }), "003", 5, -1, "0.00"},
         {"cloud paid", true, "paid", {}, "000", 1, 0},
         {"cloud error", true, "failed", {}, "002", 2, -1},
         {"cloud ZTBM", true, "undetermined", {}, "004", 6, 1},
@@ -123,11 +141,39 @@ TEST_F(G3AsyncTest, TheFeedbackOfEachOutcomeGivesItsCodeAndState) {
         EXPECT_EQ(Feedback(), c.result) << ErrorText();
         EXPECT_EQ(Stored(wysbh, "KKFHDM"), c.code);
         EXPECT_EQ(Declaration(wysbh).JKZT, c.jkzt);
+        if (c.sjse) {
+            EXPECT_EQ(Stored(wysbh, "printf('%.2f', SJSE)"), c.sjse);
+        }
+        // Whatever the answer, success is told only of a batch the bureau debited.
+        EXPECT_EQ(ErrorText() == "缴款成功！", std::string(c.code) == "000");
         // A refused serial number is forgotten, so that the batch can be paid again.
         if (std::string(c.name) == "plain refused") {
             EXPECT_EQ(Stored(wysbh, "YBLSH"), "");
         }
     }
+}
+
+TEST_F(G3AsyncTest, AnAnswerNamingOneOfTwoBatchesOfARequestKeepsTheOtherWaitingAndIsNoSuccess) {
+    auto items = NewBatches({kSB0701, kSB0702});
+    ASSERT_EQ(Pay(items), 0) << ErrorText();
+    ASSERT_EQ(Bureau().Received("J026").size(), 1u);
+    Bureau().Script("J023", bureau::script::Edit([](bureau::Json& j) {
+                        auto& vouchers = j["data"]["kkfkLb"];
+                        bureau::Json first = bureau::Json::array();
+                        for (auto& v : vouchers)
+                            if (v["szmxLb"][0]["yzpzxh"] == kSB0701.yzpzxh) first.push_back(v);
+                        vouchers = first;
+                    }));
+    EXPECT_EQ(Feedback(), -1);
+    EXPECT_EQ(Stored(kSB0701.wysbh, "KKFHDM"), "000");
+    EXPECT_EQ(Stored(kSB0702.wysbh, "KKFHDM"), "003");
+    EXPECT_EQ(Declaration(kSB0702.wysbh).JKZT, 5);
+    EXPECT_EQ(ErrorText(), "缴款失败！\n\r[2024年05月][综合所得预扣预缴表]缴款成功，扣款金额[151.50]！\r\n"
+                           "[2024年05月][分类所得代扣代缴表]没有返回缴款结果。");
+    // Asked again, the bureau names it.
+    Bureau().ClearScripts();
+    EXPECT_EQ(Feedback(), 0) << ErrorText();
+    EXPECT_EQ(Stored(kSB0702.wysbh, "KKFHDM"), "000");
 }
 
 TEST_F(G3AsyncTest, TheCertificateTypeChoosesTheRequestAndTheEnvelopeCarriesTheEncryptedFile) {

@@ -115,6 +115,13 @@ TEST_F(G3DownloadTest, BadAnswersAndNothingToAskGiveClearResults) {
         {"6043 without lines", "2024-05", "2024-05", "6043",
          bureau::script::ReplyFiles({{"SB_HEAD.xml", "<head/>"}, {"qsxx.xml", "<taxML><yzxxGrid/></taxML>"}}),
          2006005, "处理欠税明细信息出错！具体信息：欠税明细文件非法！"},
+        {"6043 a negative amount paid", "2024-05", "2024-05", "6043",
+         bureau::script::ReplyFiles(
+             {{"SB_HEAD.xml", "<head/>"},
+              {"qsxx.xml", "<taxML><yzxxGrid><yzxxGridlb><wysbh>" + std::string(kSB0702.wysbh) +
+                               "</wysbh><ybtse>5</ybtse><yjse>-1000.00</yjse></yzxxGridlb>"
+                               "</yzxxGrid></taxML>"}}),
+         2006005, "处理欠税明细信息出错！具体信息：欠税明细文件非法！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,3 +187,66 @@ TEST_F(G3DownloadTest, PayerAccountsComeFromTheAgreementsAndTheRegisteredAccount
 }
 
 } // namespace
+
+TEST_F(G3DownloadTest, AnSbxhGoesAsANumberOnlyWhenItReadsBackAsTheSameText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"10013701000000600001", "10013701000000600001"},
+        {"0012345", "\"0012345\""},
+        {"99999999999999999999", "\"99999999999999999999\""},
+        {"0", "0"},
+        {"S1", "\"S1\""},
+    };
+    for (const auto& [sbxh, sent] : cases) {
+        SCOPED_TRACE(sbxh);
+        Restart();
+        Bureau().ClearReceived();
+        if (sbxh != kCloudSbxh) {
+            host::TDeclareRecord cloud;
+            cloud.KJYWRID = AgentId();
+            cloud.DJXH = kAgentDjxh;
+            cloud.WYSBH = "W-" + sbxh;
+            cloud.BBLB = "SB0701";
+            cloud.SDYF = "2024-07";
+            cloud.ISCLOUD = true;
+            cloud.SBXH = sbxh;
+            Services().Declarations().Add(cloud);
+        }
+        auto cond =
+            Condition(sbxh == kCloudSbxh ? "2024-06" : "2024-07", sbxh == kCloudSbxh ? "2024-06" : "2024-07");
+        com::ComPtr<ITaxPayG3PCItems> items;
+        Manager().DownLoadMX(items, cond.Get(), nullptr);
+        EXPECT_NE(ErrorCode(), 1000001) << ErrorText();
+        auto asked = Bureau().Received("J142");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].body.find("\"sbxhs\":[" + sent + "]"), std::string::npos) << asked[0].body;
+    }
+}
+
+TEST_F(G3DownloadTest, AmountsAndRatesOfTheArrearsFileAreReadAsPlainDecimals) {
+    struct Case {
+        const char* ybtse;
+        const char* sl1;
+        double owed, rate;
+    };
+    const std::vector<Case> cases = {
+        {"12.345", "0.2", 12.35, 20}, {"0x10", "0x1", 0, 0},  {"1e3", "1e-1", 0, 0},
+        {"NaN", "NaN", 0, 0},         {"1e300", "inf", 0, 0}, {" 7 ", " 0.03 ", 7, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ybtse);
+        const std::string file = "<taxML><yzxxGrid><yzxxGridlb><wysbh>" + std::string(kSB0702.wysbh) +
+                                 "</wysbh><ybtse>" + c.ybtse + "</ybtse><sl1>" + c.sl1 +
+                                 "</sl1></yzxxGridlb></yzxxGrid></taxML>";
+        Bureau().ClearScripts();
+        Bureau().Script("6043", bureau::script::ReplyFiles({{"SB_HEAD.xml", "<head/>"}, {"qsxx.xml", file}}));
+        com::ComPtr<ITaxPayG3PCItems> items;
+        ASSERT_EQ(Download(items, "2024-05", "2024-05"), 0) << ErrorText();
+        auto batch = At(items.Get(), 0);
+        EXPECT_EQ(batch->GetYBTSE(), rtl::Currency::FromDouble(c.owed));
+        com::ComPtr<ITaxPayG3ZSPMItems> zspms;
+        batch->GetZSPMs(&zspms);
+        com::ComPtr<ITaxPayG3ZSPMItem> line;
+        zspms->GetItem(0, &line);
+        EXPECT_EQ(line->GetSL(), rtl::Currency::FromDouble(c.rate));
+    }
+}

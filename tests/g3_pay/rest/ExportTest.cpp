@@ -29,6 +29,7 @@ protected:
         At(items.Get(), 0)->SetSDYF(u"2024-06");
         At(items.Get(), 0)->SetJKZT(1);
         At(items.Get(), 1)->SetJKRQ(StrToDateTimeEx("2024-06-03"));
+        At(items.Get(), 1)->SetSJSE(rtl::Currency::FromDouble(100));
         return items;
     }
 };
@@ -48,6 +49,8 @@ TEST_F(G3ExportTest, TheThreeLayoutsAndTheNoticeFile) {
     EXPECT_EQ(cells[1][3], "200.00");
     EXPECT_EQ(cells[1][6], "缴款成功");
     EXPECT_EQ(cells[2][0], "2");
+    EXPECT_EQ(cells[2][3], "151.50");
+    EXPECT_EQ(cells[2][4], "100.00") << "what was paid, not what is due";
     EXPECT_EQ(cells[2][5], "2024-06-03");
     EXPECT_EQ(cells[2][6], "未缴款");
 
@@ -57,12 +60,20 @@ TEST_F(G3ExportTest, TheThreeLayoutsAndTheNoticeFile) {
     com::ComPtr<ITaxPayG3ZSPMItem> second;
     levy->GetItem(1, &second);
     second->SetSL(rtl::Currency::FromDouble(20));
+    second->SetSKSSQ_Q(StrToDateTimeEx("2024-05-01"));
+    second->SetSKSSQ_Z(StrToDateTimeEx("2024-05-31"));
+    second->SetSJSE(rtl::Currency::FromDouble(40));
+    second->SetJKQX(StrToDateTimeEx("2024-06-15"));
     ASSERT_EQ(Export("LSCX_MX", levy.Get(), mx), 0) << ErrorText();
     cells = Cells(mx);
     EXPECT_EQ(cells[1][0], "工资薪金所得");
     EXPECT_EQ(cells[2][0], "劳务报酬所得");
     EXPECT_EQ(cells[2][1], "20.00%");
+    EXPECT_EQ(cells[2][2], "2024-05-01");
+    EXPECT_EQ(cells[2][3], "2024-05-31");
     EXPECT_EQ(cells[2][4], "51.50");
+    EXPECT_EQ(cells[2][5], "40.00");
+    EXPECT_EQ(cells[2][6], "2024-06-15");
 
     const std::string jkmx = Target("jkmx.xlsx");
     ASSERT_EQ(Export("JKMX", items.Get(), jkmx), 0) << ErrorText();
@@ -76,7 +87,10 @@ TEST_F(G3ExportTest, TheThreeLayoutsAndTheNoticeFile) {
     EXPECT_EQ(cells[5][7], "151.50");
     EXPECT_EQ(cells[6][3], "工资薪金所得");
     EXPECT_EQ(cells[7][3], "劳务报酬所得");
+    EXPECT_EQ(cells[7][5], "2024-05-01");
+    EXPECT_EQ(cells[7][6], "2024-05-31");
     EXPECT_EQ(cells[7][7], "51.50");
+    EXPECT_EQ(cells[7][8], "2024-06-15");
     EXPECT_EQ(cells.count(8), 0u);
 }
 
@@ -105,9 +119,21 @@ TEST_F(G3ExportTest, BadRequestsAreRefusedWithAText) {
     }
     EXPECT_EQ(Manager().ExprotObjects(nullptr, nullptr), -1);
     EXPECT_EQ(ErrorText(), "参数[AInfo]为空)");
+    // A save that fails leaves no notice file behind, where a successful one leaves its own.
+    ASSERT_EQ(Export("LSCX_PC", items.Get(), Target("x.xlsx")), 0) << ErrorText();
+    const std::filesystem::path folder = std::filesystem::path(ErrorText()).parent_path();
+    auto notices = [&] {
+        size_t n = 0;
+        for (auto& entry : std::filesystem::directory_iterator(folder))
+            n += entry.path().extension() == ".~tmp";
+        return n;
+    };
+    const size_t before = notices();
+    ASSERT_GE(before, 1u);
     Services().Excel().FailNextSave();
     EXPECT_EQ(Export("LSCX_PC", items.Get(), Target("x.xlsx")), -1);
     EXPECT_EQ(ErrorCode(), 1);
+    EXPECT_EQ(notices(), before);
 }
 
 } // namespace

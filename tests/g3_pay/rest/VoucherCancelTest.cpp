@@ -118,3 +118,23 @@ TEST_F(G3VoucherCancelTest, OneOfTwoVouchersVoidedIsPartlyDoneAndNamesTheOther) 
     EXPECT_EQ(Cell("SELECT group_concat(YHDZSPHM) FROM YHDJKPZXXB"), "VSB0703");
     EXPECT_EQ(Declaration(kSB0702.wysbh).DZSPHM, "");
 }
+
+TEST_F(G3VoucherCancelTest, OneNumberAnsweredTwiceDoesNotVoidAVoucherOfTwo) {
+    auto list = StoredVoucher();
+    Bureau().Script("J015", bureau::script::Edit([](bureau::Json& j) {
+        bureau::Json first = j["data"][0];
+        j["data"] = bureau::Json::array({first, first});
+    }));
+    EXPECT_EQ(Manager().CancelYHJKPZ(list.Get(), nullptr), -1);
+    EXPECT_EQ(Rows(AgentId()), "1");
+}
+
+TEST_F(G3VoucherCancelTest, AVoidWhoseLocalDeleteFailsIsToldWithTheDeletesError) {
+    auto list = StoredVoucher();
+    Exec("CREATE TRIGGER KeepVouchers BEFORE DELETE ON YHDJKPZXXB BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_EQ(Manager().CancelYHJKPZ(list.Get(), nullptr), 1);
+    EXPECT_EQ(ErrorCode(), 1000002);
+    EXPECT_EQ(ErrorText(), "执行数据库操作失败，请联系主管税务机关。");
+    EXPECT_TRUE(Bureau().Ledger().vouchers.back().voided);
+    EXPECT_EQ(Rows(AgentId()), "1");
+}

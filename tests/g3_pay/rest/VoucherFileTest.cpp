@@ -205,12 +205,22 @@ TEST_F(G3VoucherFileTest, TheAnswersFilesDecideTheVoucherFile) {
     };
     const bureau::TFile other{"other.xml", VoucherFile({Row("N8", "1.00")})};
     const bureau::TFile last{"last.xml", VoucherFile({Row("N9", "2.00")})};
+    TRow negativeLevy = Row("N9", "2.00");
+    negativeLevy.levies[0][2] = "-2.00";
     const std::vector<Case> cases = {
         {"no file", {}, 2006006, "下载【银行端查询缴款凭证】失败"},
         {"head alone", {kHead}, 2006006, "获取扣款反馈文件失败！"},
         {"data without head", {last}, 2006006, "获取扣款反馈文件失败！"},
         {"head and two data files: the last one", {other, kHead, last}, 0, ""},
         {"not XML", {kHead, {"x.xml", "not xml"}}, 2006010, "三方协议信息文件不合法"},
+        {"a negative amount paid",
+         {kHead, {"x.xml", VoucherFile({Row("N9", "-1000.00")})}},
+         2006010,
+         "三方协议信息文件不合法"},
+        {"a negative levy amount",
+         {kHead, {"x.xml", VoucherFile({negativeLevy})}},
+         2006010,
+         "三方协议信息文件不合法"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -191,7 +191,7 @@ TEST(NetFileExchange, PackagesAndParametersReachTheBureau) {
     EXPECT_EQ(f.bureau->Received().size(), 1u);
 }
 
-TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOneFailsTheSend) {
+TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOneIsAnAnswerLost) {
     NetFixture f;
     bureau::TAction zipped{
         false, [](bureau::TReply& r) {
@@ -208,7 +208,23 @@ TEST(NetFileExchange, AnAnswerPackageIsUnpackedIntoTheResponseFilesAndABrokenOne
 
     f.bureau->Script("6044", {false, [](bureau::TReply& r) { r.package = "not a zip"; }});
     auto broken = NetFixture::Request(f.file.Get(), "6044", "");
-    EXPECT_EQ(f.file->Send(broken.Get()), -1);
+    // Not -1: the bureau had the request, so the caller must not take it as never sent.
+    EXPECT_EQ(f.file->Send(broken.Get()), 9999);
     EXPECT_NE(NetFixture::LastError(f.file.Get()).text.find("解压响应文件失败"), std::string::npos);
     EXPECT_TRUE(ResponseFiles(broken.Get()).empty());
+}
+
+TEST(NetFileExchange, ATransportThatFailsWithTheRequestOutIsAnAnswerLostNotANeverSent) {
+    // The request left the host: whatever happened to it after that is not "never sent".
+    struct TBrokenLine : bureau::ITransport {
+        bureau::TReply Exchange(const bureau::TExchange&) override { throw std::runtime_error("连接中断"); }
+        bool Admit(const bureau::TExchange&, bureau::TError&) override { return true; }
+        bureau::TPick Pick(const bureau::TPendingList&, size_t) override { return {}; }
+    };
+    auto file = host::NewFileNetManager(std::make_shared<TBrokenLine>());
+    auto request = NetFixture::Request(file.Get(), "6044", "");
+    EXPECT_EQ(file->Send(request.Get()), 9999);
+    EXPECT_EQ(NetFixture::LastError(file.Get()).text, "未收到税务局的应答：连接中断");
+    // A request the host itself cannot take is -1: it never left.
+    EXPECT_EQ(file->Send(nullptr), -1);
 }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,4 +140,58 @@ TEST(HostReport, PrintKeepsWhatItWasGivenBesideAPdf) {
     portal->RefuseNextPrint("打印机未连接");
     EXPECT_FALSE(portal->PrintReport(u"a.rav", u"", u"", 1, 1, 0, nullptr, nullptr, error, nullptr));
     EXPECT_EQ(error, u"打印机未连接");
+}
+
+namespace {
+
+fs::perms Mode(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+}
+
+} // namespace
+
+// A voucher carries names and ID numbers: its files are for this user alone, and the PDF shows
+// every parameter the vouchers pass under a label, never its raw name.
+TEST(HostReport, AVoucherPrintStaysWithTheUserAndTellsWhereItIs) {
+    const testdir::TestDir dir;
+    const fs::path folder = dir / "output" / "reports";
+    const fs::path picture = dir / "qr.bmp";
+    QImage black(8, 8, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(QString::fromStdString(picture.string()), "BMP"));
+    fs::permissions(picture, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+
+    com::ComPtr<host::THostPortalPlatform> portal(new host::THostPortalPlatform());
+    portal->SetOutputFolder(folder.string());
+    std::vector<std::string> told;
+    portal->OnPrinted = [&](const host::TPrintRecord& printed) { told.push_back(printed.pdfPath); };
+    const std::vector<std::string> names = {"DZSPHM",     "DQRQ",   "NSRSBH", "NSRMC",  "SKSSSWJGDM",
+                                            "SKSSSWJGMC", "SKXJRQ", "JEHJXX", "JEHJDX", "DYCS"};
+    com::ComPtr<host::TStringList> params(new host::TStringList()), pictures(new host::TStringList());
+    for (const auto& name : names)
+        params->SetValue(name.c_str(), "1");
+    pictures->SetValue("QR", picture.string().c_str());
+    WideString error;
+    ASSERT_TRUE(portal->PrintReport(u"/r/rpt_DKDJYHDJKPZ.rav", u"", u"", 1, 0, 7, nullptr, params.Get(),
+                                    error, pictures.Get()))
+        << rtl::U8(error);
+    ASSERT_EQ(portal->Prints().size(), 1u);
+    const host::TPrintRecord& printed = portal->Prints()[0];
+    EXPECT_EQ(told, std::vector<std::string>{printed.pdfPath});
+
+    for (const fs::path& made : {folder.parent_path(), folder})
+        EXPECT_EQ(Mode(made), fs::perms::owner_all) << made;
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++files;
+        EXPECT_EQ(Mode(entry.path()), fs::perms::owner_read | fs::perms::owner_write) << entry.path();
+    }
+    EXPECT_EQ(files, 3u) << "the PDF, its record and the picture's copy";
+
+    ASSERT_EQ(printed.rows.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_NE(printed.rows[i].first, names[i]) << "no label for " << names[i];
+        EXPECT_FALSE(printed.rows[i].first.empty()) << names[i];
+    }
+    EXPECT_EQ(printed.rows.back().first, "打印次数");
 }

@@ -34,6 +34,35 @@ TEST(WindowClass, LocalClassesBelongToTheirInstance) {
     EXPECT_TRUE(UnregisterClassW(u"Local.Class", 300));
 }
 
+LRESULT SomeProcedure(HWND, UINT, WPARAM, LPARAM) {
+    return 7;
+}
+
+TEST(WindowClass, ARecordKeepsAProcedureOnlyWhenGivenOne) {
+    static int record = 0;
+    struct Case {
+        const char16_t* name;
+        intptr_t address;
+        WNDPROC proc;
+    } const cases[] = {
+        {u"Test.Address", reinterpret_cast<intptr_t>(&record), nullptr},
+        {u"Test.Procedure", 0, &SomeProcedure},
+    };
+    for (const Case& c : cases) {
+        WNDCLASSW wc;
+        wc.hInstance = 400;
+        wc.lpfnWndProc = c.address;
+        wc.windowProc = c.proc;
+        wc.lpszClassName = c.name;
+        ASSERT_NE(RegisterClassW(wc), 0);
+        WNDCLASSW found;
+        ASSERT_TRUE(GetClassInfoW(400, c.name, &found));
+        EXPECT_EQ(found.lpfnWndProc, c.address);
+        EXPECT_EQ(found.windowProc, c.proc);
+        EXPECT_TRUE(UnregisterClassW(c.name, 400));
+    }
+}
+
 TEST(DebugOutput, GoesToTheSink) {
     std::u16string seen;
     auto previous = SetDebugOutputSink([&](const std::u16string& text) { seen = text; });
