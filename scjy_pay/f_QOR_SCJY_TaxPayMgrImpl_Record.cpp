@@ -114,20 +114,32 @@ const WideString& Widened(std::string_view utf8, WideString& into) {
 }
 
 // One J160 request of a group queued; false when refused.
+// An item of a group, and the item itself when it is ours, whose texts are read in place.
+struct TGroupEntry {
+    com::ComPtr<ISCJYTaxPayItem> item;
+    TSCJYTaxPayItem* own = nullptr;
+};
+
 bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
-               const std::vector<com::ComPtr<ISCJYTaxPayItem>>& group, int32_t& queued) {
+               const std::vector<TGroupEntry>& group, int32_t& queued) {
     return GuardedOperation(kSendJKJLCXRequest, false, [&] {
         com::ComPtr<ITaxNsrManager> investors;
         GetTaxNsrManager(investors);
         json::Writer body;
         body.BeginArray();
-        for (const auto& item : group) {
+        WideString nsrid, sbxh;
+        for (const TGroupEntry& entry : group) {
+            if (!entry.own) {
+                nsrid = entry.item->GetNSRID();
+                sbxh = entry.item->GetSBXH();
+            }
             com::ComPtr<ITaxNsrItem> investor;
-            if (investors) investors->FindNsrItem(item->GetNSRID(), investor.ClearAndGetAddressOf());
+            if (investors)
+                investors->FindNsrItem(entry.own ? entry.own->NSRID : nsrid, investor.ClearAndGetAddressOf());
             if (!investor) continue;
             body.BeginObject()
                 .Member("nsrdah", investor->GetNSRDAH())
-                .Member("sbxh", item->GetSBXH())
+                .Member("sbxh", entry.own ? std::u16string_view(entry.own->SBXH) : std::u16string_view(sbxh))
                 .EndObject();
         }
         body.EndArray();
@@ -483,13 +495,15 @@ int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXI
         TNetBatchGuard batch(net.Get());
         int32_t queued = 0;
         TItemIndex index(static_cast<size_t>(local->Count()));
-        std::vector<com::ComPtr<ISCJYTaxPayItem>> group;
+        std::vector<TGroupEntry> group;
+        group.reserve(kGroupSize);
         for (int32_t i = 0; i < local->Count(); ++i) {
-            com::ComPtr<ISCJYTaxPayItem> item;
-            local->GetItem(i, item.ClearAndGetAddressOf());
+            TGroupEntry entry;
+            local->GetItem(i, entry.item.ClearAndGetAddressOf());
             // The list is the load's own, so its items are ours.
-            if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item.Get())) index.Add(own);
-            group.push_back(item);
+            entry.own = dynamic_cast<TSCJYTaxPayItem*>(entry.item.Get());
+            if (entry.own) index.Add(entry.own);
+            group.push_back(std::move(entry));
             if (group.size() % kGroupSize != 0) continue;
             if (!SendGroup(*this, net.Get(), batch.Handle(), group, queued)) return -1;
             group.clear();

@@ -680,7 +680,12 @@ bool Cursor::NextItem() {
 }
 
 bool Cursor::Read(Value& out) {
-    out = Value();
+    // Emptied in place: a value read member after member keeps the room of its text.
+    ValueBuilder::SetKind(out, Value::Kind::Null);
+    ValueBuilder::SetBool(out, false);
+    ValueBuilder::TextOf(out).clear();
+    ValueBuilder::ItemsOf(out).clear();
+    ValueBuilder::MembersOf(out).clear();
     if (impl_->failed) return false;
     return impl_->Check(impl_->reader.ReadOne(out, impl_->levels.size()));
 }
