@@ -1,6 +1,6 @@
 // Set-up and timing shared by the benchmark programs: a temporary folder of their own, the
-// wall clock and the thread's CPU clock, and the investors the business-income benches fill the host books
-// with.
+// monotonic clock and the thread's CPU clock, and the investors the business-income benches
+// fill the host books with.
 #pragma once
 
 #include <stdlib.h>
@@ -32,7 +32,7 @@ struct TempFolder {
     std::string File(const char* name) const { return (path / name).string(); }
 };
 
-// What a user waits for: on a database file that includes the waits for the disk.
+// The monotonic clock: what a user waits, disk writes and their syncs included.
 inline double WallSeconds() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -7,6 +7,8 @@
 //  - PayTax of 100, 1,000 and 10,000 batches over the file exchange against the simulated
 //    bureau (claim, store, write-back, kkqq.xml, zip, the bureau's debit, the feedback file,
 //    the second store): 1,000 within 12x of 100.
+// Times are wall clock, the fastest of the rounds: the file writes and their syncs are
+// part of what a user waits for.
 // Build the plug-in first: ninja telmar g3_bench.
 #include <malloc.h>
 #include <sqlite3.h>
@@ -114,13 +116,13 @@ LoadFigures MeasureLoad(int batches, int rounds) {
         return items;
     };
     for (int round = 0; round < rounds; ++round) {
-        double start = ThreadSeconds();
+        double start = WallSeconds();
         volatile int64_t sum = ReadAll(jkzb) + ReadAll(jkmx) + ReadAll(sfxy);
         (void)sum;
-        f.raw = std::min(f.raw, ThreadSeconds() - start);
-        start = ThreadSeconds();
+        f.raw = std::min(f.raw, WallSeconds() - start);
+        start = WallSeconds();
         load();
-        f.load = std::min(f.load, ThreadSeconds() - start);
+        f.load = std::min(f.load, WallSeconds() - start);
     }
     size_t before = mallinfo2().uordblks;
     {
@@ -180,9 +182,9 @@ double MeasurePay(int batches, int rounds) {
                 z->SetYBTSE(rtl::Currency::FromInt(100));
             }
         }
-        const double start = ThreadSeconds();
+        const double start = WallSeconds();
         const int32_t result = plugin.manager->PayTax(agreement.Get(), items, nullptr);
-        const double spent = ThreadSeconds() - start;
+        const double spent = WallSeconds() - start;
         if (result != 0) {
             std::printf("PayTax of %d gave %d\n", batches, result);
             std::abort();

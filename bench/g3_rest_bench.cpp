@@ -4,6 +4,8 @@
 //    one J023, the second store). Goal: 1,000 within 12x of 100 (linear).
 //  - DownLoadMX of 10,000 arrears lines (1,000 declarations of ten lines) beside the floor: the
 //    bureau's 6043 handler alone plus a raw sqlite3 insert of the same rows. Goal: within 3x.
+// Times are wall clock, the fastest of the rounds: the file writes and their syncs are
+// part of what a user waits for.
 // Build the plug-in first: ninja telmar g3_rest_bench.
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -63,10 +65,10 @@ double PayAndFeedback(int batches) {
     plugin.manager->CreatePCQueryCondition(&cond);
     cond->SetSDYF_Q(u"1900-01");
     cond->SetSDYF_Z(u"2999-12");
-    const double start = ThreadSeconds();
+    const double start = WallSeconds();
     if (plugin.manager->PayTax_YB(agreement.Get(), items, nullptr) != 0) std::abort();
     if (plugin.manager->FeedBack_YB(cond.Get(), nullptr, nullptr) != 0) std::abort();
-    return ThreadSeconds() - start;
+    return WallSeconds() - start;
 }
 
 // ---- Arrears download ----
@@ -97,9 +99,9 @@ DownloadFigures MeasureDownload(int declarations, int linesEach, int rounds) {
         request.code = "6043";
         for (int i = 0; i < declarations; ++i)
             request.wysbhList += (i ? "," : "") + Wysbh(i);
-        double start = ThreadSeconds();
+        double start = WallSeconds();
         bureau::TReply reply = plugin.services->Bureau().Answer(request);
-        f.handler = std::min(f.handler, ThreadSeconds() - start);
+        f.handler = std::min(f.handler, WallSeconds() - start);
         if (reply.package.empty()) std::abort();
         // A raw insert of the same rows.
         sqlite3* db = nullptr;
@@ -109,7 +111,7 @@ DownloadFigures MeasureDownload(int declarations, int linesEach, int rounds) {
             "CREATE TABLE L (WYSBH TEXT, YZPZXH TEXT, YZPZMXXH INTEGER, YBTSE REAL, ZSPMDM TEXT, ZSPMMC "
             "TEXT, SL REAL, SKSSQ_Q TEXT, SKSSQ_Z TEXT, JKQX TEXT)",
             nullptr, nullptr, nullptr);
-        start = ThreadSeconds();
+        start = WallSeconds();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO L VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
@@ -131,7 +133,7 @@ DownloadFigures MeasureDownload(int declarations, int linesEach, int rounds) {
             }
         sqlite3_finalize(insert);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        f.insert = std::min(f.insert, ThreadSeconds() - start);
+        f.insert = std::min(f.insert, WallSeconds() - start);
         sqlite3_close(db);
 
         com::ComPtr<ITaxPayG3PCQueryCondition> cond;
@@ -139,9 +141,9 @@ DownloadFigures MeasureDownload(int declarations, int linesEach, int rounds) {
         cond->SetSDYF_Q(u"1900-01");
         cond->SetSDYF_Z(u"2999-12");
         com::ComPtr<ITaxPayG3PCItems> items;
-        start = ThreadSeconds();
+        start = WallSeconds();
         if (plugin.manager->DownLoadMX(items, cond.Get(), nullptr) != 0) std::abort();
-        f.download = std::min(f.download, ThreadSeconds() - start);
+        f.download = std::min(f.download, WallSeconds() - start);
         if (items->Count() != declarations) std::abort();
     }
     return f;

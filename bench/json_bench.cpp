@@ -1,7 +1,9 @@
 // Reading a 10 MB answer of the tax bureau with our JSON reader, beside nlohmann-json's own
 // DOM parse of the same text. The answer is a list of payment records with texts, amounts,
-// 20-digit serial numbers, nested lists and nulls, as the bureau sends them.
-// Goal: our reader within 2x of the DOM parse.
+// 20-digit serial numbers, nested lists and nulls, as the bureau sends them. Both read it
+// from UTF-16, as the plug-ins get an answer from the request service; the same reads from
+// UTF-8 are printed beside.
+// Goal: our reader within 2x of the DOM parse, from UTF-16.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "rtl/SysUtils.h"
 #include "json/Value.h"
 
 namespace {
@@ -38,13 +41,29 @@ const std::string& Answer() {
     return text;
 }
 
+const std::u16string& WideAnswer() {
+    static const std::u16string text = rtl::Utf8ToWide(Answer());
+    return text;
+}
+
 size_t ReadOurs() {
-    auto v = json::Parse(Answer());
+    auto v = json::Parse(std::u16string_view(WideAnswer()));
     if (!v) std::abort();
     return (*v)["data"]["list"].Count();
 }
 
 size_t ReadDom() {
+    auto v = nlohmann::json::parse(WideAnswer());
+    return v["data"]["list"].size();
+}
+
+size_t ReadOursUtf8() {
+    auto v = json::Parse(std::string_view(Answer()));
+    if (!v) std::abort();
+    return (*v)["data"]["list"].Count();
+}
+
+size_t ReadDomUtf8() {
     auto v = nlohmann::json::parse(Answer());
     return v["data"]["list"].size();
 }
@@ -55,8 +74,10 @@ template <size_t (*Read)()> void Bench(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Answer().size()));
 }
 
-BENCHMARK(Bench<ReadOurs>)->Name("JsonReader")->Unit(benchmark::kMillisecond);
-BENCHMARK(Bench<ReadDom>)->Name("NlohmannDom")->Unit(benchmark::kMillisecond);
+BENCHMARK(Bench<ReadOurs>)->Name("JsonReaderUtf16")->Unit(benchmark::kMillisecond);
+BENCHMARK(Bench<ReadDom>)->Name("NlohmannDomUtf16")->Unit(benchmark::kMillisecond);
+BENCHMARK(Bench<ReadOursUtf8>)->Name("JsonReaderUtf8")->Unit(benchmark::kMillisecond);
+BENCHMARK(Bench<ReadDomUtf8>)->Name("NlohmannDomUtf8")->Unit(benchmark::kMillisecond);
 
 double ThreadSeconds() {
     timespec t{};
@@ -68,22 +89,26 @@ double ThreadSeconds() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (ReadOurs() != ReadDom()) std::abort();
+    if (ReadOurs() != ReadDom() || ReadOursUtf8() != ReadDom()) std::abort();
     benchmark::RunSpecifiedBenchmarks();
-    // The fastest of several reads each, in turns, so the machine's load falls on both alike.
+    // The fastest of several reads each, in turns, so the machine's load falls on all alike.
     constexpr int kRounds = 9;
-    double ours = 1e9, dom = 1e9;
+    size_t (*const reads[4])() = {ReadOurs, ReadDom, ReadOursUtf8, ReadDomUtf8};
+    double fastest[4] = {1e9, 1e9, 1e9, 1e9};
     for (int round = 0; round < kRounds; ++round) {
-        double start = ThreadSeconds();
-        benchmark::DoNotOptimize(ReadOurs());
-        ours = std::min(ours, ThreadSeconds() - start);
-        start = ThreadSeconds();
-        benchmark::DoNotOptimize(ReadDom());
-        dom = std::min(dom, ThreadSeconds() - start);
+        for (int k = 0; k < 4; ++k) {
+            const double start = ThreadSeconds();
+            benchmark::DoNotOptimize(reads[k]());
+            fastest[k] = std::min(fastest[k], ThreadSeconds() - start);
+        }
     }
-    std::printf("fastest of %d reads of %.1f MB: our reader %.1f ms, nlohmann DOM %.1f ms\n", kRounds,
-                Answer().size() / 1048576.0, ours * 1e3, dom * 1e3);
-    std::printf("JSON reader / nlohmann DOM = %.2f (goal <= 2.00)\n", ours / dom);
+    std::printf(
+        "fastest of %d reads of %.1f MB (%zu records; %.1f MB as UTF-16): from UTF-16 our reader %.1f ms, "
+        "nlohmann DOM %.1f ms; from UTF-8 our reader %.1f ms, nlohmann DOM %.1f ms\n",
+        kRounds, Answer().size() / 1048576.0, ReadOurs(), WideAnswer().size() * 2 / 1048576.0,
+        fastest[0] * 1e3, fastest[1] * 1e3, fastest[2] * 1e3, fastest[3] * 1e3);
+    std::printf("from UTF-16: JSON reader / nlohmann DOM = %.2f (goal <= 2.00)\n", fastest[0] / fastest[1]);
+    std::printf("from UTF-8:  JSON reader / nlohmann DOM = %.2f\n", fastest[2] / fastest[3]);
     benchmark::Shutdown();
     return 0;
 }

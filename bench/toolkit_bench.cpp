@@ -1,6 +1,10 @@
-// The UI toolkit's two goals: the type-ahead search filters 100,000 candidates per key
-// within 20x of a plain substring scan of the same texts (and 1,000,000 at 10x), and an idle
-// balloon watcher wakes no more often than its 100 ms polling interval.
+// The UI toolkit's two goals:
+//   - the type-ahead search, on 100,000 and 1,000,000 candidates, answers a key that matches
+//     few of them ("123"), a quarter ("北京") and all ("shop", matched whatever its case)
+//     within 3x of a plain scan of the same matches: a substring search of every text for
+//     the key as the texts spell it, the places of the matches collected in a list. The
+//     search's time is the key's whole work: filter and fill the drop-down's list;
+//   - an idle balloon watcher wakes no more often than its 100 ms polling interval.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,13 +32,11 @@ std::vector<rtl::WideString> Texts(int n) {
     return out;
 }
 
-double Fastest(int runs, const std::function<void()>& f) {
+// The fastest of the runs; each run answers the seconds of its timed part.
+double Fastest(int runs, const std::function<double()>& f) {
     double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, f());
     return best;
 }
 
@@ -59,37 +61,73 @@ struct Search {
     ~Search() { form->Free(); }
     // One key: the text changes, the drop-down filters and fills its list.
     void Key(const char16_t* typed) { box->Pop()->edit->SetWideText(typed); }
+    size_t Hits() { return static_cast<size_t>(box->Pop()->Filtered().Count()); }
     size_t PlainScan(const rtl::WideString& typed) const {
-        size_t hits = 0;
-        for (const auto& t : texts)
-            hits += t.find(typed) != rtl::WideString::npos;
-        return hits;
+        std::vector<size_t> matches;
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].find(typed) != rtl::WideString::npos) matches.push_back(i);
+        return matches.size();
     }
 };
 
+// A key as typed, and as the candidates spell it.
+struct TKey {
+    const char* name;
+    const char16_t* typed;
+    const char16_t* spelled;
+};
+constexpr TKey kKeys[] = {
+    {"few", u"123", u"123"}, {"a quarter", u"北京", u"北京"}, {"all", u"shop", u"Shop"}};
+
+// One key of the table after a text that matches nothing, so that every key filters afresh.
 void BM_SearchKey(benchmark::State& state) {
     Search s(static_cast<int>(state.range(0)));
-    bool flip = false;
+    const TKey& key = kKeys[state.range(1)];
     for (auto _ : state) {
-        s.Key(flip ? u"12" : u"123");
-        flip = !flip;
+        state.PauseTiming();
+        s.Key(u"~");
+        state.ResumeTiming();
+        s.Key(key.typed);
     }
+    state.SetLabel(key.name);
 }
-BENCHMARK(BM_SearchKey)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKey)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Unit(benchmark::kMillisecond);
 
-void PrintSearchRatio(int n) {
-    Search s(n);
-    bool flip = false;
-    s.Key(u"1");
-    const double search = Fastest(20, [&] {
-        s.Key(flip ? u"shop12" : u"SHOP123");
-        flip = !flip;
-    });
-    size_t sink = 0;
-    const double plain = Fastest(20, [&] { sink += s.PlainScan(u"Shop123"); });
-    std::printf("type-ahead search, %d candidates: %.3f ms per key, plain substring scan %.3f ms, ratio %.1f "
-                "(goal at most 20) [%zu]\n",
-                n, search * 1e3, plain * 1e3, search / plain, sink % 10);
+void PrintSearchRatios(int n) {
+    for (const TKey& key : kKeys) {
+        // A drop-down of its own per key, so that its first key is typed on it afresh.
+        Search s(n);
+        size_t hits = 0;
+        double first = 0;
+        const double search = Fastest(20, [&] {
+            s.Key(u"~");
+            const auto t0 = std::chrono::steady_clock::now();
+            s.Key(key.typed);
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (first == 0) first = t;
+            hits = s.Hits();
+            return t;
+        });
+        size_t plainHits = 0;
+        const double plain = Fastest(20, [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            plainHits = s.PlainScan(key.spelled);
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        });
+        if (hits != plainHits) {
+            std::fprintf(stderr, "toolkit_bench: the search found %zu, the plain scan %zu\n", hits,
+                         plainHits);
+            std::exit(1);
+        }
+        std::printf("type-ahead search, %d candidates, key \"%s\" (%s): %zu hits, %.3f ms per key (the first "
+                    "time %.3f ms); plain scan of the same matches %.3f ms; ratio %.2f (goal at most 3)\n",
+                    n, rtl::WideToUtf8(key.typed).c_str(), key.name, hits, search * 1e3, first * 1e3,
+                    plain * 1e3, search / plain);
+    }
 }
 
 void PrintWatcherWakes() {
@@ -129,8 +167,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     vcl::InitializeApplication();
     benchmark::RunSpecifiedBenchmarks();
-    PrintSearchRatio(100000);
-    PrintSearchRatio(1000000);
+    PrintSearchRatios(100000);
+    PrintSearchRatios(1000000);
     PrintWatcherWakes();
     vcl::FinalizeApplication();
     benchmark::Shutdown();

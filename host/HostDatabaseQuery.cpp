@@ -46,13 +46,18 @@ bool IsBlank(std::string_view sql) {
 
 namespace {
 
-// The buffers of the last result that went away: loaders open one query after the
-// other, and fresh large blocks cost page faults on every row read. Never destroyed, as
-// a result set may outlive the static objects.
+// The buffers of the last result that went away: loaders open one query after the other,
+// and fresh large blocks cost page faults and copies on every row read. They are as large as
+// the largest result that needed them; past kAlwaysKept they shrink again when kLookEvery
+// results in a row used less than half of them. Never destroyed, as a result set may
+// outlive the static objects.
 struct SpareBuffers {
     std::mutex lock;
     std::vector<TResultSet::Cell> cells;
     std::string texts;
+    // The most that the results since the last look used, and how many they were.
+    size_t cellsUsed = 0, textsUsed = 0;
+    int returned = 0;
 };
 
 SpareBuffers& Spare() {
@@ -60,17 +65,30 @@ SpareBuffers& Spare() {
     return *spare;
 }
 
-constexpr size_t kMaxSpareBytes = 16 << 20;
+constexpr size_t kAlwaysKept = 16 << 20;
+constexpr int kLookEvery = 64;
 
 } // namespace
 
 TResultSet::~TResultSet() {
-    size_t bytes = cells.capacity() * sizeof(Cell) + texts.capacity();
-    if (bytes > kMaxSpareBytes) return;
     SpareBuffers& spare = Spare();
     std::lock_guard<std::mutex> guard(spare.lock);
+    spare.cellsUsed = std::max(spare.cellsUsed, cells.size());
+    spare.textsUsed = std::max(spare.textsUsed, texts.size());
     if (cells.capacity() > spare.cells.capacity()) spare.cells.swap(cells);
     if (texts.capacity() > spare.texts.capacity()) spare.texts.swap(texts);
+    if (++spare.returned < kLookEvery) return;
+    const size_t held = spare.cells.capacity() * sizeof(Cell) + spare.texts.capacity();
+    const size_t used = spare.cellsUsed * sizeof(Cell) + spare.textsUsed;
+    if (held > kAlwaysKept && held > 2 * used) {
+        // The large buffers go with this result, its smaller ones stay.
+        cells.clear();
+        cells.swap(spare.cells);
+        texts.clear();
+        texts.swap(spare.texts);
+    }
+    spare.cellsUsed = spare.textsUsed = 0;
+    spare.returned = 0;
 }
 
 void TResultSet::ReuseSpareBuffers() {

@@ -47,7 +47,11 @@ Tfrm_IntelligentSearchPop::Tfrm_IntelligentSearchPop()
     SetBorderStyle(vcl::TFormBorderStyle::bsNone);
     SetColor(vcl::clWhite);
     SetBounds(0, 0, 177, 176);
-    candidates_.OnChange = [this](TStringListW*) { upperStale_ = true; };
+    candidates_.OnChanging = [this](TStringListW*) { KeepFilteredList(); };
+    candidates_.OnChange = [this](TStringListW*) {
+        upperStale_ = true;
+        widths_.clear();
+    };
     keys_->OnChange = [this](vcl::TObject*) { upperStale_ = true; };
 
     edit = new vcl::TEdit(this);
@@ -79,6 +83,7 @@ Tfrm_IntelligentSearchPop::Tfrm_IntelligentSearchPop()
 }
 
 Tfrm_IntelligentSearchPop::~Tfrm_IntelligentSearchPop() {
+    candidates_.OnChanging = nullptr;
     candidates_.OnChange = nullptr;
     keys_->OnChange = nullptr;
     edit->OnChange = nullptr;
@@ -115,9 +120,40 @@ void Tfrm_IntelligentSearchPop::RefreshUpperCase() {
     upperStale_ = false;
 }
 
-void Tfrm_IntelligentSearchPop::Filter() {
+TStringListW& Tfrm_IntelligentSearchPop::Filtered() {
+    KeepFilteredList();
+    return filtered_;
+}
+
+void Tfrm_IntelligentSearchPop::KeepFilteredList() {
+    if (!matchesHeld_) return;
+    matchesHeld_ = false;
     filtered_.BeginUpdate();
     filtered_.Clear();
+    for (int32_t i : matches_)
+        filtered_.AddObject(candidates_.StringAt(i), candidates_.GetObject(i));
+    filtered_.EndUpdate();
+    matches_.clear();
+}
+
+int32_t Tfrm_IntelligentSearchPop::FilteredCount() const {
+    return matchesHeld_ ? static_cast<int32_t>(matches_.size()) : filtered_.Count();
+}
+
+const WideString& Tfrm_IntelligentSearchPop::FilteredText(int32_t index) const {
+    return matchesHeld_ ? candidates_.StringAt(matches_[static_cast<size_t>(index)])
+                        : filtered_.StringAt(index);
+}
+
+void* Tfrm_IntelligentSearchPop::FilteredObject(int32_t index) const {
+    return matchesHeld_ ? candidates_.GetObject(matches_[static_cast<size_t>(index)])
+                        : filtered_.GetObject(index);
+}
+
+void Tfrm_IntelligentSearchPop::Filter() {
+    filtered_.Clear();
+    matches_.clear();
+    matchesHeld_ = true;
     WideString text = TrimBlanks(edit->WideText());
     if (showAll_) {
         text.clear();
@@ -125,9 +161,9 @@ void Tfrm_IntelligentSearchPop::Filter() {
     }
     const int32_t n = candidates_.Count();
     if (text.empty()) {
+        matches_.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
-            filtered_.AddObject(candidates_.StringAt(i), candidates_.GetObject(i));
-        filtered_.EndUpdate();
+            matches_.push_back(i);
         return;
     }
     RefreshUpperCase();
@@ -136,21 +172,38 @@ void Tfrm_IntelligentSearchPop::Filter() {
         const auto index = static_cast<size_t>(i);
         const bool match = upperCandidates_[index].find(upper) != WideString::npos ||
                            (index < upperKeys_.size() && upperKeys_[index].find(upper) != WideString::npos);
-        if (match) filtered_.AddObject(candidates_.StringAt(i), candidates_.GetObject(i));
+        if (match) matches_.push_back(i);
     }
-    filtered_.EndUpdate();
 }
 
 void Tfrm_IntelligentSearchPop::FillList() {
     vcl::TStringList* items = lstListView->Items();
     TIntelligentSearch* control = g_current;
-    const int32_t shown = std::min(control ? control->ShowMaxCount() : 1000, filtered_.Count());
+    const int32_t shown = std::min(control ? control->ShowMaxCount() : 1000, FilteredCount());
     vcl::TStringList list;
     int32_t widest = 0;
-    lstListView->Canvas()->SetFont(lstListView->Font());
+    vcl::TCanvas* canvas = lstListView->Canvas();
+    canvas->SetFont(lstListView->Font());
+    const vcl::TFont& font = *lstListView->Font();
+    const std::string measuredIn = font.Name() + '\x1f' + std::to_string(font.Height()) + '\x1f' +
+                                   std::to_string(static_cast<int>(font.Style())) + '\x1f' +
+                                   std::to_string(static_cast<int>(font.Pitch()));
+    if (measuredIn != widthsFont_ || widths_.size() != static_cast<size_t>(candidates_.Count())) {
+        widthsFont_ = measuredIn;
+        widths_.assign(static_cast<size_t>(candidates_.Count()), -1);
+    }
     for (int32_t i = 0; i < shown; ++i) {
-        list.AddObject(rtl::WideToUtf8(filtered_.StringAt(i)), filtered_.GetObject(i));
-        widest = std::max(widest, WideTextWidth(lstListView->Canvas(), filtered_.StringAt(i)));
+        const WideString& text = FilteredText(i);
+        list.AddObject(rtl::WideToUtf8(text), FilteredObject(i));
+        int32_t width;
+        if (matchesHeld_) {
+            int32_t& known = widths_[static_cast<size_t>(matches_[static_cast<size_t>(i)])];
+            if (known < 0) known = WideTextWidth(canvas, text);
+            width = known;
+        } else {
+            width = WideTextWidth(canvas, text);
+        }
+        widest = std::max(widest, width);
     }
     items->Assign(&list);
     if (control && widest > control->Width()) SetWidth(widest + 20);
@@ -159,8 +212,8 @@ void Tfrm_IntelligentSearchPop::FillList() {
 void Tfrm_IntelligentSearchPop::Choose() {
     const int32_t index = lstListView->ItemIndex();
     TIntelligentSearch* control = g_current;
-    if (index < 0 || !control || index >= filtered_.Count()) return;
-    control->SetText(filtered_.StringAt(index));
+    if (index < 0 || !control || index >= FilteredCount()) return;
+    control->SetText(FilteredText(index));
     if (control->OnCompleteSelect) control->OnCompleteSelect(control, lstListView->Items()->Objects(index));
     ClosePop();
 }
@@ -273,12 +326,12 @@ void Tfrm_IntelligentSearchPop::ListDrawItem(int32_t index, vcl::RECT rect, vcl:
     c->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
     c->Brush()->SetColor((state & vcl::odSelected) ? vcl::RGB(204, 232, 255) : vcl::clWhite);
     c->FillRect(rect);
-    if (index < 0 || index >= filtered_.Count()) return;
+    if (index < 0 || index >= FilteredCount()) return;
     c->SetFont(lstListView->Font());
     c->Font()->SetColor(vcl::RGB(51, 51, 51));
     c->Brush()->SetStyle(vcl::TBrushStyle::bsClear);
     vcl::RECT r{rect.left + 2, rect.top, rect.right, rect.bottom};
-    c->DrawText(filtered_.StringAt(index), r, vcl::DT_SINGLELINE | vcl::DT_VCENTER | vcl::DT_NOPREFIX);
+    c->DrawText(FilteredText(index), r, vcl::DT_SINGLELINE | vcl::DT_VCENTER | vcl::DT_NOPREFIX);
     c->Brush()->SetStyle(vcl::TBrushStyle::bsSolid);
 }
 

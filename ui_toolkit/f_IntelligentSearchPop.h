@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ClassesW.h"
@@ -44,7 +45,9 @@ public:
     // candidate (entry i belongs to candidate i; the list may be shorter).
     TStringListW& Candidates() { return candidates_; }
     vcl::TStringList& Keys() { return *keys_; }
-    TStringListW& Filtered() { return filtered_; }
+    // The current result as a list; from here on the drop-down reads the list, so that a
+    // change to it shows.
+    TStringListW& Filtered();
     bool Navigating() const { return navigating_; }
     bool ShowAll() const { return showAll_; }
     void SetShowAll(bool v) { showAll_ = v; }
@@ -72,6 +75,12 @@ private:
     void ShowHintBalloon();
     void LayoutChildren();
     void RefreshUpperCase();
+    // The current result, entry i: from the places of the matches while they are the truth.
+    int32_t FilteredCount() const;
+    const rtl::WideString& FilteredText(int32_t index) const;
+    void* FilteredObject(int32_t index) const;
+    // Makes the list of the result from the places of the matches, which stop being read.
+    void KeepFilteredList();
     void ListDrawItem(int32_t index, vcl::RECT rect, vcl::TOwnerDrawState state);
 
     THintType hintType_ = THintType::htErr;
@@ -80,6 +89,15 @@ private:
     TStringListW candidates_;
     std::unique_ptr<vcl::TStringList> keys_;
     TStringListW filtered_;
+    // A key's result as the places of its candidates: copying thousands of texts into
+    // filtered_ cost several scans of all candidates. filtered_ is made from it only when
+    // asked for or before the candidates change.
+    std::vector<int32_t> matches_;
+    bool matchesHeld_ = false;
+    // Widths of the candidates on the list's canvas (-1: not measured yet) and the font they
+    // were measured in: every key measures the candidates it shows, mostly the same ones.
+    std::vector<int32_t> widths_;
+    std::string widthsFont_;
     // Upper-case forms of the candidates and keys, renewed when either list changes.
     std::vector<rtl::WideString> upperCandidates_;
     std::vector<rtl::WideString> upperKeys_;

@@ -59,6 +59,29 @@ TEST_F(SearchTest, FiltersBySubstringAndByKey) {
     }
 }
 
+// Choosing after a key gives the candidate as it was filtered, also when the candidates
+// changed since.
+TEST_F(SearchTest, ChoosingGivesTheFilteredCandidateAfterTheCandidatesChange) {
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "candidates changed after the key" : "candidates kept");
+        TIntelligentSearch* s = MakeSearch({u"CAB", u"zz", u"xaBy", u"abc"});
+        void* chosen = nullptr;
+        s->OnCompleteSelect = [&](TIntelligentSearch*, void* p) { chosen = p; };
+        s->DropDown();
+        Tfrm_IntelligentSearchPop* pop = s->Pop();
+        pop->edit->SetWideText(u"ab");
+        if (changed) {
+            pop->Candidates().Delete(0);
+            pop->Candidates().InsertObject(0, u"ab new", nullptr);
+        }
+        pop->lstListView->SetItemIndex(1);
+        Key(pop->edit, winapi::VK_RETURN);
+        EXPECT_EQ(s->Text(), u"xaBy");
+        EXPECT_EQ(chosen, u"xaBy");
+        EXPECT_EQ(Shown(s), (std::vector<WideString>{u"CAB", u"xaBy", u"abc"}));
+    }
+}
+
 TEST_F(SearchTest, FirstDropDownListsEverythingAndTheLimitHolds) {
     auto* s = Add<TIntelligentSearch>(40, 40);
     for (int i = 0; i < 1500; ++i)
