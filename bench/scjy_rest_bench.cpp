@@ -288,7 +288,8 @@ int main(int argc, char** argv) {
                 "DownLoadJKJLCXItems of %d local items (%d J160 requests of 25, every other "
                 "declaration paid): %.2f ms wall clock, its load of the local items included; the "
                 "bureau's exchanges within it %.2f ms, ratio %.2f; the bureau's handlers alone on the "
-                "same requests %.2f ms, ratio %.2f (goal: at most 2.00); LoadTaxPayItems of the same "
+                "same requests, the ledger's indexes built again as in the download, %.2f ms, ratio %.2f "
+                "(goal: at most 2.00); LoadTaxPayItems of the same "
                 "items alone %.2f ms\n",
                 n, (n + 24) / 25, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau, d.handlers * 1e3,
                 d.total / d.handlers, d.load * 1e3);
