@@ -59,7 +59,8 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// n investors with one declaration each; every other one paid (a payment with a ticket).
+// n investors with one declaration each, each paid once (a payment with a ticket); every other
+// one still owes.
 bureau::TLedger Ledger(int n) {
     bureau::TLedger ledger = bureau::TLedger::Seed();
     ledger.investors.clear();
@@ -285,8 +286,9 @@ int main(int argc, char** argv) {
             if (size != 0 && n != size) continue;
             TDownload d = Download(n);
             std::printf(
-                "DownLoadJKJLCXItems of %d local items (%d J160 requests of 25, every other "
-                "declaration paid): %.2f ms wall clock, its load of the local items included; the "
+                "DownLoadJKJLCXItems of %d local items (%d J160 requests of 25, every "
+                "declaration paid once, one record each): %.2f ms wall clock, its load of the local items "
+                "included; the "
                 "bureau's exchanges within it %.2f ms, ratio %.2f; the bureau's handlers alone on the "
                 "same requests, the ledger's indexes built again as in the download, %.2f ms, ratio %.2f "
                 "(goal: at most 2.00); LoadTaxPayItems of the same "
