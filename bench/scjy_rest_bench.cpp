@@ -1,7 +1,8 @@
 // The later roads of Brisco's payment manager through the real plug-in, on a database file:
 //   1. GetTaxPaymentResultsWithThread of 100 and 1,000 items (one J147 batch): at most 12x.
 //   2. DownLoadJKJLCXItems of 2,500 items (100 J160 requests of 25, the load of the local items
-//      included): within 2x of the time the bureau's handlers take alone for the same requests.
+//      included): within 2x of the time the bureau's handlers take alone for the same requests,
+//      on a ledger that builds its indexes again as it did in the download.
 //   3. ExportObjects of 10,000 records: within 3x of libxlsxwriter writing the same cells
 //      directly (both stream rows, constant memory), under 2 KiB of memory per record.
 // Each goal is measured at its size and at 10x; times are wall clock, the fastest of a few
@@ -58,7 +59,8 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// n investors with one declaration each; every other one paid (a payment with a ticket).
+// n investors with one declaration each, each paid once (a payment with a ticket); every other
+// one still owes.
 bureau::TLedger Ledger(int n) {
     bureau::TLedger ledger = bureau::TLedger::Seed();
     ledger.investors.clear();
@@ -188,9 +190,12 @@ TDownload Download(int n) {
         double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (records->Count() != n) std::abort();
         // The handlers alone: the same requests answered again straight by the bureau's router,
-        // without the request service, the recording or the plug-in.
+        // without the request service, the recording or the plug-in. The download's first
+        // request made the ledger build its indexes; the replay starts without them too, so that
+        // it does the same work and not less.
         bureau::TBureau& b = road.services->Bureau();
         const std::vector<bureau::TExchange> sent = b.Received("J160");
+        b.Ledger().Reindex();
         auto again = std::chrono::steady_clock::now();
         for (const auto& exchange : sent)
             if (b.Answer(exchange).result != 0) std::abort();
@@ -281,10 +286,12 @@ int main(int argc, char** argv) {
             if (size != 0 && n != size) continue;
             TDownload d = Download(n);
             std::printf(
-                "DownLoadJKJLCXItems of %d local items (%d J160 requests of 25, every other "
-                "declaration paid): %.2f ms wall clock, its load of the local items included; the "
+                "DownLoadJKJLCXItems of %d local items (%d J160 requests of 25, every "
+                "declaration paid once, one record each): %.2f ms wall clock, its load of the local items "
+                "included; the "
                 "bureau's exchanges within it %.2f ms, ratio %.2f; the bureau's handlers alone on the "
-                "same requests %.2f ms, ratio %.2f (goal: at most 2.00); LoadTaxPayItems of the same "
+                "same requests, the ledger's indexes built again as in the download, %.2f ms, ratio %.2f "
+                "(goal: at most 2.00); LoadTaxPayItems of the same "
                 "items alone %.2f ms\n",
                 n, (n + 24) / 25, d.total * 1e3, d.bureau * 1e3, d.total / d.bureau, d.handlers * 1e3,
                 d.total / d.handlers, d.load * 1e3);

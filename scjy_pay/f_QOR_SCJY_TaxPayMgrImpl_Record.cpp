@@ -16,6 +16,7 @@
 #include "f_QOR_SCJY_TaxPayMgrImpl_Rest.h"
 #include "rtl/Format.h"
 #include "winapi/MessagePump.h"
+#include "json/Cursor.h"
 #include "json/Writer.h"
 
 using rtl::U8;
@@ -113,20 +114,32 @@ const WideString& Widened(std::string_view utf8, WideString& into) {
 }
 
 // One J160 request of a group queued; false when refused.
+// An item of a group, and the item itself when it is ours, whose texts are read in place.
+struct TGroupEntry {
+    com::ComPtr<ISCJYTaxPayItem> item;
+    TSCJYTaxPayItem* own = nullptr;
+};
+
 bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
-               const std::vector<com::ComPtr<ISCJYTaxPayItem>>& group, int32_t& queued) {
+               const std::vector<TGroupEntry>& group, int32_t& queued) {
     return GuardedOperation(kSendJKJLCXRequest, false, [&] {
         com::ComPtr<ITaxNsrManager> investors;
         GetTaxNsrManager(investors);
         json::Writer body;
         body.BeginArray();
-        for (const auto& item : group) {
+        WideString nsrid, sbxh;
+        for (const TGroupEntry& entry : group) {
+            if (!entry.own) {
+                nsrid = entry.item->GetNSRID();
+                sbxh = entry.item->GetSBXH();
+            }
             com::ComPtr<ITaxNsrItem> investor;
-            if (investors) investors->FindNsrItem(item->GetNSRID(), investor.ClearAndGetAddressOf());
+            if (investors)
+                investors->FindNsrItem(entry.own ? entry.own->NSRID : nsrid, investor.ClearAndGetAddressOf());
             if (!investor) continue;
             body.BeginObject()
                 .Member("nsrdah", investor->GetNSRDAH())
-                .Member("sbxh", item->GetSBXH())
+                .Member("sbxh", entry.own ? std::u16string_view(entry.own->SBXH) : std::u16string_view(sbxh))
                 .EndObject();
         }
         body.EndArray();
@@ -146,51 +159,144 @@ bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
     });
 }
 
-// The record is made here, so its fields are filled in place, each text converted once.
-void FillRecord(TSCJYJKJLCXItem& record, TSCJYTaxPayItem& item, const json::Value& entry) {
-    record.NSRID = item.NSRID;
-    record.SKSSQQ = item.SKSSQQ;
-    record.SKSSQZ = item.SKSSQZ;
-    record.BBLB = item.BBLB;
-    record.SBXH = item.SBXH;
-    record.TZZItem = item.TZZItem;
-    record.DZSPHM = entry["dzsphm"].AsWide();
-    record.ZFZTDM = entry["zfztDm"].AsWide();
-    record.ZFZTMC = entry["zfztmc"].AsWide();
-    record.JKFSDM = entry["jkfsDm"].AsWide();
-    record.JKFSMC = entry["jkfsMc"].AsWide();
-    record.ZFJE = entry["zfje"].AsCurrency();
-    record.ZSJE = entry["zsje"].AsCurrency();
-    record.ZNJ = entry["znj"].AsCurrency();
-    record.PAYTIME = entry["payTime"].AsWide();
-    record.WSZMZTDM = entry["wszmztDm"].AsWide();
-}
+// One answer of J160 read member by member, without a tree of it: "data" is an array of
+// elements {"sbxh", "mxList"} whose paid details ("zfztDm" "02") become records. Members come
+// in any order, a member named twice counts with its last value, and a missing member or null
+// reads as empty, as in the tree; a text the tree reader refuses gives no records at all.
+class TAnswerReader {
+public:
+    explicit TAnswerReader(const TItemIndex& local) : local_(local) {}
+
+    // False when the text is no object or its "data" is no array with an element.
+    bool Read(std::string_view text, std::vector<com::ComPtr<TSCJYJKJLCXItem>>& records) {
+        records.clear();
+        json::Cursor cursor(text);
+        bool data = false;
+        if (!cursor.EnterObject()) return false;
+        while (cursor.NextMember(name_)) {
+            if (name_ != "data") {
+                cursor.Skip();
+                continue;
+            }
+            records.clear();
+            data = ReadData(cursor, records);
+        }
+        if (!cursor.Finish()) return false;
+        return data;
+    }
+
+private:
+    bool ReadData(json::Cursor& cursor, std::vector<com::ComPtr<TSCJYJKJLCXItem>>& records) {
+        if (!cursor.EnterArray()) {
+            cursor.Skip();
+            return false;
+        }
+        bool any = false;
+        while (cursor.NextItem()) {
+            any = true;
+            ReadElement(cursor, records);
+        }
+        return any;
+    }
+
+    void ReadElement(json::Cursor& cursor, std::vector<com::ComPtr<TSCJYJKJLCXItem>>& records) {
+        paid_.clear();
+        sbxh_ = json::Value();
+        if (!cursor.EnterObject()) {
+            cursor.Skip();
+            return;
+        }
+        while (cursor.NextMember(name_)) {
+            if (name_ == "sbxh") {
+                cursor.Read(sbxh_);
+            } else if (name_ == "mxList") {
+                paid_.clear();
+                if (!cursor.EnterArray()) {
+                    cursor.Skip();
+                    continue;
+                }
+                while (cursor.NextItem())
+                    ReadEntry(cursor);
+            } else {
+                cursor.Skip();
+            }
+        }
+        if (paid_.empty()) return;
+        TSCJYTaxPayItem* found = local_.Find(Widened(sbxh_.AsText(), key_));
+        if (!found) return;
+        for (auto& record : paid_) {
+            record->NSRID = found->NSRID;
+            record->SKSSQQ = found->SKSSQQ;
+            record->SKSSQZ = found->SKSSQZ;
+            record->BBLB = found->BBLB;
+            record->SBXH = found->SBXH;
+            record->TZZItem = found->TZZItem;
+            records.push_back(std::move(record));
+        }
+        paid_.clear();
+    }
+
+    // One detail; kept when it is paid. Each text is converted once, into the record; the
+    // amounts only of a paid one, as an amount out of range fails the answer only there.
+    void ReadEntry(json::Cursor& cursor) {
+        if (!cursor.EnterObject()) {
+            cursor.Skip();
+            return;
+        }
+        com::ComPtr<TSCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
+        json::Value zfje, zsje, znj;
+        std::string zfzt;
+        while (cursor.NextMember(member_)) {
+            json::Value& into = member_ == "zfje"   ? zfje
+                                : member_ == "zsje" ? zsje
+                                : member_ == "znj"  ? znj
+                                                    : value_;
+            if (!cursor.Read(into) || &into != &value_) continue;
+            if (member_ == "dzsphm") {
+                record->DZSPHM = value_.AsWide();
+            } else if (member_ == "zfztDm") {
+                zfzt = value_.AsText();
+                record->ZFZTDM = value_.AsWide();
+            } else if (member_ == "zfztmc") {
+                record->ZFZTMC = value_.AsWide();
+            } else if (member_ == "jkfsDm") {
+                record->JKFSDM = value_.AsWide();
+            } else if (member_ == "jkfsMc") {
+                record->JKFSMC = value_.AsWide();
+            } else if (member_ == "payTime") {
+                record->PAYTIME = value_.AsWide();
+            } else if (member_ == "wszmztDm") {
+                record->WSZMZTDM = value_.AsWide();
+            }
+        }
+        if (zfzt != "02") return;
+        record->ZFJE = zfje.AsCurrency();
+        record->ZSJE = zsje.AsCurrency();
+        record->ZNJ = znj.AsCurrency();
+        paid_.push_back(std::move(record));
+    }
+
+    const TItemIndex& local_;
+    std::string name_, member_;
+    json::Value sbxh_;
+    json::Value value_;
+    WideString key_;
+    std::vector<com::ComPtr<TSCJYJKJLCXItem>> paid_;
+};
 
 bool DealWithResponse(TSCJYTaxPayManager& manager, ISCJYJKJLCXItems* records, INetRequest* request,
                       const TItemIndex& local) {
     return GuardedOperation(kDealWithJKJLCXResponse, false, [&] {
         std::string text;
         request->GetResponseUtf8(text);
-        std::optional<json::Value> answer = json::Parse(std::string_view(text));
-        if (answer && !answer->IsObject()) answer.reset();
-        const json::Value none;
-        const json::Value& data = answer ? (*answer)["data"] : none;
-        if (!data.IsArray() || data.Count() == 0) {
+        std::vector<com::ComPtr<TSCJYJKJLCXItem>> read;
+        if (!TAnswerReader(local).Read(text, read)) {
             manager.SetError(scjy::kBusinessCode, "没有返回缴款记录。");
             LogError(LogTag(kDealWithJKJLCXResponse) + "没有返回缴款记录。");
             return false;
         }
-        WideString sbxh;
-        for (const json::Value& element : data.Items()) {
-            TSCJYTaxPayItem* found = local.Find(Widened(element["sbxh"].AsText(), sbxh));
-            if (!found) continue;
-            for (const json::Value& entry : element["mxList"].Items()) {
-                if (entry["zfztDm"].AsText() != "02") continue;
-                com::ComPtr<TSCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
-                FillRecord(*record.Get(), *found, entry);
-                records->Add(static_cast<ISCJYJKJLCXItem*>(record.Get()));
-            }
-        }
+        for (const auto& record : read)
+            records->Add(static_cast<ISCJYJKJLCXItem*>(record.Get()));
         return true;
     });
 }
@@ -389,13 +495,15 @@ int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXI
         TNetBatchGuard batch(net.Get());
         int32_t queued = 0;
         TItemIndex index(static_cast<size_t>(local->Count()));
-        std::vector<com::ComPtr<ISCJYTaxPayItem>> group;
+        std::vector<TGroupEntry> group;
+        group.reserve(kGroupSize);
         for (int32_t i = 0; i < local->Count(); ++i) {
-            com::ComPtr<ISCJYTaxPayItem> item;
-            local->GetItem(i, item.ClearAndGetAddressOf());
+            TGroupEntry entry;
+            local->GetItem(i, entry.item.ClearAndGetAddressOf());
             // The list is the load's own, so its items are ours.
-            if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item.Get())) index.Add(own);
-            group.push_back(item);
+            entry.own = dynamic_cast<TSCJYTaxPayItem*>(entry.item.Get());
+            if (entry.own) index.Add(entry.own);
+            group.push_back(std::move(entry));
             if (group.size() % kGroupSize != 0) continue;
             if (!SendGroup(*this, net.Get(), batch.Handle(), group, queued)) return -1;
             group.clear();

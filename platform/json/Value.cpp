@@ -1,6 +1,7 @@
 // Parsing is a single strict pass straight into our own tree: the answers of the bureau are read
 // on every road, and a general-purpose DOM plus a copy into this tree cost several times more.
 #include "json/Value.h"
+#include "json/Cursor.h"
 
 #include <charconv>
 #include <limits>
@@ -55,6 +56,30 @@ public:
         return p_ == end_ || *p_ == '\0' || Fail("text after the value");
     }
     const std::string& Error() const { return error_; }
+
+    // The steps of Read one at a time, for Cursor.
+    void Begin() {
+        if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF") p_ += 3;
+        SkipBlanks();
+    }
+    char Here() const { return p_ == end_ ? '\0' : *p_; }
+    void Step() { ++p_; }
+    void Blanks() { SkipBlanks(); }
+    bool Refuse(const char* what) { return Fail(what); }
+    // A member's name and its colon, the cursor then on the value.
+    bool MemberName(std::string& name) {
+        if (AtEnd() || *p_ != '"') return Fail("member name expected");
+        if (!ReadString(name)) return false;
+        SkipBlanks();
+        if (!Expect(':', "':' expected")) return false;
+        SkipBlanks();
+        return true;
+    }
+    bool ReadOne(Value& out, size_t depth) { return ReadValue(out, depth); }
+    bool End() {
+        SkipBlanks();
+        return p_ == end_ || *p_ == '\0' || Fail("text after the value");
+    }
 
 private:
     bool Fail(const char* what) {
@@ -567,6 +592,120 @@ std::optional<rtl::Currency> ParseAmount(std::string_view text) {
     auto raw = SignedScaled(*d, 4);
     if (!raw) throw rtl::ERangeError("amount out of range: " + std::string(TrimBlanks(text)));
     return rtl::Currency::FromRaw(*raw);
+}
+
+class Cursor::Impl {
+public:
+    explicit Impl(std::string_view text) : reader(text) { reader.Begin(); }
+
+    bool Check(bool ok) {
+        if (!ok) failed = true;
+        return ok;
+    }
+    bool Enter(char open, char close) {
+        if (failed || reader.Here() != open) return false;
+        if (levels.size() >= kMaxDepth) return Check(reader.Refuse("JSON nested too deep"));
+        reader.Step();
+        reader.Blanks();
+        levels.push_back({close, true});
+        return true;
+    }
+    // Past the separator before the next entry of the container entered last; false at its end.
+    bool Next(char close, const char* expected) {
+        if (failed || levels.empty() || levels.back().close != close) return false;
+        reader.Blanks();
+        TLevel& level = levels.back();
+        if (reader.Here() == close) {
+            reader.Step();
+            levels.pop_back();
+            return false;
+        }
+        if (!level.first) {
+            if (reader.Here() != ',') return Check(reader.Refuse(expected));
+            reader.Step();
+            reader.Blanks();
+        }
+        level.first = false;
+        return true;
+    }
+
+    struct TLevel {
+        char close;
+        bool first;
+    };
+    Reader reader;
+    std::vector<TLevel> levels;
+    bool failed = false;
+};
+
+Cursor::Cursor(std::string_view utf8) : impl_(std::make_unique<Impl>(utf8)) {}
+Cursor::~Cursor() = default;
+
+Value::Kind Cursor::Peek() {
+    if (impl_->failed) return Value::Kind::Null;
+    switch (impl_->reader.Here()) {
+    case '{':
+        return Value::Kind::Object;
+    case '[':
+        return Value::Kind::Array;
+    case '"':
+        return Value::Kind::String;
+    case 't':
+    case 'f':
+        return Value::Kind::Bool;
+    case 'n':
+    case '\0':
+        return Value::Kind::Null;
+    default:
+        return Value::Kind::Number;
+    }
+}
+
+bool Cursor::EnterObject() {
+    return impl_->Enter('{', '}');
+}
+
+bool Cursor::EnterArray() {
+    return impl_->Enter('[', ']');
+}
+
+bool Cursor::NextMember(std::string& name) {
+    if (!impl_->Next('}', "',' or '}' expected")) return false;
+    name.clear();
+    return impl_->Check(impl_->reader.MemberName(name));
+}
+
+bool Cursor::NextItem() {
+    return impl_->Next(']', "',' or ']' expected");
+}
+
+bool Cursor::Read(Value& out) {
+    // Emptied in place: a value read member after member keeps the room of its text.
+    ValueBuilder::SetKind(out, Value::Kind::Null);
+    ValueBuilder::SetBool(out, false);
+    ValueBuilder::TextOf(out).clear();
+    ValueBuilder::ItemsOf(out).clear();
+    ValueBuilder::MembersOf(out).clear();
+    if (impl_->failed) return false;
+    return impl_->Check(impl_->reader.ReadOne(out, impl_->levels.size()));
+}
+
+bool Cursor::Skip() {
+    Value passed;
+    return Read(passed);
+}
+
+bool Cursor::Finish() {
+    if (impl_->failed || !impl_->levels.empty()) return false;
+    return impl_->Check(impl_->reader.End());
+}
+
+bool Cursor::Failed() const {
+    return impl_->failed;
+}
+
+const std::string& Cursor::Error() const {
+    return impl_->reader.Error();
 }
 
 } // namespace json

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/SysUtils.h"
+#include "json/Cursor.h"
 #include "json/Value.h"
 
 namespace {
@@ -237,4 +238,101 @@ TEST(JsonReader, ANameWrittenTwiceKeepsItsPlaceAndTheLastValueInObjectsOfAnySize
         EXPECT_EQ(members.back().name, "last");
         EXPECT_EQ((*v)["m1"].AsText(), c.repeated == 1 ? "again" : "1");
     }
+}
+
+namespace {
+
+// Walks the whole value with the cursor, entering every container, and writes what it met.
+bool Walk(json::Cursor& cursor, std::string& out) {
+    if (cursor.EnterObject()) {
+        out += '{';
+        for (std::string name; cursor.NextMember(name);) {
+            out += name + ':';
+            if (!Walk(cursor, out)) return false;
+            out += ',';
+        }
+        out += '}';
+        return !cursor.Failed();
+    }
+    if (cursor.EnterArray()) {
+        out += '[';
+        while (cursor.NextItem()) {
+            if (!Walk(cursor, out)) return false;
+            out += ',';
+        }
+        out += ']';
+        return !cursor.Failed();
+    }
+    json::Value value;
+    if (!cursor.Read(value)) return false;
+    out += value.AsText();
+    return true;
+}
+
+} // namespace
+
+// The cursor refuses what Parse refuses, whether it walks into a value or passes over it.
+TEST(JsonCursor, RefusesWhatParseRefusesWalkedOrPassedOver) {
+    const std::vector<std::string> texts = {"",
+                                            "   ",
+                                            "<html>",
+                                            "{",
+                                            R"({"a":1,})",
+                                            "[1] x",
+                                            "{'a':1}",
+                                            "nul",
+                                            "\"a\xFF\"",
+                                            "[1,]",
+                                            "[,1]",
+                                            R"({"a" 1})",
+                                            R"({"a":1 "b":2})",
+                                            R"({,"a":1})",
+                                            "[01]",
+                                            R"(["\x"])",
+                                            R"(["\ud800"])",
+                                            std::string(600, '[') + std::string(600, ']'),
+                                            "{}",
+                                            "[]",
+                                            "\"x\"",
+                                            "0",
+                                            "null",
+                                            " {\"a\":[1,{\"b\":null}]} ",
+                                            "\xEF\xBB\xBF{}",
+                                            R"({"a":[],"b":{},"c":[[{}]]})",
+                                            std::string("[1]\0x", 5),
+                                            R"({"a":"\u4e2d","b":-1.5e3,"c":true})"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const bool valid = json::Parse(text).has_value();
+        json::Cursor walked(text);
+        std::string out;
+        EXPECT_EQ(Walk(walked, out) && walked.Finish(), valid);
+        json::Cursor passed(text);
+        EXPECT_EQ(passed.Skip() && passed.Finish(), valid);
+    }
+}
+
+TEST(JsonCursor, MeetsMembersAndElementsInTheirOrder) {
+    const std::string text = R"( {"a":"x\/y","b":[1,null,{"c":true}],"a":12.50,"d":{}} )";
+    json::Cursor cursor(text);
+    std::string out;
+    ASSERT_TRUE(Walk(cursor, out));
+    EXPECT_TRUE(cursor.Finish());
+    EXPECT_EQ(out, "{a:x/y,b:[1,,{c:true,},],a:12.50,d:{},}");
+    // Kinds are seen before a value is read, and a value of another kind is not entered.
+    json::Cursor other(R"(["s",{}])");
+    ASSERT_TRUE(other.EnterArray());
+    ASSERT_TRUE(other.NextItem());
+    EXPECT_EQ(other.Peek(), json::Value::Kind::String);
+    EXPECT_FALSE(other.EnterObject());
+    EXPECT_FALSE(other.Failed());
+    EXPECT_TRUE(other.Skip());
+    ASSERT_TRUE(other.NextItem());
+    EXPECT_EQ(other.Peek(), json::Value::Kind::Object);
+    ASSERT_TRUE(other.EnterObject());
+    std::string name;
+    EXPECT_FALSE(other.NextMember(name));
+    EXPECT_FALSE(other.NextItem());
+    EXPECT_FALSE(other.Failed());
+    EXPECT_TRUE(other.Finish());
 }

@@ -182,3 +182,74 @@ TEST_F(RecordTest, ARecordTakesItsLocalItemAndItsDetailAndAnUnknownDeclarationGi
     EXPECT_EQ(record->GetPAYTIME(), u"2024-04-10 10:00:00");
     EXPECT_EQ(record->GetWSZMZTDM(), u"1");
 }
+
+// The answer is read member by member: shapes the bureau may send, in any order, with names
+// twice, nulls, numbers for texts and members nobody asked for, read as a tree would read them.
+TEST_F(RecordTest, EveryShapeOfAnAnswerGivesTheRecordsATreeWouldGive) {
+    // In the answers, @S stands for the declaration's number, @P for a paid detail and @O for
+    // an unpaid one whose amount no record could hold.
+    const auto answer = [](std::string text) {
+        const std::pair<std::string, std::string> marks[] = {
+            {"@S", kZhangSbxh},
+            {"@P", R"({"dzsphm":"\u7968-1","zfztDm":"02","zfje":"12.5"})"},
+            {"@O", R"({"dzsphm":"v-1","zfztDm":"01","zfje":"99999999999999999999"})"}};
+        for (const auto& [mark, with] : marks)
+            for (size_t at; (at = text.find(mark)) != std::string::npos;)
+                text.replace(at, mark.size(), with);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        const char* answer;
+        int32_t records; // -1: the download fails
+    };
+    const std::vector<Case> cases = {
+        {"plain", R"({"data":[{"sbxh":"@S","mxList":[@P]}]})", 1},
+        {"details before the number", R"({"data":[{"mxList":[@P],"sbxh":"@S"}]})", 1},
+        {"the number as a number", R"({"data":[{"sbxh":@S,"mxList":[@P]}]})", 1},
+        {"the number twice, the last counts", R"({"data":[{"sbxh":"1","mxList":[@P],"sbxh":"@S"}]})", 1},
+        {"the number twice, the last unknown", R"({"data":[{"sbxh":"@S","mxList":[@P],"sbxh":"1"}]})", 0},
+        {"details twice, the last empty", R"({"data":[{"sbxh":"@S","mxList":[@P],"mxList":[]}]})", 0},
+        {"details twice, the last paid", R"({"data":[{"sbxh":"@S","mxList":null,"mxList":[@P]}]})", 1},
+        {"members nobody asked for",
+         R"({"code":{"a":[1,{"b":null}]},"data":[{"x":[[]],"sbxh":"@S","mxList":[@P]}],"z":true})", 1},
+        {"a member of a detail nobody asked for",
+         R"({"data":[{"sbxh":"@S","mxList":[{"y":{"zfztDm":"01"},"zfztDm":"02","dzsphm":"\u7968-1","zfje":12.5}]}]})",
+         1},
+        {"an element that is no object", R"({"data":[7,"x",null,[]]})", 0},
+        {"details that are no list", R"({"data":[{"sbxh":"@S","mxList":{"a":1}}]})", 0},
+        {"a detail that is no object", R"({"data":[{"sbxh":"@S","mxList":[1,[],null]}]})", 0},
+        {"the state as a number", R"({"data":[{"sbxh":"@S","mxList":[{"zfztDm":2}]}]})", 0},
+        {"an amount out of range on an unpaid detail", R"({"data":[{"sbxh":"@S","mxList":[@O,@P]}]})", 1},
+        {"an amount out of range on a paid detail",
+         R"({"data":[{"sbxh":"@S","mxList":[{"zfztDm":"02","znj":1e30}]}]})", -1},
+        {"data twice, the last empty", R"({"data":[{"sbxh":"@S","mxList":[@P]}],"data":[]})", -1},
+        {"no data", R"({"code":"0"})", -1},
+        {"data that is no list", R"({"data":{"sbxh":"@S"}})", -1},
+        {"an answer that is no object", "[]", -1},
+        {"broken after the records", R"({"data":[{"sbxh":"@S","mxList":[@P]}],"x":tru})", -1},
+        {"text after the answer", R"({"data":[{"sbxh":"@S","mxList":[@P]}]} x)", -1},
+        {"a trailing comma", R"({"data":[{"sbxh":"@S","mxList":[@P,]}]})", -1},
+    };
+    PaidRecords({Row(kZhang, kZhangSbxh)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bureau().Script("J160", script::Raw(answer(c.answer)));
+        com::ComPtr<ISCJYTaxPayCondition> condition;
+        Manager().CreateCondition(&condition);
+        condition->SetIncludeSettled(true);
+        com::ComPtr<ISCJYJKJLCXItems> records;
+        const int32_t r = Manager().DownLoadJKJLCXItems(records, condition.Get(), nullptr);
+        if (c.records < 0) {
+            EXPECT_EQ(r, -1);
+            continue;
+        }
+        ASSERT_EQ(r, 0) << ErrorText();
+        ASSERT_EQ(records->Count(), c.records);
+        if (c.records == 0) continue;
+        auto record = RecordAt(records.Get(), 0);
+        EXPECT_EQ(record->GetDZSPHM(), u"票-1");
+        EXPECT_EQ(record->GetZFJE(), rtl::Currency::FromRaw(125000));
+        EXPECT_EQ(rtl::U8(record->GetSBXH()), kZhangSbxh);
+    }
+}
