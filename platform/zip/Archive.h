@@ -14,8 +14,10 @@ struct TEntry {
 
 // The entries deflated into one archive, in order. Raises rtl::Exception when libzip refuses.
 std::string Pack(const std::vector<TEntry>& entries);
-// What a package may hold unpacked, each entry and all together.
-inline constexpr unsigned long long kMaxUnpackedBytes = 64ull << 20;
+// What a package may hold unpacked, each entry and all together: the feedback of a debit of
+// 100,000 batches passes 64 MiB. Entries are read as their bytes come, so the cap bounds what
+// a package can take, not what it is given up front.
+inline constexpr unsigned long long kMaxUnpackedBytes = 512ull << 20;
 
 // The entries of an archive, in archive order; false with the reason (and no entries) when the
 // bytes are no zip archive, an entry cannot be read, holds other than the size it claims, or

@@ -95,8 +95,8 @@ TEST(ZipUnpack, APackageIsRefusedWhenAnEntryHoldsOtherThanItClaimsOrPassesTheCap
     }
     {
         std::string p = qorzip::Pack({{"a.xml", xml}, {"b.xml", xml}});
-        Claim(p, 0, 40u << 20);
-        Claim(p, 1, 40u << 20);
+        Claim(p, 0, static_cast<uint32_t>(qorzip::kMaxUnpackedBytes / 2 + 1));
+        Claim(p, 1, static_cast<uint32_t>(qorzip::kMaxUnpackedBytes / 2 + 1));
         cases.push_back({"two entries passing the cap together", p, "过大"});
     }
     {
