@@ -202,6 +202,19 @@ bool IsFileSendFailure(int32_t result) {
     return result == -1 || result == 8001 || result == 9001 || result == 9002 || result == 9999;
 }
 
+int32_t SendArrearsRequest(const WideString& wysbhList, com::ComPtr<INetRequest>& request,
+                           com::ComPtr<IErrorInfo>& error) {
+    com::ComPtr<INetManager> net;
+    GetFileNetManager(net);
+    net->NewRequest(u"6043", &request);
+    com::ComPtr<INetParams> params;
+    request->GetParams(&params);
+    params->SetWYSBHList(wysbhList);
+    const int32_t sent = net->Send(request.Get());
+    if (IsFileSendFailure(sent)) net->GetLastError(&error);
+    return sent;
+}
+
 void InitializeTaxPayG3Unit() {
     // Trivially destructible: the flag outlives every static destructor of the plug-in.
     static constinit bool added = false;

@@ -49,6 +49,10 @@ int32_t JKZTOfStoredCode(const WideString& kkfhdm);
 
 // Whether a send result of the file exchange is a failure (-1, 8001, 9001, 9002, 9999).
 bool IsFileSendFailure(int32_t result);
+// A 6043 request for the comma-joined WYSBH, sent over the file exchange: the send's result,
+// with the request service's error information in error when it failed.
+int32_t SendArrearsRequest(const WideString& wysbhList, com::ComPtr<INetRequest>& request,
+                           com::ComPtr<IErrorInfo>& error);
 
 // The response files of a file exchange: "SB_HEAD.xml" (without folder, case ignored) is the
 // head, every other file is the data file (the last one counts).

@@ -161,17 +161,10 @@ public:
                 if (TakesPart(info.Get(), cond) && !info->GetIsCloud())
                     list += (list.empty() ? u"" : u",") + info->GetWYSBH();
             if (list.empty()) return 1;
-            com::ComPtr<INetManager> net;
-            GetFileNetManager(net);
             com::ComPtr<INetRequest> request;
-            net->NewRequest(u"6043", &request);
-            com::ComPtr<INetParams> params;
-            request->GetParams(&params);
-            params->SetWYSBHList(list);
-            const int32_t sent = net->Send(request.Get());
+            com::ComPtr<IErrorInfo> error;
+            const int32_t sent = g3::SendArrearsRequest(list, request, error);
             if (g3::IsFileSendFailure(sent)) {
-                com::ComPtr<IErrorInfo> error;
-                net->GetLastError(&error);
                 m_.AssignError(error.Get());
                 return sent == 9999 ? 2 : -1;
             }

@@ -153,22 +153,14 @@ int32_t TTaxPayG3Manager::FeedBackKKFK(ITaxPayG3PCQueryCondition* cond, WideStri
         for (auto& b : waiting)
             list += (list.empty() ? u"" : u",") + b->GetWYSBH();
 
-        com::ComPtr<INetManager> net;
-        GetFileNetManager(net);
-        com::ComPtr<INetRequest> request;
-        net->NewRequest(u"6043", &request);
-        com::ComPtr<INetParams> params;
-        request->GetParams(&params);
-        params->SetWYSBHList(list);
         auto stay = [&] {
             for (auto& b : waiting)
                 text += BatchLine(b.Get()) + W(kStillWaitingText);
             return -1;
         };
-        const int32_t sent = net->Send(request.Get());
-        if (g3::IsFileSendFailure(sent)) {
-            com::ComPtr<IErrorInfo> error;
-            net->GetLastError(&error);
+        com::ComPtr<INetRequest> request;
+        com::ComPtr<IErrorInfo> error;
+        if (g3::IsFileSendFailure(g3::SendArrearsRequest(list, request, error))) {
             AssignError(error.Get());
             return stay();
         }
