@@ -96,10 +96,13 @@ uint64_t SizeOf(const DebugEntry& e) {
 
 void TRecordingDebugger::Add(DebugEntry entry) {
     if (failing_) throw std::runtime_error("debugger failed");
-    const std::string line = LogLine(entry);
-    if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
     std::lock_guard lock(mutex_);
-    WriteLine(line);
+    // The line is built only for a reader of it: most entries of a run only pass the memory.
+    if (echo_ || log_) {
+        const std::string line = LogLine(entry);
+        if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
+        WriteLine(line);
+    }
     const uint64_t size = SizeOf(entry);
     totalBytes_ += size;
     tailBytes_ += size;
