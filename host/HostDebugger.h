@@ -76,7 +76,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<DebugEntry> entries_;
     uint64_t tailBytes_ = 0;              // text bytes held in entries_
-    uint64_t maxTailBytes_ = 64ull << 20; // a long run keeps its last 64 MiB in memory
+    uint64_t maxTailBytes_ = 4ull << 20; // a long run keeps its last 4 MiB in memory (the log file has all)
     uint64_t totalBytes_ = 0;
     std::FILE* log_ = nullptr;
     std::string logPath_;
