@@ -186,7 +186,12 @@ double MeasurePay(int batches, int rounds) {
         const int32_t result = plugin.manager->PayTax(agreement.Get(), items, nullptr);
         const double spent = WallSeconds() - start;
         if (result != 0) {
-            std::printf("PayTax of %d gave %d\n", batches, result);
+            com::ComPtr<IErrorInfo> error;
+            plugin.manager->GetErrorInfo(&error);
+            WideString text;
+            if (error) error->GetMessage(text);
+            std::printf("PayTax of %d gave %d: %s\n", batches, result, rtl::U8(text).c_str());
+            std::fflush(stdout);
             std::abort();
         }
         best = std::min(best, spent);

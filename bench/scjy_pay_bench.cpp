@@ -3,13 +3,15 @@
 // is claimed, sent in one batch (J100), asked for feedback in another (J101) and its verdict
 // saved. Runs on a database file in a temporary folder (WAL, synchronous=FULL, the bureau's
 // ledger in its own file beside it, as the host program has them) and, beside it, in memory.
-// Goals: 10,000 items cost at most 11x of 1,000, and 1,000 at most 11x of 100; at most one
-// durable commit of the host database per item and step (the claim, the verdict).
+// Goals: 10,000 items cost at most 11x of 1,000, and 1,000 at most 11x of 100; at most two
+// syncs of the host database per batch and step (the claims, the verdicts), plus checkpoints,
+// counted by a VFS that wraps the default one; 10,000 on a file within 3x of memory.
 // Each run starts from a fresh host whose items are loaded with agreements and arrears; only
 // the payment and its feedback are timed. Everything is measured on one clock (steady, wall
 // time: a commit on a file waits for the disk), the bureau's handlers included, so that its
 // share can be taken off the same figure. Medians of the rounds; the sizes take turns, so a
 // busy machine slows them alike. Build the plug-in first: ninja brisco scjy_pay_bench.
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +30,107 @@
 #include "HostServices.h"
 
 namespace {
+
+// Counts the syncs that reach the host database's files (its WAL: the commits; the database
+// file itself: the checkpoints), through a VFS that wraps the default one.
+namespace syncs {
+
+int64_t walSyncs = 0, fileSyncs = 0;
+sqlite3_vfs* real = nullptr;
+sqlite3_vfs counting;
+sqlite3_io_methods methods;
+
+struct TFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+    int64_t* counter; // nil for files other than the host database's
+};
+
+sqlite3_file* Real(sqlite3_file* f) {
+    return reinterpret_cast<TFile*>(f)->real;
+}
+const sqlite3_io_methods* M(sqlite3_file* f) {
+    return Real(f)->pMethods;
+}
+
+void Install() {
+    real = sqlite3_vfs_find(nullptr);
+    counting = *real;
+    counting.iVersion = 2;
+    counting.zName = "qor-counting";
+    counting.szOsFile = static_cast<int>(sizeof(TFile)) + real->szOsFile;
+    counting.pNext = nullptr;
+    counting.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+        auto* own = reinterpret_cast<TFile*>(f);
+        own->real = reinterpret_cast<sqlite3_file*>(own + 1);
+        own->counter = nullptr;
+        const int rc = real->xOpen(real, name, own->real, flags, out);
+        own->base.pMethods = own->real->pMethods ? &methods : nullptr;
+        const std::string path = name ? name : "";
+        if (path.find("-bureau") == std::string::npos && path.find("host.db") != std::string::npos)
+            own->counter =
+                path.size() > 4 && path.compare(path.size() - 4, 4, "-wal") == 0 ? &walSyncs : &fileSyncs;
+        return rc;
+    };
+    counting.xDelete = [](sqlite3_vfs*, const char* n, int d) { return real->xDelete(real, n, d); };
+    counting.xAccess = [](sqlite3_vfs*, const char* n, int f, int* r) {
+        return real->xAccess(real, n, f, r);
+    };
+    counting.xFullPathname = [](sqlite3_vfs*, const char* n, int size, char* out) {
+        return real->xFullPathname(real, n, size, out);
+    };
+    counting.xDlOpen = [](sqlite3_vfs*, const char* n) { return real->xDlOpen(real, n); };
+    counting.xDlError = [](sqlite3_vfs*, int n, char* m) { real->xDlError(real, n, m); };
+    counting.xDlSym = [](sqlite3_vfs*, void* h, const char* s) { return real->xDlSym(real, h, s); };
+    counting.xDlClose = [](sqlite3_vfs*, void* h) { real->xDlClose(real, h); };
+    counting.xRandomness = [](sqlite3_vfs*, int n, char* out) { return real->xRandomness(real, n, out); };
+    counting.xSleep = [](sqlite3_vfs*, int us) { return real->xSleep(real, us); };
+    counting.xCurrentTime = [](sqlite3_vfs*, double* t) { return real->xCurrentTime(real, t); };
+    counting.xGetLastError = [](sqlite3_vfs*, int n, char* m) { return real->xGetLastError(real, n, m); };
+    counting.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* t) {
+        return real->xCurrentTimeInt64(real, t);
+    };
+
+    methods.iVersion = 3;
+    methods.xClose = [](sqlite3_file* f) { return M(f)->xClose(Real(f)); };
+    methods.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+        return M(f)->xRead(Real(f), b, n, o);
+    };
+    methods.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+        return M(f)->xWrite(Real(f), b, n, o);
+    };
+    methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return M(f)->xTruncate(Real(f), n); };
+    methods.xSync = [](sqlite3_file* f, int flags) {
+        if (int64_t* counter = reinterpret_cast<TFile*>(f)->counter) ++*counter;
+        return M(f)->xSync(Real(f), flags);
+    };
+    methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return M(f)->xFileSize(Real(f), n); };
+    methods.xLock = [](sqlite3_file* f, int l) { return M(f)->xLock(Real(f), l); };
+    methods.xUnlock = [](sqlite3_file* f, int l) { return M(f)->xUnlock(Real(f), l); };
+    methods.xCheckReservedLock = [](sqlite3_file* f, int* r) { return M(f)->xCheckReservedLock(Real(f), r); };
+    methods.xFileControl = [](sqlite3_file* f, int op, void* a) {
+        return M(f)->xFileControl(Real(f), op, a);
+    };
+    methods.xSectorSize = [](sqlite3_file* f) { return M(f)->xSectorSize(Real(f)); };
+    methods.xDeviceCharacteristics = [](sqlite3_file* f) { return M(f)->xDeviceCharacteristics(Real(f)); };
+    methods.xShmMap = [](sqlite3_file* f, int r, int s, int e, void volatile** p) {
+        return M(f)->xShmMap(Real(f), r, s, e, p);
+    };
+    methods.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
+        return M(f)->xShmLock(Real(f), o, n, fl);
+    };
+    methods.xShmBarrier = [](sqlite3_file* f) { M(f)->xShmBarrier(Real(f)); };
+    methods.xShmUnmap = [](sqlite3_file* f, int d) { return M(f)->xShmUnmap(Real(f), d); };
+    methods.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+        return M(f)->xFetch(Real(f), o, n, p);
+    };
+    methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+        return M(f)->xUnfetch(Real(f), o, p);
+    };
+    sqlite3_vfs_register(&counting, 1);
+}
+
+} // namespace syncs
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -103,6 +206,8 @@ struct TCost {
     double pay = 0;                         // of the total, the payment step
     double payCommits = 0, feedCommits = 0; // host database, per item
     double bureauCommits = 0;               // the bureau's ledger file, per item over both steps
+    double paySyncs = 0, feedSyncs = 0;     // host database WAL syncs per batch (the commits)
+    double checkpointSyncs = 0;             // host database file syncs over both steps
     double Own() const { return total - bureau; }
 };
 
@@ -187,9 +292,10 @@ struct Road {
         host::THostDatabase& db = services->Database();
         timed->spent = {};
         const int64_t bureau0 = BureauCommits(), commits0 = db.Commits();
+        const int64_t wal0 = syncs::walSyncs, file0 = syncs::fileSyncs;
         const auto start = Clock::now();
         if (manager->PayTax_SFXY(items.Get(), nullptr) != -1) std::abort();
-        const int64_t commits1 = db.Commits();
+        const int64_t commits1 = db.Commits(), wal1 = syncs::walSyncs;
         const auto sent = Clock::now();
         if (manager->FeedBack_SFXY(items.Get(), nullptr) != 0) std::abort();
         const auto end = Clock::now();
@@ -200,6 +306,9 @@ struct Road {
         cost.payCommits = double(commits1 - commits0) / count;
         cost.feedCommits = double(db.Commits() - commits1) / count;
         cost.bureauCommits = double(BureauCommits() - bureau0) / count;
+        cost.paySyncs = double(wal1 - wal0);
+        cost.feedSyncs = double(syncs::walSyncs - wal1);
+        cost.checkpointSyncs = double(syncs::fileSyncs - file0);
         if (services->Bureau().Received("J101").size() != static_cast<size_t>(count)) std::abort();
         com::ComPtr<IDBQuery> paid;
         db.CreateQuery(0, &paid);
@@ -218,6 +327,7 @@ TCost Median(std::vector<TCost> costs) {
 
 int main(int argc, char** argv) {
     // scjy_pay_bench [rounds] [one size] [file|memory]
+    syncs::Install();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<int> sizes = {100, 1000, 10000};
     if (argc > 2) sizes = {std::max(1, std::atoi(argv[2]))};
@@ -230,17 +340,19 @@ int main(int argc, char** argv) {
                 runs[{onFile, n}].push_back(Road(n, onFile).PayAndFetch());
 
     std::printf("PayTax_SFXY + FeedBack_SFXY, median of %d rounds (wall time, one clock)\n", rounds);
-    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s\n", "storage", "items", "total ms", "pay ms",
-                "bureau ms", "without ms", "commits/item", "commits/item", "bureau/item");
-    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s\n", "", "", "", "", "", "bureau", "(pay)",
-                "(feedback)", "(both)");
+    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s %9s %9s %11s\n", "storage", "items", "total ms",
+                "pay ms", "bureau ms", "without ms", "commits/item", "commits/item", "bureau/item", "syncs",
+                "syncs", "checkpoint");
+    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s %9s %9s %11s\n", "", "", "", "", "", "bureau",
+                "(pay)", "(feedback)", "(both)", "(pay)", "(feedb.)", "syncs");
     std::map<std::pair<bool, int>, TCost> median;
     for (bool onFile : storages)
         for (int n : sizes) {
             TCost c = median[{onFile, n}] = Median(runs[{onFile, n}]);
-            std::printf("%-7s %7d %11.2f %11.2f %11.2f %13.2f %13.2f %13.2f %13.2f\n",
+            std::printf("%-7s %7d %11.2f %11.2f %11.2f %13.2f %13.4f %13.4f %13.2f %9.0f %9.0f %11.0f\n",
                         onFile ? "file" : "memory", n, c.total * 1e3, c.pay * 1e3, c.bureau * 1e3,
-                        c.Own() * 1e3, c.payCommits, c.feedCommits, c.bureauCommits);
+                        c.Own() * 1e3, c.payCommits, c.feedCommits, c.bureauCommits, c.paySyncs, c.feedSyncs,
+                        c.checkpointSyncs);
         }
     std::printf("\nratios (goal, figure):\n");
     for (bool onFile : {true, false}) {
@@ -255,9 +367,12 @@ int main(int argc, char** argv) {
     }
     if (sizes.size() < 3) return 0;
     const TCost& big = median[{true, 10000}];
-    std::printf(
-        "file: durable commits of the host database per item and step: goal <= 1, pay %.2f, feedback %.2f\n",
-        big.payCommits, big.feedCommits);
+    std::printf("file: durable commits of the host database per item and step: pay %.4f, feedback %.4f\n",
+                big.payCommits, big.feedCommits);
     std::printf("file / memory at 10,000 items: %.2f\n", big.total / median[{false, 10000}].total);
+    std::printf(
+        "file, 10,000 items in one batch: host WAL syncs (commits) pay %.0f, feedback %.0f "
+        "(goal <= 2 each), checkpoint syncs %.0f; without the bureau, file / memory %.2f (goal <= 3)\n",
+        big.paySyncs, big.feedSyncs, big.checkpointSyncs, big.Own() / median[{false, 10000}].Own());
     return 0;
 }

@@ -595,21 +595,52 @@ int32_t TTaxPayG3Manager::UpdateZSPM(ITaxPayG3PCItem* batch, ITaxPayG3ZSPMItems*
         };
         if (!ExecuteCommand(sql, error)) return fail();
         const int32_t count = zspms ? zspms->Count() : 0;
+        if (count == 0) return 0;
+        // One command with bound values for every levy line: the statement is compiled once.
+        com::ComPtr<IDBMechanism> db;
+        GetDBMechanism(db);
+        com::ComPtr<IDBCommand> insert;
+        db->CreateCommand(nullptr, &insert);
+        insert->SetSQL(
+            u"INSERT INTO JKMX(KJYWRID, YZPZXH, WYSBH, YZPZMXXH, YBTSE, SKGKDM, ZSSWJGDM, ZSPMDM, "
+            u"ZSPMMC, SL, SKSSQ_Q, SKSSQ_Z, JKQX, SJSE, ZNJ, ZNTS, VERSION, SKSSSWJGDM) "
+            u"VALUES(:KJYWRID, :YZPZXH, :WYSBH, :YZPZMXXH, :YBTSE, :SKGKDM, :ZSSWJGDM, :ZSPMDM, "
+            u":ZSPMMC, :SL, :SKSSQ_Q, :SKSSQ_Z, :JKQX, :SJSE, :ZNJ, :ZNTS, :VERSION, :SKSSSWJGDM)");
+        com::ComPtr<IDBParams> params;
+        insert->GetParams(&params);
+        // Amounts as the statement text had them: two decimals.
+        auto amount = [](rtl::Currency c) { return TDBValue(rtl::W(rtl::FormatMoney(c, 2))); };
+        auto text = [](const std::string& t) { return TDBValue(rtl::W(t)); };
+        using namespace DBDataType;
         for (int32_t i = 0; i < count; ++i) {
             com::ComPtr<ITaxPayG3ZSPMItem> z;
             zspms->GetItem(i, &z);
             if (!z) continue;
-            FormatSQL("INSERT INTO JKMX(KJYWRID, YZPZXH, WYSBH, YZPZMXXH, YBTSE, SKGKDM, ZSSWJGDM, ZSPMDM, "
-                      "ZSPMMC, SL, "
-                      "SKSSQ_Q, SKSSQ_Z, JKQX, SJSE, ZNJ, ZNTS, VERSION, SKSSSWJGDM) VALUES(%d, %q, %q, %d, "
-                      "%.2f, %q, "
-                      "%q, %q, %q, %.2f, %q, %q, %q, %.2f, %.2f, %.2f, %q, %q)",
-                      {agent, z->GetYZPZXH(), z->GetWYSBH(), z->GetYZPZMXXH(), z->GetYBTSE(), z->GetSKGKDM(),
-                       z->GetZSSWJGDM(), z->GetZSPMDM(), z->GetZSPMMC(), z->GetSL(),
-                       DateText(z->GetSKSSQ_Q()), DateText(z->GetSKSSQ_Z()), DateText(z->GetJKQX()),
-                       z->GetSJSE(), z->GetZNJ(), z->GetZNTS(), z->GetVERSION(), z->GetSKSSSWJGDM()},
-                      sql);
-            if (!ExecuteCommand(sql, error)) return fail();
+            params->Clear();
+            params->AddParam(u"KJYWRID", Integer, agent, nullptr);
+            params->AddParam(u"YZPZXH", Text, z->GetYZPZXH(), nullptr);
+            params->AddParam(u"WYSBH", Text, z->GetWYSBH(), nullptr);
+            params->AddParam(u"YZPZMXXH", Integer, z->GetYZPZMXXH(), nullptr);
+            params->AddParam(u"YBTSE", Amount, amount(z->GetYBTSE()), nullptr);
+            params->AddParam(u"SKGKDM", Text, z->GetSKGKDM(), nullptr);
+            params->AddParam(u"ZSSWJGDM", Text, z->GetZSSWJGDM(), nullptr);
+            params->AddParam(u"ZSPMDM", Text, z->GetZSPMDM(), nullptr);
+            params->AddParam(u"ZSPMMC", Text, z->GetZSPMMC(), nullptr);
+            params->AddParam(u"SL", Amount, amount(z->GetSL()), nullptr);
+            params->AddParam(u"SKSSQ_Q", Text, text(DateText(z->GetSKSSQ_Q())), nullptr);
+            params->AddParam(u"SKSSQ_Z", Text, text(DateText(z->GetSKSSQ_Z())), nullptr);
+            params->AddParam(u"JKQX", Text, text(DateText(z->GetJKQX())), nullptr);
+            params->AddParam(u"SJSE", Amount, amount(z->GetSJSE()), nullptr);
+            params->AddParam(u"ZNJ", Amount, amount(z->GetZNJ()), nullptr);
+            params->AddParam(u"ZNTS", Amount, amount(z->GetZNTS()), nullptr);
+            params->AddParam(u"VERSION", Text, z->GetVERSION(), nullptr);
+            params->AddParam(u"SKSSSWJGDM", Text, z->GetSKSSSWJGDM(), nullptr);
+            if (!insert->Execute()) {
+                WideString reason;
+                insert->GetLastError(reason);
+                error = rtl::U8(reason);
+                return fail();
+            }
         }
         return 0;
     });

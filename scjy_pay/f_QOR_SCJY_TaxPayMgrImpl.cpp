@@ -283,6 +283,11 @@ TSCJYTaxPayManager::TSCJYTaxPayManager() = default;
 
 bool TSCJYTaxPayManager::ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params,
                                         std::string& error, int32_t* rowsAffected) {
+    return ExecuteCommand(W(sql), params, error, rowsAffected);
+}
+
+bool TSCJYTaxPayManager::ExecuteCommand(const WideString& sql, const scjy::TCommandParams& params,
+                                        std::string& error, int32_t* rowsAffected) {
     error.clear();
     if (rowsAffected) *rowsAffected = 0;
     com::ComPtr<IDBMechanism> db;
@@ -293,7 +298,7 @@ bool TSCJYTaxPayManager::ExecuteCommand(const std::string& sql, const scjy::TCom
     command->GetParams(&bound);
     for (const auto& param : params)
         bound->AddParam(param.name, param.dataType, param.value, nullptr);
-    command->SetSQL(W(sql));
+    command->SetSQL(sql);
     if (command->Execute()) {
         if (rowsAffected) *rowsAffected = command->RowsAffected();
         return true;
@@ -713,15 +718,15 @@ int32_t STDCALL TSCJYTaxPayManager::SaveTaxPayItem(ISCJYTaxPayItem* item, IProgr
         [&] {
             com::ComPtr<ISCJYTaxPayItem> it(item);
             // Bound values: the statement is compiled once and kept, however many items are saved.
-            const std::string sql =
-                std::string("replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues;
+            static const WideString sql =
+                W(std::string("replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues);
             // Through the counted reference: a nil item raises, and the guard reports it.
             const scjy::TPayState state{it->GetJKLX(), it->GetJKZT(), it->GetYBLSH()};
             std::string error;
             if (!ExecuteCommand(sql, scjy::PayRowParams(AgentId(), it.Get(), state), error)) {
                 SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
-                LogError(OperationTag("SaveTaxPayItem") + "保存缴款信息失败。" + sql);
-                LogDetail(sql, error);
+                LogError(OperationTag("SaveTaxPayItem") + "保存缴款信息失败。" + rtl::U8(sql));
+                LogDetail(rtl::U8(sql), error);
                 return -1;
             }
             scjy::RememberStoredPayState(it.Get());

@@ -180,6 +180,9 @@ public:
     // once and kept; rowsAffected, when given, receives the rows its last statement changed.
     bool ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params, std::string& error,
                         int32_t* rowsAffected = nullptr);
+    // The same with the SQL already in the service's text form (a statement run per item).
+    bool ExecuteCommand(const WideString& sql, const scjy::TCommandParams& params, std::string& error,
+                        int32_t* rowsAffected = nullptr);
     // The investor with that identifier among the agent's investors, or nil.
     com::ComPtr<ITaxNsrItem> FindInvestor(const WideString& nsrid);
     // The same; when absent, code 1 with "在纳税人信息找不到投资人。NSRID:<id>", logged under

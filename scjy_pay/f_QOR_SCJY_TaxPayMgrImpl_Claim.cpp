@@ -18,6 +18,10 @@ void RememberStoredPayState(ISCJYTaxPayItem* item) {
     if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item)) own->StoredState = TPayState::Of(item);
 }
 
+void RestoreStoredPayState(ISCJYTaxPayItem* item, const std::optional<TPayState>& state) {
+    if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item)) own->StoredState = state;
+}
+
 } // namespace scjy
 
 namespace scjy {
@@ -69,23 +73,24 @@ scjy::EClaim TSCJYTaxPayManager::ClaimTaxPayItem(ISCJYTaxPayItem* item,
     // only a declaration that has no row yet is taken. The values are bound, so the two forms
     // of the statement are compiled once per run.
     scjy::TCommandParams params = scjy::PayRowParams(AgentId(), item, to);
-    std::string sql;
+    static const WideString expected = rtl::W(
+        std::string("insert or replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndSelect +
+        " where exists (select 1 from QOR_SCJY_JKZB where KJYWRID = :KJYWRID and NSRID = :NSRID and "
+        "SKSSQQ = :SKSSQQ and SKSSQZ = :SKSSQZ and BBLB = :BBLB and SBLX = :SBLX and JKLX = :FROM_JKLX "
+        "and JKZT = :FROM_JKZT and YBLSH = :FROM_YBLSH)");
+    static const WideString fresh =
+        rtl::W(std::string("insert into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues +
+               " on conflict (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX) do nothing");
     if (from) {
-        sql = std::string("insert or replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndSelect +
-              " where exists (select 1 from QOR_SCJY_JKZB where KJYWRID = :KJYWRID and NSRID = :NSRID and "
-              "SKSSQQ = :SKSSQQ and SKSSQZ = :SKSSQZ and BBLB = :BBLB and SBLX = :SBLX and JKLX = :FROM_JKLX "
-              "and JKZT = :FROM_JKZT and YBLSH = :FROM_YBLSH)";
         params.push_back({u"FROM_JKLX", DBDataType::Integer, from->jklx});
         params.push_back({u"FROM_JKZT", DBDataType::Integer, from->jkzt});
         params.push_back({u"FROM_YBLSH", DBDataType::Text, from->yblsh});
-    } else {
-        sql = std::string("insert into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues +
-              " on conflict (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX) do nothing";
     }
+    const WideString& sql = from ? expected : fresh;
     int32_t rows = 0;
     if (!ExecuteCommand(sql, params, error, &rows)) {
-        LogError("[TSCJYTaxPayManager.ClaimTaxPayItem]" + sql);
-        LogDetail(sql, error);
+        LogError("[TSCJYTaxPayManager.ClaimTaxPayItem]" + rtl::U8(sql));
+        LogDetail(rtl::U8(sql), error);
         return scjy::EClaim::Failed;
     }
     if (rows != 1) return scjy::EClaim::Lost;

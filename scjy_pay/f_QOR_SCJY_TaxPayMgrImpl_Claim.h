@@ -56,5 +56,7 @@ enum class EClaim { Claimed, Lost, Failed };
 std::optional<TPayState> StoredPayState(ISCJYTaxPayItem* item);
 // Records that the item's row now holds the item's own state (after a successful write).
 void RememberStoredPayState(ISCJYTaxPayItem* item);
+// Records what the item's row holds again after a write was rolled back.
+void RestoreStoredPayState(ISCJYTaxPayItem* item, const std::optional<TPayState>& state);
 
 } // namespace scjy

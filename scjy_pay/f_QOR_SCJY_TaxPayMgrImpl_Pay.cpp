@@ -1,5 +1,6 @@
 // Payment by tripartite agreement: J100 requests through one batch of the request service,
 // then J101 feedback through another, each answer mapped onto its item and saved.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ constexpr char kNoFinishedRequest[] = "请求服务未返回请求结果。";
 
 using scjy::LogTag;
 using scjy::NetErrorText;
+using scjy::TStepTransaction;
 
 // The answer as a JSON object, or nothing when it is none.
 std::optional<json::Value> AnswerOf(INetRequest* request) {
@@ -280,10 +282,19 @@ bool SavePayItem(TRun& run, ISCJYTaxPayItem* item) {
     return false;
 }
 
+// An item claimed for payment, with the state its row held before the claim.
+struct TClaimedItem {
+    com::ComPtr<ISCJYTaxPayItem> item;
+    std::optional<TPayState> stored;
+    TPayState earlier;
+};
+
 // The item's J100 body is built under a new serial number, the item claimed in the payment
-// table (sent, awaiting feedback), and its request queued. An item that is not sent goes back
+// table (sent, awaiting feedback), and its request queued (the batch is sent once its claims
+// are stored). An item that is not sent goes back
 // to the state of its stored row, and that row is left as it was.
-bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
+bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item,
+                     std::vector<TClaimedItem>& claimed) {
     TSCJYTaxPayManager& manager = run.manager;
     const std::optional<TPayState> stored = scjy::StoredPayState(item.Get());
     // The view sets the channel before its check; the row may still hold another.
@@ -299,6 +310,7 @@ bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
     std::string error;
     switch (manager.ClaimTaxPayItem(item.Get(), stored, sent, error)) {
     case scjy::EClaim::Claimed:
+        claimed.push_back({item, stored, earlier});
         break;
     case scjy::EClaim::Lost:
         earlier.RestoreTo(item.Get());
@@ -328,9 +340,77 @@ bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
     return false;
 }
 
+// The claims of the batch were rolled back: every item goes back to the state of its row,
+// and the batch is closed without being collected, so none of its requests is sent.
+void ClaimsNotStored(TRun& run, const std::vector<TClaimedItem>& claimed) {
+    LogError(LogTag(kPayTax_SFXY) + "Commit");
+    run.manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
+    for (const TClaimedItem& c : claimed) {
+        c.earlier.RestoreTo(c.item.Get());
+        scjy::RestoreStoredPayState(c.item.Get(), c.stored);
+        run.lines.Add(
+            rtl::Format("%s 保存缴款信息失败，失败原因[%s]",
+                        {run.manager.GetNsrInfoStr(c.item.Get()), std::string(scjy::kDatabaseFailText)}));
+    }
+}
+
+// The saves of one collection, made together once it is over: the database is not held while
+// the bureau answers, and the verdicts reach the disk in one commit. A line of a save that
+// failed goes right after the line of its item. When the commit fails, every item goes back to
+// the state it held before its answer (its row still waits) and is asked again later.
+class TCollectedSaves {
+public:
+    // After the item's line, with the state it held before its answer.
+    void Add(TRun& run, ISCJYTaxPayItem* item, const TPayState& before) {
+        pending_.push_back({item, before, run.lines.text.size()});
+    }
+
+    void Store(TRun& run) {
+        if (pending_.empty()) return;
+        std::vector<std::pair<size_t, std::string>> failures;
+        std::vector<bool> saved(pending_.size(), false);
+        TStepTransaction transaction;
+        for (size_t i = 0; i < pending_.size(); ++i) {
+            ISCJYTaxPayItem* item = pending_[i].item.Get();
+            saved[i] = run.manager.SaveTaxPayItem(item, run.progress.Get()) == 0;
+            // The reason first: the description may overwrite the error information.
+            if (!saved[i])
+                failures.push_back({pending_[i].at, SaveFailedLine(run, item, run.manager.ErrorText())});
+        }
+        if (!transaction.Commit()) {
+            LogError(LogTag("TSCJYTaxPayManager.SaveTaxPayItem") + "Commit");
+            run.manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
+            for (size_t i = 0; i < pending_.size(); ++i) {
+                if (!saved[i]) continue;
+                ISCJYTaxPayItem* item = pending_[i].item.Get();
+                pending_[i].before.RestoreTo(item);
+                scjy::RememberStoredPayState(item);
+                failures.push_back(
+                    {pending_[i].at, SaveFailedLine(run, item, WideString(W(scjy::kDatabaseFailText)))});
+            }
+        }
+        std::stable_sort(failures.begin(), failures.end(),
+                         [](const auto& x, const auto& y) { return x.first > y.first; });
+        for (const auto& [at, line] : failures)
+            run.lines.text.insert(at, line + scjy::kLineEnd);
+    }
+
+private:
+    static std::string SaveFailedLine(TRun& run, ISCJYTaxPayItem* item, const WideString& reason) {
+        return rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {run.manager.GetNsrInfoStr(item), reason});
+    }
+    struct TPending {
+        com::ComPtr<ISCJYTaxPayItem> item;
+        TPayState before;
+        size_t at;
+    };
+    std::vector<TPending> pending_;
+};
+
 // A J100 answer: accepted, the item waits for feedback; refused, it is not paid and the line
 // gives the service's reason.
-void ActOnPayAnswer(TRun& run, ISCJYTaxPayItem* item, INetRequest* done, int32_t verdict) {
+void ActOnPayAnswer(TRun& run, TCollectedSaves& saves, ISCJYTaxPayItem* item, INetRequest* done,
+                    int32_t verdict) {
     TSCJYTaxPayManager& manager = run.manager;
     if (verdict == 0) {
         run.lines.Add(rtl::Format("%s 缴款请求发送成功，请稍后点击【获取反馈】按钮获取获取反馈。",
@@ -344,9 +424,10 @@ void ActOnPayAnswer(TRun& run, ISCJYTaxPayItem* item, INetRequest* done, int32_t
     run.lines.Add(line);
     // The line just added: the whole text again would grow the log with the square of the batch.
     LogError(LogTag(kPayTax_SFXY) + " " + line);
+    const TPayState before = TPayState::Of(item);
     item->SetJKLX(SCJYJKLX::None);
     item->SetJKZT(SCJYJKZT::NotPaid);
-    SavePayItem(run, item);
+    saves.Add(run, item, before);
 }
 
 // The J101 request of the item queued.
@@ -375,8 +456,10 @@ struct TFeedbackTally {
 };
 
 // A J101 answer mapped onto its item, told in a line, and the item saved.
-void ActOnFeedbackAnswer(TRun& run, TFeedbackTally& tally, ISCJYTaxPayItem* item, INetRequest* done) {
+void ActOnFeedbackAnswer(TRun& run, TFeedbackTally& tally, TCollectedSaves& saves, ISCJYTaxPayItem* item,
+                         INetRequest* done) {
     TSCJYTaxPayManager& manager = run.manager;
+    const TPayState before = TPayState::Of(item);
     // ParseSFXYFeedbackResponse, with the item already found.
     const int32_t r = GuardedOperation(
         kParseFeedback, -1, [&] { return MapFeedback(manager, item, done); }, manager.ErrorSink());
@@ -401,10 +484,7 @@ void ActOnFeedbackAnswer(TRun& run, TFeedbackTally& tally, ISCJYTaxPayItem* item
         break;
     }
     // A result that could not be stored is asked again by the next feedback.
-    if (manager.SaveTaxPayItem(item, run.progress.Get()) != 0) {
-        const WideString saveReason = manager.ErrorText();
-        run.lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]", {who, saveReason}));
-    }
+    saves.Add(run, item, before);
 }
 
 } // namespace
@@ -532,11 +612,25 @@ int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* 
             GetBaseFuncs(funcs);
 
             TRun run(*this, items, progress, net, funcs);
-            QueueRequests(
-                run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) { return QueuePayRequest(run, item); });
+            // The claims of the batch are stored together before it is first collected: the
+            // request service sends a batch only then, so nothing leaves before its claim is durable.
+            std::vector<TClaimedItem> claimed;
+            {
+                TStepTransaction claims;
+                QueueRequests(run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) {
+                    return QueuePayRequest(run, item, claimed);
+                });
+                if (!claims.Commit()) {
+                    ClaimsNotStored(run, claimed);
+                    return FinishRun(*this, run.lines);
+                }
+            }
+            // A crash before this collection's writes are stored leaves its items waiting.
+            TCollectedSaves saves;
             CollectAnswers(run, kPayTax_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t verdict) {
-                ActOnPayAnswer(run, item, done, verdict);
+                ActOnPayAnswer(run, saves, item, done, verdict);
             });
+            saves.Store(run);
             return FinishRun(*this, run.lines);
         },
         ErrorSink());
@@ -563,9 +657,13 @@ int32_t TSCJYTaxPayManager::FeedBack_SFXY(ISCJYTaxPayItems* items, IProgressView
             QueueRequests(run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) {
                 return QueueFeedbackRequest(run, item);
             });
+            // One durable write for the verdicts of the collection; a crash before it leaves the
+            // items waiting, and the next feedback asks for them again.
+            TCollectedSaves saves;
             CollectAnswers(run, kFeedBack_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t) {
-                ActOnFeedbackAnswer(run, tally, item, done);
+                ActOnFeedbackAnswer(run, tally, saves, item, done);
             });
+            saves.Store(run);
             if (run.lines.serviceFailed) return FinishRun(*this, run.lines);
             const std::string summary = rtl::Format(
                 "本次共获取%d条缴款记录反馈，其中缴款成功%d条，缴款失败%d条，状态不明%d条。具体记录如下：",

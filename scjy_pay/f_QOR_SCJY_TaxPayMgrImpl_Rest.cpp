@@ -18,6 +18,26 @@ std::string SkippedEntryLine(int32_t index) {
     return rtl::Format("列表第%d项不是缴款项目，已跳过。", {index + 1});
 }
 
+TStepTransaction::TStepTransaction() {
+    GetDBMechanism(db_);
+    open_ = db_ && db_->BeginTrans();
+}
+
+TStepTransaction::~TStepTransaction() {
+    try {
+        if (open_) db_->Rollback();
+    } catch (...) {
+    }
+}
+
+bool TStepTransaction::Commit() {
+    if (!open_) return true;
+    open_ = false;
+    if (db_->Commit()) return true;
+    db_->Rollback();
+    return false;
+}
+
 TProgressClose::~TProgressClose() {
     // Runs during unwinding too: nothing may escape a destructor.
     try {

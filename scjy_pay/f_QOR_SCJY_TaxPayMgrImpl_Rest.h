@@ -26,6 +26,23 @@ public:
 private:
     IProgressView* view_;
 };
+// The writes of one step of a batch (the claims before anything is sent, the saves of one
+// collection) in one transaction, so that they reach the disk together. Without a transaction
+// of its own (the caller holds one, or it cannot begin) each write stands alone.
+class TStepTransaction {
+public:
+    TStepTransaction();
+    ~TStepTransaction();
+    TStepTransaction(const TStepTransaction&) = delete;
+    TStepTransaction& operator=(const TStepTransaction&) = delete;
+    // True when the writes of the step are stored; a failed commit is rolled back.
+    bool Commit();
+
+private:
+    com::ComPtr<IDBMechanism> db_;
+    bool open_ = false;
+};
+
 // The request service's last failure text.
 WideString NetErrorText(INetManager* net);
 // Sends one JSON request and waits. A failed send copies the request service's error into the

@@ -192,8 +192,23 @@ int32_t FindItemBySBXH(const TPositions& positions, INetRequest* request) {
     return it == positions.end() ? -1 : it->second;
 }
 
+// The items whose results a run fetched, saved together once it is over (a save that fails
+// leaves the stored row as it was, and the next run asks again).
+using TResults = std::vector<com::ComPtr<ISCJYTaxPayItem>>;
+
+void SaveResults(TSCJYTaxPayManager& manager, const TResults& results, IProgressView* view) {
+    if (results.empty()) return;
+    const int32_t code = manager.ErrorCode();
+    const WideString reason = manager.ErrorText();
+    scjy::TStepTransaction transaction;
+    for (const auto& item : results)
+        manager.SaveTaxPayItem(item.Get(), view);
+    if (!transaction.Commit()) LogError(LogTag(kGetTaxPaymentResultsWithThread) + "Commit");
+    manager.SetError(code, reason);
+}
+
 void RunSequential(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgressView* view,
-                   TResultLines& lines) {
+                   TResultLines& lines, TResults& results) {
     const int32_t n = items->Count();
     for (int32_t i = 0; i < n; ++i) {
         Pump(view, 10 + (i + 1) * 90 / n);
@@ -204,17 +219,14 @@ void RunSequential(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgre
             continue;
         }
         const int32_t r = DoGetResult(manager, item.Get());
-        // A line for every item: the save's own failure must not replace the reason.
-        const WideString reason = manager.ErrorText();
-        manager.SaveTaxPayItem(item.Get(), view);
-        manager.SetErrorText(U8(reason));
         lines.Append(manager, item.Get(), r);
+        results.push_back(item);
     }
 }
 
 // The batch path; false when the batch failed (the reason in the error information).
-bool RunBatch(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgressView* view,
-              TResultLines& lines) {
+bool RunBatch(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgressView* view, TResultLines& lines,
+              TResults& results) {
     const int32_t n = items->Count();
     com::ComPtr<INetManager> net;
     GetNetManager(net);
@@ -284,10 +296,8 @@ bool RunBatch(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items, IProgressVie
             answered[found] = true;
             com::ComPtr<ISCJYTaxPayItem> item = ItemAt(items, found);
             const int32_t r = ParseResponse(manager, item.Get(), answer);
-            const WideString reason = manager.ErrorText();
-            manager.SaveTaxPayItem(item.Get(), view);
-            manager.SetErrorText(U8(reason));
             lines.Append(manager, item.Get(), r);
+            results.push_back(item);
         }
     } catch (const std::exception& e) {
         LogError(LogTag(kGetTaxPaymentResultsWithThread) + rtl::ExceptionMessage(e));
@@ -339,11 +349,14 @@ int32_t STDCALL TSCJYTaxPayManager::GetTaxPaymentResultsWithThread(ISCJYTaxPayIt
             Pump(progress.Get(), 10);
             TResultLines lines;
             const int32_t n = items->Count();
-            if (n < kBatchFrom) {
-                RunSequential(*this, items, progress.Get(), lines);
-            } else if (!RunBatch(*this, items, progress.Get(), lines)) {
-                return -1;
-            }
+            TResults results;
+            bool ran = true;
+            if (n < kBatchFrom)
+                RunSequential(*this, items, progress.Get(), lines, results);
+            else
+                ran = RunBatch(*this, items, progress.Get(), lines, results);
+            SaveResults(*this, results, progress.Get());
+            if (!ran) return -1;
             SetError(scjy::kBusinessCode, lines.text);
             if (lines.notPaid == 0) return 0;
             return lines.notPaid == n ? -1 : 1;

@@ -217,9 +217,10 @@ TEST_F(ClaimTest, ChannelSetByTheViewIsNotStoredWhenNothingIsSent) {
     EXPECT_EQ(Load({0, 3})->Count(), 1);
 }
 
-// On a database file as the host program has it: the claim is the one commit of an item's
-// payment, its verdict the one commit of its feedback.
-TEST_F(ClaimTest, OneDurableCommitPerItemAndStepOnAFile) {
+// On a database file as the host program has it: the claims of a batch are one commit (the
+// accepted answers change nothing), and the verdicts of its feedback one more, however many
+// items the batch holds.
+TEST_F(ClaimTest, OneDurableCommitPerBatchAndStepOnAFile) {
     const testdir::TestDir dir;
     const std::filesystem::path file = dir / "host.db";
     Stop();
@@ -229,9 +230,9 @@ TEST_F(ClaimTest, OneDurableCommitPerItemAndStepOnAFile) {
     auto items = Ready(ThreeRows());
     const int64_t before = Db().Commits();
     EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
-    EXPECT_EQ(Db().Commits() - before, 3);
+    EXPECT_EQ(Db().Commits() - before, 1);
     EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
-    EXPECT_EQ(Db().Commits() - before, 6);
+    EXPECT_EQ(Db().Commits() - before, 2);
     for (const char* sbxh : {kZhangSbxh, kLiSbxh, kLiSbxh2})
         EXPECT_EQ(Status(sbxh), 1) << sbxh;
     // The items are the plug-in's objects: released before it is unloaded.

@@ -322,3 +322,29 @@ TEST_F(FeedbackTest, ReasonIsReadBeforeTheDescription) {
     EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
     EXPECT_EQ(ErrorText(), Summary(1, 0, 1, 0) + FailedLine("", "账户余额不足"));
 }
+
+// The verdicts of a collection are stored together: when they cannot be, every item still waits
+// (in its row and in memory), and the next feedback asks for them again.
+TEST_F(FeedbackTest, VerdictsThatCannotBeStoredAreAskedAgain) {
+    auto items = Ready({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
+    ASSERT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+    Db().FailStatementsMatching("COMMIT");
+    EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
+    const std::string failed = " 保存缴款信息失败，失败原因[执行数据库操作失败，请联系主管税务机关。]";
+    EXPECT_EQ(ErrorText(), Summary(2, 2, 0, 0) + PaidLine(kZhangDesc) + kZhangDesc + failed + kCRLF +
+                               PaidLine(kLiDesc) + kLiDesc + failed + kCRLF);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(At(items.Get(), i)->GetJKZT(), 5) << i;
+    EXPECT_EQ(Status(kZhangSbxh), 5);
+    EXPECT_EQ(Status(kLiSbxh), 5);
+
+    Db().ClearFaults();
+    items = Load();
+    ASSERT_EQ(items->Count(), 2);
+    EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
+    for (const char* sbxh : {kZhangSbxh, kLiSbxh}) {
+        EXPECT_EQ(Status(sbxh), 1) << sbxh;
+        EXPECT_EQ(PaidAtBureau(sbxh), 1) << sbxh;
+    }
+    EXPECT_EQ(Bureau().Received("J100").size(), 2u);
+}

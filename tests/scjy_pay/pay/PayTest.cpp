@@ -278,3 +278,26 @@ TEST_F(PayTaxTest, NoFinishedRequestWhileOutstandingIsAServiceFailure) {
     EXPECT_EQ(PaidAtBureau(kLiSbxh), 1);
     EXPECT_EQ(PaidAtBureau(kZhangSbxh), 1);
 }
+
+// The claims of a batch are stored together before it is sent: when they cannot be, no request
+// leaves the host and every item is payable as before.
+TEST_F(PayTaxTest, ClaimsThatCannotBeStoredSendNothingAndLeaveTheItemsPayable) {
+    auto items = Ready({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
+    Db().FailStatementsMatching("COMMIT");
+    EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
+    EXPECT_EQ(ErrorText(), SaveFailed(kZhangDesc) + SaveFailed(kLiDesc));
+    EXPECT_TRUE(Bureau().Received("J100").empty());
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(At(items.Get(), i)->GetJKZT(), 0) << i;
+        EXPECT_EQ(At(items.Get(), i)->GetYBLSH(), u"") << i;
+    }
+    EXPECT_EQ(JKZB(kZhangSbxh), (std::vector<std::string>{"0", "0", "", "", "", ""}));
+    EXPECT_EQ(JKZB(kLiSbxh), (std::vector<std::string>{"0", "0", "", "", "", ""}));
+
+    Db().ClearFaults();
+    PayAndFetch(items.Get());
+    for (const char* sbxh : {kZhangSbxh, kLiSbxh}) {
+        EXPECT_EQ(Status(sbxh), 1) << sbxh;
+        EXPECT_EQ(PaidAtBureau(sbxh), 1) << sbxh;
+    }
+}

@@ -181,6 +181,7 @@ struct RunOutcome {
     std::vector<std::string> lines;
     std::vector<int32_t> statuses;
     size_t asked;
+    int64_t commits; // of the run: its saves are stored together
 };
 
 class ResultListTest : public RestTest {
@@ -227,7 +228,9 @@ protected:
             items = list;
         }
         RunOutcome out;
+        const int64_t commits = Db().Commits();
         out.result = Manager().GetTaxPaymentResultsWithThread(items.Get(), view);
+        out.commits = Db().Commits() - commits;
         EXPECT_EQ(ErrorCode(), 1);
         std::string text = ErrorText();
         EXPECT_EQ(text.rfind("\n\r", 0), 0u) << text;
@@ -253,6 +256,8 @@ TEST_F(ResultListTest, BatchAndSequentialAgree) {
         EXPECT_EQ(ten.result, 1);
         EXPECT_EQ(nine.asked, 9u);
         EXPECT_EQ(ten.asked, 10u);
+        EXPECT_EQ(nine.commits, 1);
+        EXPECT_EQ(ten.commits, 1);
         ASSERT_EQ(nine.lines.size(), 9u);
         ASSERT_EQ(ten.lines.size(), 10u);
         for (int i = 0; i < 9; ++i)
