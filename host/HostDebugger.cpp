@@ -1,5 +1,7 @@
 #include "HostDebugger.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,20 +73,25 @@ void TRecordingDebugger::RecordHostStep(const std::string& step) {
 
 std::vector<DebugEntry> TRecordingDebugger::Entries() const {
     std::lock_guard lock(mutex_);
-    return {entries_.begin(), entries_.end()};
+    std::vector<DebugEntry> out;
+    out.reserve(count_);
+    for (size_t i = 0; i < count_; ++i)
+        out.push_back(At(i));
+    return out;
 }
 
 std::vector<std::string> TRecordingDebugger::Messages(const std::string& kind) const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
-    for (auto& e : entries_)
-        if (e.kind == kind) out.push_back(e.msg);
+    for (size_t i = 0; i < count_; ++i)
+        if (At(i).kind == kind) out.push_back(At(i).msg);
     return out;
 }
 
 void TRecordingDebugger::Clear() {
     std::lock_guard lock(mutex_);
-    entries_.clear();
+    ring_.clear();
+    first_ = count_ = 0;
     tailBytes_ = 0;
 }
 
@@ -96,17 +103,31 @@ uint64_t SizeOf(const DebugEntry& e) {
 
 void TRecordingDebugger::Add(DebugEntry entry) {
     if (failing_) throw std::runtime_error("debugger failed");
-    const std::string line = LogLine(entry);
-    if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
     std::lock_guard lock(mutex_);
-    WriteLine(line);
+    // The line is built only for a reader of it: most entries of a run only pass the memory.
+    if (echo_ || log_) {
+        const std::string line = LogLine(entry);
+        if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
+        WriteLine(line);
+    }
     const uint64_t size = SizeOf(entry);
     totalBytes_ += size;
     tailBytes_ += size;
-    entries_.push_back(std::move(entry));
-    while (tailBytes_ > maxTailBytes_ && entries_.size() > 1) {
-        tailBytes_ -= SizeOf(entries_.front());
-        entries_.pop_front();
+    if (count_ == ring_.size()) {
+        std::vector<DebugEntry> grown;
+        grown.reserve(std::max<size_t>(64, 2 * ring_.size()));
+        for (size_t i = 0; i < count_; ++i)
+            grown.push_back(std::move(At(i)));
+        grown.resize(grown.capacity());
+        ring_.swap(grown);
+        first_ = 0;
+    }
+    At(count_++) = std::move(entry);
+    while (tailBytes_ > maxTailBytes_ && count_ > 1) {
+        tailBytes_ -= SizeOf(At(0));
+        At(0) = DebugEntry{};
+        first_ = (first_ + 1) % ring_.size();
+        --count_;
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -73,10 +72,16 @@ private:
     void WriteLine(const std::string& line);
     void LoseLog(int error);
 
+    DebugEntry& At(size_t i) { return ring_[(first_ + i) % ring_.size()]; }
+    const DebugEntry& At(size_t i) const { return ring_[(first_ + i) % ring_.size()]; }
+
     mutable std::mutex mutex_;
-    std::deque<DebugEntry> entries_;
-    uint64_t tailBytes_ = 0;              // text bytes held in entries_
-    uint64_t maxTailBytes_ = 64ull << 20; // a long run keeps its last 64 MiB in memory
+    // The entries in memory, the oldest at first_: a ring that grows, so that a long run
+    // does not allocate and free a block every few entries.
+    std::vector<DebugEntry> ring_;
+    size_t first_ = 0, count_ = 0;
+    uint64_t tailBytes_ = 0;             // text bytes held in the ring
+    uint64_t maxTailBytes_ = 4ull << 20; // a long run keeps its last 4 MiB in memory (the log file has all)
     uint64_t totalBytes_ = 0;
     std::FILE* log_ = nullptr;
     std::string logPath_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "rtl/Application.h"
 #include "rtl/WideString.h"
@@ -86,9 +87,19 @@ struct ModuleUi {
 
 ModuleUi* g_ui = nullptr;
 
-// What long operations of the services call between their steps.
+// What long operations of the services call between their steps, often thousands of times a
+// second. A run of the event loop costs microseconds even when nothing is pending, so the
+// loop runs at most every few milliseconds; messages of the windows of the thread already
+// waiting are dispatched at once. A window answers within the interval either way.
+constexpr auto kPumpInterval = std::chrono::milliseconds(4);
+
 void PumpThroughApplication() {
-    if (Application) Application->ProcessMessages();
+    if (!Application) return;
+    thread_local std::chrono::steady_clock::time_point last{};
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < kPumpInterval && !winapi::HasPendingMessages()) return;
+    Application->ProcessMessages();
+    last = std::chrono::steady_clock::now();
 }
 
 void RearmDispatcher() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -186,6 +187,20 @@ TEST_F(FormsTest, TheServicesPumpRunsTheMessagesOfTheProcess) {
     winapi::ProcessMessages();
     EXPECT_EQ(seen, 1);
     winapi::DestroyWindow(h);
+}
+
+// A long operation pumps thousands of times a second; an event of a window posted meanwhile
+// still runs within a few milliseconds of pumping.
+TEST_F(FormsTest, TheServicesPumpRunsAPostedEventOfTheEventLoopSoon) {
+    winapi::ProcessMessages();
+    bool ran = false;
+    QWidget receiver;
+    QMetaObject::invokeMethod(
+        &receiver, [&] { ran = true; }, Qt::QueuedConnection);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!ran && std::chrono::steady_clock::now() < end)
+        winapi::ProcessMessages();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(FormsTest, AMessageSentFromAnotherThreadWakesTheWaitingEventLoop) {
