@@ -9,6 +9,7 @@
 #include "f_QOR_SCJY_TaxPayMgrImpl.h"
 #include "rtl/Format.h"
 #include "winapi/MessagePump.h"
+#include "json/Cursor.h"
 #include "json/Value.h"
 #include "json/Writer.h"
 
@@ -54,15 +55,66 @@ std::optional<json::Value> DataOf(const WideString& answer) {
     return data;
 }
 
-// Sends one JSON request and waits. A failed send leaves the request service's error in the
-// manager's error information and in the log.
-bool SendRequest(TSCJYTaxPayManager& manager, const char16_t* code, const std::string& body,
-                 WideString& answer, std::string_view name) {
+// The members of the first element of a J099 answer's "data" that the arrears record takes.
+struct TArrearsAnswer {
+    json::Value sbxh, ybtskxh, ybtye, znj, skssswjgDm, version;
+};
+
+// A J099 answer read member by member, without a tree of it; the same verdicts as DataOf:
+// false when the text is no object or its "data" is no array with an element. Members come in
+// any order, a member named twice counts with its last value, and a missing member, null or a
+// first element that is no object reads as empty; a text the tree reader refuses counts as absent.
+bool ReadArrears(std::string_view text, TArrearsAnswer& out) {
+    json::Cursor cursor(text);
+    std::string name;
+    bool data = false;
+    if (!cursor.EnterObject()) return false;
+    while (cursor.NextMember(name)) {
+        if (name != "data") {
+            cursor.Skip();
+            continue;
+        }
+        out = TArrearsAnswer();
+        data = false;
+        if (!cursor.EnterArray()) {
+            cursor.Skip();
+            continue;
+        }
+        while (cursor.NextItem()) {
+            if (data || !cursor.EnterObject()) {
+                data = true;
+                cursor.Skip();
+                continue;
+            }
+            data = true;
+            while (cursor.NextMember(name)) {
+                json::Value* into = name == "sbxh"         ? &out.sbxh
+                                    : name == "ybtskxh"    ? &out.ybtskxh
+                                    : name == "ybtye"      ? &out.ybtye
+                                    : name == "znj"        ? &out.znj
+                                    : name == "skssswjgDm" ? &out.skssswjgDm
+                                    : name == "version"    ? &out.version
+                                                           : nullptr;
+                if (into) {
+                    cursor.Read(*into);
+                } else {
+                    cursor.Skip();
+                }
+            }
+        }
+    }
+    return cursor.Finish() && data;
+}
+
+// Sends one JSON request and waits; the request with its answer, or nothing when the send
+// failed, leaving the request service's error in the manager's error information and in the log.
+com::ComPtr<INetRequest> Exchange(TSCJYTaxPayManager& manager, const char16_t* code, const std::string& body,
+                                  std::string_view name) {
     com::ComPtr<INetManager> net;
     GetNetManager(net);
     com::ComPtr<INetRequest> request;
     net->NewRequest(code, request.ClearAndGetAddressOf());
-    request->SetRequestText(W(body));
+    request->SetRequestUtf8(body);
     if (net->Send(request.Get()) != 0) {
         com::ComPtr<IErrorInfo> error;
         net->GetLastError(error.ClearAndGetAddressOf());
@@ -70,8 +122,15 @@ bool SendRequest(TSCJYTaxPayManager& manager, const char16_t* code, const std::s
         manager.GetErrorInfo(own.ClearAndGetAddressOf());
         if (error) own->Assign(error.Get());
         LogError(LogTag(name) + "  " + U8(manager.ErrorText()));
-        return false;
+        return {};
     }
+    return request;
+}
+
+bool SendRequest(TSCJYTaxPayManager& manager, const char16_t* code, const std::string& body,
+                 WideString& answer, std::string_view name) {
+    com::ComPtr<INetRequest> request = Exchange(manager, code, body, name);
+    if (!request) return false;
     request->GetResponseText(answer);
     return true;
 }
@@ -260,36 +319,38 @@ int32_t TSCJYTaxPayManager::DoDownLoadQSXX(ISCJYTaxPayItem* item) {
             arrears->SetFetchState(-1);
             return -1;
         }
-        WideString answer;
-        if (!SendRequest(*this, u"J099", J099Body(investor.Get(), item), answer, kDoDownLoadQSXX)) {
+        com::ComPtr<INetRequest> request =
+            Exchange(*this, u"J099", J099Body(investor.Get(), item), kDoDownLoadQSXX);
+        if (!request) {
             arrears->SetFetchState(-1);
             return -1;
         }
-        std::optional<json::Value> data = DataOf(answer);
-        if (!data) {
+        std::string answer;
+        request->GetResponseUtf8(answer);
+        TArrearsAnswer first;
+        if (!ReadArrears(answer, first)) {
             arrears->SetFetchState(6);
             SetError(scjy::kBusinessCode, "没有返回欠税信息。");
             LogError(LogTag(kDoDownLoadQSXX) + "没有返回欠税信息。");
             return -1;
         }
-        const json::Value& first = (*data)[0];
-        const std::optional<rtl::Currency> ybtye = PlainAmount(first["ybtye"]);
-        const std::optional<rtl::Currency> znj = PlainAmount(first["znj"]);
+        const std::optional<rtl::Currency> ybtye = PlainAmount(first.ybtye);
+        const std::optional<rtl::Currency> znj = PlainAmount(first.znj);
         if (!ybtye || !znj) {
             arrears->SetFetchState(-1);
             const std::string text = rtl::Format("返回的欠税金额无法识别[ybtye:%s, znj:%s]。",
-                                                 {first["ybtye"].AsText(), first["znj"].AsText()});
+                                                 {first.ybtye.AsText(), first.znj.AsText()});
             SetError(scjy::kBusinessCode, text);
             LogError(LogTag(kDoDownLoadQSXX) + text);
             return -1;
         }
         arrears->SetFetchState(0);
-        arrears->SetSBXH(first["sbxh"].AsWide());
-        arrears->SetYBTSKXH(first["ybtskxh"].AsWide());
+        arrears->SetSBXH(first.sbxh.AsWide());
+        arrears->SetYBTSKXH(first.ybtskxh.AsWide());
         arrears->SetYBTYE(*ybtye);
         arrears->SetZNJ(*znj);
-        arrears->SetSKSSSWJGDM(first["skssswjgDm"].AsWide());
-        arrears->SetVERSION(first["version"].AsWide());
+        arrears->SetSKSSSWJGDM(first.skssswjgDm.AsWide());
+        arrears->SetVERSION(first.version.AsWide());
         if (item->GetSFXYDJUUID().empty()) item->SetSFXYDJUUID(AgreementOfArrearsOffice(item));
         return 0;
     };

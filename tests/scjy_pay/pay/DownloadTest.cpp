@@ -99,6 +99,71 @@ TEST_F(DownloadTest, ArrearsOutcomes) {
     }
 }
 
+// Answers of unusual shape read as a whole tree of them would: member order, null, a member
+// named twice (the last counts), values of the wrong kind, and texts that are no JSON.
+TEST_F(DownloadTest, ArrearsAnswerShapes) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        int32_t result, fetchState;
+        std::string ybtye, znj, version, office; // "9.99"/"0.01"/"old"/"kept" = not fetched
+        std::string reason;                      // of the line, empty when none
+    };
+    const std::vector<Case> cases = {
+        {"members in reverse order, data first",
+         R"({"data":[{"version":"7","skssswjgDm":"13701","znj":"0.50","ybtye":"10.00","sbxh":"S"}],"code":"0"})",
+         0, 0, "10.00", "0.50", "7", "13701", ""},
+        {"null members", R"({"data":[{"ybtye":null,"znj":null,"version":null,"skssswjgDm":null}]})", 0, 0,
+         "0.00", "0.00", "", "", ""},
+        {"member named twice", R"({"data":[{"ybtye":"1.00","version":"a","ybtye":2,"version":"b","znj":1}]})",
+         0, 0, "2.00", "1.00", "b", "", ""},
+        {"data named twice",
+         R"({"data":[{"ybtye":"1.00","version":"a"}],"x":{"data":[]},"data":[{"version":"b"}]})", 0, 0,
+         "0.00", "0.00", "b", "", ""},
+        {"data named twice, the last empty", R"({"data":[{"ybtye":"1.00"}],"data":[]})", -1, 6, "9.99",
+         "0.01", "old", "kept", "没有返回欠税信息。"},
+        {"first element no object", R"({"data":[[1],{"ybtye":"1.00","version":"a"}]})", 0, 0, "0.00", "0.00",
+         "", "", ""},
+        {"only the first element counts", R"({"data":[{"ybtye":"3.00"},{"ybtye":"x","version":"b"}]})", 0, 0,
+         "3.00", "0.00", "", "", ""},
+        {"amount of the wrong kind", R"({"data":[{"ybtye":[1, {"a":2}],"znj":5,"version":"a"}]})", -1, -1,
+         "9.99", "0.01", "old", "kept", R"(返回的欠税金额无法识别[ybtye:[1,{"a":2}], znj:5]。)"},
+        {"texts of the wrong kind", R"({"data":[{"version":3,"skssswjgDm":true}]})", 0, 0, "0.00", "0.00",
+         "3", "true", ""},
+        {"data an object", R"({"data":{"ybtye":"1.00"}})", -1, 6, "9.99", "0.01", "old", "kept",
+         "没有返回欠税信息。"},
+        {"answer an array", R"([{"data":[{"ybtye":"1.00"}]}])", -1, 6, "9.99", "0.01", "old", "kept",
+         "没有返回欠税信息。"},
+        {"syntax error after the data", R"({"data":[{"ybtye":"1.00"}],})", -1, 6, "9.99", "0.01", "old",
+         "kept", "没有返回欠税信息。"},
+        {"syntax error in a later element", R"({"data":[{"ybtye":"1.00"},{"x":}]})", -1, 6, "9.99", "0.01",
+         "old", "kept", "没有返回欠税信息。"},
+        {"text after the object", R"({"data":[{"ybtye":"1.00"}]} x)", -1, 6, "9.99", "0.01", "old", "kept",
+         "没有返回欠税信息。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stop();
+        Start(Options());
+        InsertRows({Row(kZhang, kZhangSbxh)});
+        auto items = Load();
+        auto arrears = Arrears(At(items.Get(), 0).Get());
+        arrears->SetYBTYE(rtl::Currency::FromRaw(99900));
+        arrears->SetZNJ(rtl::Currency::FromRaw(100));
+        arrears->SetVERSION(u"old");
+        arrears->SetSKSSSWJGDM(u"kept");
+        Bureau().Script("J099", script::Raw(c.answer));
+
+        EXPECT_EQ(Manager().DownLoadQSXX(items, nullptr), c.result);
+        EXPECT_EQ(arrears->GetFetchState(), c.fetchState);
+        EXPECT_EQ(rtl::FormatMoney(arrears->GetYBTYE(), 2), c.ybtye);
+        EXPECT_EQ(rtl::FormatMoney(arrears->GetZNJ(), 2), c.znj);
+        EXPECT_EQ(rtl::U8(arrears->GetVERSION()), c.version);
+        EXPECT_EQ(rtl::U8(arrears->GetSKSSSWJGDM()), c.office);
+        EXPECT_EQ(ErrorText(), c.reason.empty() ? "" : QSXXLine(kZhangDesc, c.reason));
+    }
+}
+
 TEST_F(DownloadTest, ArrearsRecordAndRequestBody) {
     InsertRows({Row(kLi, kLiSbxh)});
     auto items = Load();
