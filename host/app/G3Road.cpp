@@ -242,15 +242,8 @@ void RunG3Road(TRoadContext& context) {
     }
     PrintBatches(*batches, "batches to pay");
 
-    const int32_t result = manager->PayTax(agreement.Get(), batches, nullptr);
-    ComPtr<IErrorInfo> info;
-    manager->GetErrorInfo(info.ClearAndGetAddressOf());
-    WideString message;
-    if (info) info->GetMessage(message);
-    std::printf("\nPayTax: result %d, code %d\n%s\n", result, info ? info->GetCode() : 0,
-                TerminalText(message).c_str());
     // An unexpected failure (a write that failed) stops the road: its batches wait for the bureau.
-    if (info && info->GetCode() == kUnexpectedCode) throw rtl::Exception("PayTax: " + Text(message));
+    PrintResult(*manager, "PayTax", manager->PayTax(agreement.Get(), batches, nullptr));
 
     ComPtr<ITaxPayG3PCItems> after = LoadBatches(*manager);
     PrintBatches(*after, "batches after (JKZB)");
