@@ -238,15 +238,21 @@ void QueueRequests(TRun& run, const TQueueStep& queue) {
     }
 }
 
-// Gives the request a fresh identifier, kept on its item too, and queues it: false when the
-// request service refuses it.
-bool Enqueue(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, INetRequest* request) {
-    const WideString id = run.funcs->NewID();
-    request->SetRequestId(id);
+// Queues the request under its identifier, kept on its item too: false when the request
+// service refuses it.
+bool EnqueueIdentified(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, INetRequest* request) {
+    WideString id;
+    request->GetRequestId(id);
     item->SetRequestId(id);
     if (run.net->Enqueue(run.batch.Handle(), request) == -1) return false;
     run.batch.Queued();
     return true;
+}
+
+// Gives the request a fresh identifier and queues it.
+bool Enqueue(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, INetRequest* request) {
+    request->SetRequestId(run.funcs->NewID());
+    return EnqueueIdentified(run, item, request);
 }
 
 // Hands each finished request with its item to the step until none is outstanding. The
@@ -282,19 +288,20 @@ bool SavePayItem(TRun& run, ISCJYTaxPayItem* item) {
     return false;
 }
 
-// An item claimed for payment, with the state its row held before the claim.
+// An item claimed for payment: the state its row held before the claim, the claimed state and
+// its request, queued once every claim of the batch is stored.
 struct TClaimedItem {
     com::ComPtr<ISCJYTaxPayItem> item;
     std::optional<TPayState> stored;
     TPayState earlier;
+    TPayState sent;
+    com::ComPtr<INetRequest> request;
 };
 
-// The item's J100 body is built under a new serial number, the item claimed in the payment
-// table (sent, awaiting feedback), and its request queued (the batch is sent once its claims
-// are stored). An item that is not sent goes back
-// to the state of its stored row, and that row is left as it was.
-bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item,
-                     std::vector<TClaimedItem>& claimed) {
+// The item's J100 body is built under a new serial number and the item claimed in the payment
+// table (sent, awaiting feedback). An item that is not claimed goes back to the state of its
+// stored row, and that row is left as it was.
+void ClaimPayItem(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, std::vector<TClaimedItem>& claimed) {
     TSCJYTaxPayManager& manager = run.manager;
     const std::optional<TPayState> stored = scjy::StoredPayState(item.Get());
     // The view sets the channel before its check; the row may still hold another.
@@ -305,43 +312,74 @@ bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item,
     if (body.empty()) {
         run.lines.Add(U8(manager.ErrorText()));
         earlier.RestoreTo(item.Get());
-        return true;
+        return;
     }
     std::string error;
     switch (manager.ClaimTaxPayItem(item.Get(), stored, sent, error)) {
     case scjy::EClaim::Claimed:
-        claimed.push_back({item, stored, earlier});
         break;
     case scjy::EClaim::Lost:
         earlier.RestoreTo(item.Get());
         run.lines.Add(rtl::Format(scjy::kPaidElsewhere, {manager.GetNsrInfoStr(item.Get())}));
-        return true;
+        return;
     case scjy::EClaim::Failed:
         earlier.RestoreTo(item.Get());
         manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
         run.lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]",
                                   {manager.GetNsrInfoStr(item.Get()), std::string(scjy::kDatabaseFailText)}));
-        return true;
+        return;
     }
     com::ComPtr<INetRequest> request;
     run.net->NewRequest(u"J100", request.ClearAndGetAddressOf());
     request->SetRequestText(body);
-    if (Enqueue(run, item, request.Get())) return true;
-    const WideString reason = NetErrorText(run.net.Get());
-    const std::string line =
-        rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。", {manager.GetNsrInfoStr(item.Get()), reason});
-    run.lines.Add(line);
-    run.lines.serviceFailed = true;
-    LogError(LogTag(kPayTax_SFXY) + " " + line);
-    item->SetJKLX(SCJYJKLX::None);
-    item->SetJKZT(SCJYJKZT::NotPaid);
-    SavePayItem(run, item.Get());
-    // What was queued before the refusal is on its way: collect it.
-    return false;
+    request->SetRequestId(run.funcs->NewID());
+    claimed.push_back({item, stored, earlier, sent, std::move(request)});
 }
 
-// The claims of the batch were rolled back: every item goes back to the state of its row,
-// and the batch is closed without being collected, so none of its requests is sent.
+// The claims from `from` on never left the host: their rows go back to what they held before
+// the claim, in one commit. A row that cannot be put back stays waiting under a serial number
+// the bureau never saw; its feedback then makes it payable again.
+void PutBackClaims(TRun& run, const std::vector<TClaimedItem>& claimed, size_t from) {
+    if (from >= claimed.size()) return;
+    std::vector<size_t> back;
+    TStepTransaction transaction;
+    for (size_t i = from; i < claimed.size(); ++i) {
+        const TClaimedItem& c = claimed[i];
+        std::string error;
+        if (run.manager.ClaimTaxPayItem(c.item.Get(), c.sent, c.earlier, error) == scjy::EClaim::Claimed)
+            back.push_back(i);
+    }
+    if (transaction.Commit()) return;
+    LogError(LogTag(kPayTax_SFXY) + "Commit");
+    for (size_t i : back) {
+        claimed[i].sent.RestoreTo(claimed[i].item.Get());
+        scjy::RememberStoredPayState(claimed[i].item.Get());
+    }
+}
+
+// The requests of the stored claims queued in turn. A refusal stops the queueing there: that
+// item is not paid and saved so, and the claims after it are put back.
+void QueuePayRequests(TRun& run, const std::vector<TClaimedItem>& claimed) {
+    for (size_t i = 0; i < claimed.size(); ++i) {
+        ISCJYTaxPayItem* item = claimed[i].item.Get();
+        if (EnqueueIdentified(run, claimed[i].item, claimed[i].request.Get())) continue;
+        const WideString reason = NetErrorText(run.net.Get());
+        const std::string line =
+            rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。", {run.manager.GetNsrInfoStr(item), reason});
+        run.lines.Add(line);
+        run.lines.serviceFailed = true;
+        LogError(LogTag(kPayTax_SFXY) + " " + line);
+        item->SetJKLX(SCJYJKLX::None);
+        item->SetJKZT(SCJYJKZT::NotPaid);
+        SavePayItem(run, item);
+        PutBackClaims(run, claimed, i + 1);
+        // What was queued before the refusal goes out all the same: collect it.
+        return;
+    }
+}
+
+// The claims of the batch were rolled back: every item goes back to the state of its row.
+// Nothing was queued, so nothing is sent.
 void ClaimsNotStored(TRun& run, const std::vector<TClaimedItem>& claimed) {
     LogError(LogTag(kPayTax_SFXY) + "Commit");
     run.manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
@@ -612,19 +650,22 @@ int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* 
             GetBaseFuncs(funcs);
 
             TRun run(*this, items, progress, net, funcs);
-            // The claims of the batch are stored together before it is first collected: the
-            // request service sends a batch only then, so nothing leaves before its claim is durable.
+            // The claims of the batch are stored together before any of its requests is queued:
+            // the request service sends a batch when it is collected or closed, and nothing may
+            // leave before its claim is durable.
             std::vector<TClaimedItem> claimed;
             {
                 TStepTransaction claims;
                 QueueRequests(run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) {
-                    return QueuePayRequest(run, item, claimed);
+                    ClaimPayItem(run, item, claimed);
+                    return true;
                 });
                 if (!claims.Commit()) {
                     ClaimsNotStored(run, claimed);
                     return FinishRun(*this, run.lines);
                 }
             }
+            QueuePayRequests(run, claimed);
             // A crash before this collection's writes are stored leaves its items waiting.
             TCollectedSaves saves;
             CollectAnswers(run, kPayTax_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t verdict) {

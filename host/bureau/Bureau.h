@@ -46,6 +46,9 @@ public:
     TReply Exchange(const TExchange& request) override;
     bool Admit(const TExchange& request, TError& error) override;
     TPick Pick(const TPendingList& pending, size_t finished) override;
+    // Answers the requests in the order they finish (the order Pick gives them) and books all
+    // their answers in one commit of the ledger before any answer goes back.
+    std::vector<TReply> ExchangeBatch(const TPendingList& pending) override;
 
 private:
     struct TRule {
@@ -60,6 +63,10 @@ private:
     };
 
     TRule* FindRule(const TExchange& request);
+    // The answer with scripting and recording; the caller decides when the ledger commits.
+    TReply Respond(const TExchange& request);
+    // Positions into `pending` in the order the requests finish.
+    std::vector<size_t> FinishOrder(const TPendingList& pending) const;
 
     TLedger ledger_;
     TRouter router_;
