@@ -308,7 +308,7 @@ void ClaimPayItem(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, std::vect
     const TPayState earlier = stored.value_or(TPayState::Of(item.Get()));
     const TPayState sent{SCJYJKLX::Agreement, SCJYJKZT::AwaitingFeedback, run.funcs->NewID()};
     sent.RestoreTo(item.Get());
-    const WideString body = manager.DoPayTax_SFXY(item.Get());
+    const std::string body = manager.DoPayTax_SFXY(item.Get());
     if (body.empty()) {
         run.lines.Add(U8(manager.ErrorText()));
         earlier.RestoreTo(item.Get());
@@ -331,7 +331,7 @@ void ClaimPayItem(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, std::vect
     }
     com::ComPtr<INetRequest> request;
     run.net->NewRequest(u"J100", request.ClearAndGetAddressOf());
-    request->SetRequestText(body);
+    request->SetRequestUtf8(body);
     request->SetRequestId(run.funcs->NewID());
     claimed.push_back({item, stored, earlier, sent, std::move(request)});
 }
@@ -472,7 +472,7 @@ void ActOnPayAnswer(TRun& run, TCollectedSaves& saves, ISCJYTaxPayItem* item, IN
 bool QueueFeedbackRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
     com::ComPtr<INetRequest> request;
     run.net->NewRequest(u"J101", request.ClearAndGetAddressOf());
-    request->SetRequestText(run.manager.BuildFeedbackRequest(item.Get()));
+    request->SetRequestUtf8(run.manager.BuildFeedbackRequest(item.Get()));
     if (Enqueue(run, item, request.Get())) return true;
     // A local refusal says nothing about the debit: the item keeps waiting for feedback
     // rather than being marked failed.
@@ -566,12 +566,12 @@ void TSCJYTaxPayManager::MarkPayFailed(ISCJYTaxPayItem* item, const WideString& 
     item->SetJKFKXX(text);
 }
 
-WideString TSCJYTaxPayManager::DoPayTax_SFXY(ISCJYTaxPayItem* item) {
+std::string TSCJYTaxPayManager::DoPayTax_SFXY(ISCJYTaxPayItem* item) {
     // Guarded, so that a body that cannot be built sends nothing and the caller puts the
     // item back, instead of ending the whole payment with the item left as sent.
     return GuardedOperation(
-        kDoPayTax_SFXY, WideString(),
-        [&]() -> WideString {
+        kDoPayTax_SFXY, std::string(),
+        [&]() -> std::string {
             com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kDoPayTax_SFXY);
             if (!investor) return {};
             com::ComPtr<ISCJYSFXYItems> agreements;
@@ -621,15 +621,15 @@ WideString TSCJYTaxPayManager::DoPayTax_SFXY(ISCJYTaxPayItem* item) {
             body.Key("znj").Amount(arrears->GetZNJ());
             body.Member("skssswjgDm", agreement->GetSKSSSWJGDM()).Member("version", arrears->GetVERSION());
             body.EndObject().EndArray().EndObject();
-            return W(body.Text());
+            return body.Text();
         },
         ErrorSink());
 }
 
-WideString TSCJYTaxPayManager::BuildFeedbackRequest(ISCJYTaxPayItem* item) {
+std::string TSCJYTaxPayManager::BuildFeedbackRequest(ISCJYTaxPayItem* item) {
     json::Writer body;
     body.BeginObject().Member("yblsh", item->GetYBLSH()).EndObject();
-    return W(body.Text());
+    return body.Text();
 }
 
 int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* view) {
