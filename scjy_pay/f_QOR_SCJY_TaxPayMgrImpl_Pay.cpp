@@ -654,6 +654,7 @@ int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* 
             // the request service sends a batch when it is collected or closed, and nothing may
             // leave before its claim is durable.
             std::vector<TClaimedItem> claimed;
+            claimed.reserve(static_cast<size_t>(run.count));
             {
                 TStepTransaction claims;
                 QueueRequests(run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) {
