@@ -203,11 +203,10 @@ void TRecordingDebugger::AddLocked(TKind kind, int32_t level) {
         WriteLine(line_);
     }
     const uint64_t size = kindName.size() + msg_.size() + extra_.size();
-    totalBytes_ += size;
-    // The oldest leave before the newest comes in; the newest stays, however large.
+    // The oldest leave before the newest comes in; the newest stays, however large. Room is made
+    // before anything is counted, so that a failed allocation leaves the counts true to what is held.
     while (count_ > 0 && tailBytes_ + size > maxTailBytes_)
         DropOldest();
-    tailBytes_ += size;
     if (count_ == records_.size()) {
         std::vector<TRecord> grown;
         grown.reserve(std::max<size_t>(64, 2 * records_.size()));
@@ -228,6 +227,8 @@ void TRecordingDebugger::AddLocked(TKind kind, int32_t level) {
         text_.swap(grown);
         textFirst_ = 0;
     }
+    totalBytes_ += size;
+    tailBytes_ += size;
     records_[(first_ + count_) % records_.size()] =
         TRecord{kind, level, static_cast<uint32_t>(msg_.size()), static_cast<uint32_t>(extra_.size())};
     ++count_;
