@@ -122,13 +122,13 @@ void THostNetManager::WriteResponseFiles(THostNetRequest& request, const std::ve
     }
 }
 
-bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& reply) {
-    request.SetResponseUtf8(reply.text);
+bool THostNetManager::Deliver(THostNetRequest& request, bureau::TReply& reply) {
+    request.SetResponseUtf8(std::move(reply.text));
     if (!reply.requestId.empty()) request.SetRequestId(W(reply.requestId));
     request.ResponseFiles().Clear();
     if (channel_ != bureau::EChannel::File || IsFailure(reply.result)) return true;
     try {
-        std::vector<bureau::TFile> files = reply.files;
+        std::vector<bureau::TFile> files = std::move(reply.files);
         std::string error;
         if (!reply.package.empty() && !UnpackAnswer(reply.package, files, error))
             throw std::runtime_error("解压响应文件失败：" + error);
@@ -289,7 +289,7 @@ int32_t THostNetManager::GetFinishedImpl(int32_t batchId, INetRequest** request,
     batch.pending.erase(batch.pending.begin() + static_cast<std::ptrdiff_t>(index));
     queued->request->SetBatch(0);
 
-    const bureau::TReply& reply = queued->reply;
+    bureau::TReply& reply = queued->reply;
     ++batch.finished;
     morePending = !batch.pending.empty();
     bool delivered = Deliver(*queued->request, reply);

@@ -75,8 +75,9 @@ private:
 
     THostNetRequest* Own(INetRequest* request);
     bool ToExchange(THostNetRequest& request, bureau::TExchange& exchange);
-    // Hands the answer to the request; false when its files could not be kept.
-    bool Deliver(THostNetRequest& request, const bureau::TReply& reply);
+    // Hands the answer to the request (its text and files move there); false when its files
+    // could not be kept.
+    bool Deliver(THostNetRequest& request, bureau::TReply& reply);
     void WriteResponseFiles(THostNetRequest& request, const std::vector<bureau::TFile>& files);
     int32_t Fail(int32_t code, const std::string& text);
     void ClearError() { lastError_ = {}; }
