@@ -29,7 +29,8 @@ public:
     void ScriptIf(const std::string& code, std::function<bool(const TExchange&)> match, TAction action,
                   int times = 1);
     void SetOrder(TOrder order);
-    // Once `finished` requests of a batch are handed back, the next pick fails the batch.
+    // Once `finished` requests of a batch are handed back, the next pick fails the batch. The
+    // batch was sent whole: the requests not handed back were answered and booked all the same.
     void FailBatchAfter(size_t finished, TError error);
     // After `admitted` more requests have joined batches, the next one is refused.
     void RefuseEnqueue(size_t admitted, TError error);
