@@ -59,8 +59,13 @@ public:
         : net_(net), progress_(progress), guard_(net), step_(50 / itemCount) {}
 
     int32_t Handle() const { return guard_.Handle(); }
-    void Queued() { ++outstanding_; }
+    void Queued(const com::ComPtr<ISCJYTaxPayItem>& item) {
+        ++outstanding_;
+        queued_.push_back(item);
+    }
     bool Outstanding() const { return outstanding_ > 0; }
+    // The items in the order their requests were queued.
+    const std::vector<com::ComPtr<ISCJYTaxPayItem>>& QueuedItems() const { return queued_; }
 
     // The next finished request with the batch's verdict; nil when the service gave none
     // although requests are outstanding.
@@ -82,6 +87,7 @@ private:
     int32_t step_;
     int32_t position_ = 20;
     int32_t outstanding_ = 0;
+    std::vector<com::ComPtr<ISCJYTaxPayItem>> queued_;
 };
 
 // Per-item lines, each followed by CR LF, and whether the request service failed on the way.
@@ -167,26 +173,44 @@ int32_t MapFeedback(TSCJYTaxPayManager& manager, ISCJYTaxPayItem* item, INetRequ
 // The items of a run by the identifiers of their requests, so that each finished request
 // finds its item at once. Our identifiers are ASCII; the key is their upper-case form, the
 // first item of a key wins, and any other identifier is left to FindItemByRequestId.
+// Answers mostly come back in the order their requests were queued: the next queued item is
+// tried first, and the table of every item is built at the first answer that is not that
+// one. A queued item's identifier is new to this run, so no other item holds it.
 class TRequestIndex {
 public:
-    TRequestIndex(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items) : manager_(manager), items_(items) {
-        for (int32_t i = 0; i < items->Count(); ++i) {
-            com::ComPtr<ISCJYTaxPayItem> item;
-            items->GetItem(i, item.ClearAndGetAddressOf());
-            WideString key;
-            if (item && Key(item->GetRequestId(), key)) byId_.emplace(std::move(key), item);
-        }
-    }
+    TRequestIndex(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items,
+                  const std::vector<com::ComPtr<ISCJYTaxPayItem>>& queued)
+        : manager_(manager), items_(items), queued_(queued) {}
 
     com::ComPtr<ISCJYTaxPayItem> Find(INetRequest* request) {
         WideString id, key;
         request->GetRequestId(id);
         if (!Key(id, key)) return manager_.FindItemByRequestId(items_, request);
+        if (!built_ && next_ < queued_.size()) {
+            const com::ComPtr<ISCJYTaxPayItem>& item = queued_[next_];
+            WideString own;
+            if (Key(item->GetRequestId(), own) && own == key) {
+                ++next_;
+                return item;
+            }
+        }
+        Build();
         auto it = byId_.find(key);
         return it == byId_.end() ? nullptr : it->second;
     }
 
 private:
+    void Build() {
+        if (built_) return;
+        built_ = true;
+        for (int32_t i = 0; i < items_->Count(); ++i) {
+            com::ComPtr<ISCJYTaxPayItem> item;
+            items_->GetItem(i, item.ClearAndGetAddressOf());
+            WideString key;
+            if (item && Key(item->GetRequestId(), key)) byId_.emplace(std::move(key), item);
+        }
+    }
+
     static bool Key(const WideString& id, WideString& key) {
         key = id;
         for (char16_t& c : key) {
@@ -198,6 +222,9 @@ private:
 
     TSCJYTaxPayManager& manager_;
     ISCJYTaxPayItems* items_;
+    const std::vector<com::ComPtr<ISCJYTaxPayItem>>& queued_;
+    size_t next_ = 0;
+    bool built_ = false;
     std::unordered_map<WideString, com::ComPtr<ISCJYTaxPayItem>> byId_;
 };
 
@@ -245,7 +272,7 @@ bool EnqueueIdentified(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, INet
     request->GetRequestId(id);
     item->SetRequestId(id);
     if (run.net->Enqueue(run.batch.Handle(), request) == -1) return false;
-    run.batch.Queued();
+    run.batch.Queued(item);
     return true;
 }
 
@@ -259,7 +286,7 @@ bool Enqueue(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, INetRequest* r
 // service handing back nothing, or failing, ends the collection with its reason.
 void CollectAnswers(TRun& run, std::string_view operation, const TAnswerStep& act) {
     try {
-        TRequestIndex index(run.manager, run.items);
+        TRequestIndex index(run.manager, run.items, run.batch.QueuedItems());
         while (run.batch.Outstanding()) {
             int32_t verdict = 0;
             com::ComPtr<INetRequest> done = run.batch.Next(verdict);
