@@ -426,6 +426,7 @@ struct TSCJYTaxPayManager::TLoadAttachments {
     bool recordsManagerFetched = false;
     com::ComPtr<ISCJYHDXXManager> recordsManager;
     std::map<std::pair<WideString, WideString>, com::ComPtr<ISCJYHDXXItems>> recordsOfPeriod;
+    decltype(recordsOfPeriod)::iterator lastPeriod = recordsOfPeriod.end();
 
     WideString scratch; // a text handed to an item's setter, which copies it
 };
@@ -442,13 +443,9 @@ int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& ite
     }
     std::vector<int32_t> channels = cond->GetJKLXList();
 
-    std::string sql;
-    FormatSQL("select * from QOR_SCJY_JKZB where KJYWRID = %d", {AgentId()}, sql);
-    sql += ConditionFilter(cond.Get()) + " order by rowid desc";
-
     com::ComPtr<IDBQuery> query;
     std::string error;
-    if (!OpenQuery(sql, query, error)) {
+    if (!OpenQuery(LoadSQL(cond.Get(), "*"), query, error)) {
         SetErrorText(error);
         LogError(OperationTag("LoadTaxPayItems") + error);
         return -1;
@@ -670,27 +667,110 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
 }
 
 void TSCJYTaxPayManager::AttachInvestorRecord(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
+    auto* own = dynamic_cast<TSCJYTaxPayItem*>(item);
+    if (own) {
+        own->TZZItem = InvestorRecordOf(own->SKSSQQ, own->SKSSQZ, own->NSRID, loaded);
+    } else {
+        item->SetTZZItem(
+            InvestorRecordOf(item->GetSKSSQQ(), item->GetSKSSQZ(), item->GetNSRID(), loaded).Get());
+    }
+}
+
+com::ComPtr<IHDXXTZZItem> TSCJYTaxPayManager::InvestorRecordOf(const WideString& skssqq,
+                                                               const WideString& skssqz,
+                                                               const WideString& nsrid,
+                                                               TLoadAttachments& loaded) {
+    com::ComPtr<IHDXXTZZItem> investor;
     if (!loaded.recordsManagerFetched) {
         loaded.recordsManagerFetched = true;
         GetHDXXManager(loaded.recordsManager);
     }
     // The getter has logged a missing manager; the item then shows the taxpayer manager's name.
-    if (!loaded.recordsManager) return;
-    auto period = std::make_pair(item->GetSKSSQQ(), item->GetSKSSQZ());
-    auto found = loaded.recordsOfPeriod.find(period);
+    if (!loaded.recordsManager) return investor;
+    // Rows of one period mostly follow each other: the last period's records are tried first.
+    auto found = loaded.lastPeriod;
+    if (found == loaded.recordsOfPeriod.end() || found->first.first != skssqq ||
+        found->first.second != skssqz)
+        found = loaded.recordsOfPeriod.find(std::make_pair(skssqq, skssqz));
     if (found == loaded.recordsOfPeriod.end()) {
         com::ComPtr<ISCJYHDXXItems> records;
-        if (loaded.recordsManager->LoadHDXXItems(period.first, period.second, AgentId(), 0, &records) != 0)
+        if (loaded.recordsManager->LoadHDXXItems(skssqq, skssqz, AgentId(), 0, &records) != 0)
             records = nullptr;
-        found = loaded.recordsOfPeriod.emplace(std::move(period), std::move(records)).first;
+        found = loaded.recordsOfPeriod.emplace(std::make_pair(skssqq, skssqz), std::move(records)).first;
     }
-    if (!found->second) return;
+    loaded.lastPeriod = found;
+    if (!found->second) return investor;
     com::ComPtr<ISCJYHDXXItem> record;
-    found->second->FindByNSRID(item->GetNSRID(), &record);
-    if (!record) return;
-    com::ComPtr<IHDXXTZZItem> investor;
-    record->GetTZZItem(&investor);
-    item->SetTZZItem(investor.Get());
+    found->second->FindByNSRID(nsrid, &record);
+    if (record) record->GetTZZItem(&investor);
+    return investor;
+}
+
+std::string TSCJYTaxPayManager::LoadSQL(ISCJYTaxPayCondition* condition, std::string_view columns) {
+    std::string sql;
+    FormatSQL(" from QOR_SCJY_JKZB where KJYWRID = %d", {AgentId()}, sql);
+    return "select " + std::string(columns) + sql + ConditionFilter(condition) + " order by rowid desc";
+}
+
+namespace {
+
+// The columns the record download reads; the ones a load reads as numbers are read too, so
+// that a row the load leaves out as unreadable is left out here as well.
+constexpr std::initializer_list<const char16_t*> kRecordKeyColumns = {
+    u"NSRID", u"SKSSQQ", u"SKSSQZ", u"BBLB", u"SBLX", u"SBXH", u"JKLX", u"JKZT", u"DYCS"};
+
+} // namespace
+
+int32_t TSCJYTaxPayManager::LoadRecordKeys(ISCJYTaxPayCondition* condition, std::vector<TRecordKey>& keys) {
+    return GuardedOperation(
+        OperationName("LoadTaxPayItems"), -1,
+        [&] {
+            keys.clear();
+            com::ComPtr<ISCJYTaxPayCondition> cond(condition);
+            if (!cond) {
+                cond = new TSCJYTaxPayCondition();
+                cond->SetIncludeSettled(true);
+            }
+            std::string columns;
+            for (const char16_t* name : kRecordKeyColumns)
+                columns += (columns.empty() ? "" : ", ") + rtl::U8(name);
+            com::ComPtr<IDBQuery> query;
+            std::string error;
+            if (!OpenQuery(LoadSQL(cond.Get(), columns), query, error)) {
+                SetErrorText(error);
+                LogError(OperationTag("LoadTaxPayItems") + error);
+                return -1;
+            }
+            keys.reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
+            TLoadAttachments loaded;
+            TRowReader row(query.Get(), kRecordKeyColumns);
+            std::string unreadRows;
+            for (query->First(); !query->Eof(); query->Next()) {
+                TRecordKey key;
+                try {
+                    key.BBLB = row.Integer(3);
+                    row.Integer(4);
+                    row.Integer(6);
+                    row.Integer(7);
+                    row.Integer(8);
+                } catch (const std::exception& e) {
+                    const std::string line =
+                        OperationTag("LoadTaxPayItems") + UnreadRowText(row) + rtl::ExceptionMessage(e);
+                    LogError(line);
+                    unreadRows += line + scjy::kLineEnd;
+                    SetErrorText(unreadRows);
+                    continue;
+                }
+                key.NSRID = row.TextNow(0);
+                key.SKSSQQ = row.TextNow(1);
+                key.SKSSQZ = row.TextNow(2);
+                key.SBXH = row.TextNow(5);
+                key.TZZItem = InvestorRecordOf(key.SKSSQQ, key.SKSSQZ, key.NSRID, loaded);
+                keys.push_back(std::move(key));
+            }
+            return 0;
+        },
+        ErrorSink());
 }
 
 // ---- Save and delete ----
