@@ -22,6 +22,7 @@ namespace scjy {
 // Key comparison of the FindBy operations: the texts in code page 936, Latin letters
 // without regard to case, every other character exactly.
 bool SameKeyText(const WideString& a, const WideString& b);
+bool SameKeyText(std::u16string_view a, std::u16string_view b);
 
 // N texts of one object in one buffer that copies of the object share: a copy costs a
 // reference, not N strings. A shared buffer is never changed; a change makes a new one for

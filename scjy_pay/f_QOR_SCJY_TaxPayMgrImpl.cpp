@@ -169,14 +169,17 @@ template <class Work> void RunLoader(std::string_view tag, Work&& work, const Op
 }
 
 // Texts of one load and the first value stored under each: the texts lie in one buffer and the
-// slots in one array (open addressing), so a look-up touches two places in memory and the whole
+// slots in one array (open addressing), so a look-up touches few places in memory and the whole
 // goes in a few frees, where a map of strings makes and frees blocks for every entry.
 class TTextIndex {
 public:
     struct TSpan {
         uint32_t offset = 0, length = 0;
     };
-    void Reserve(size_t count) { Grow(count); }
+    void Reserve(size_t count) {
+        Grow(count);
+        entries_.reserve(count);
+    }
     // Keeps text in the buffer; its place stays valid for the index's life.
     TSpan Keep(std::u16string_view text) {
         if (text.size() > kNoSlot || texts_.size() > kNoSlot - text.size())
@@ -190,36 +193,52 @@ public:
     }
     // Stores value under key unless the key has one already; answers whether it was stored.
     bool Insert(std::u16string_view key, uint32_t value) {
-        if ((used_ + 1) * 2 > slots_.size()) Grow(used_ + 1);
+        if ((entries_.size() + 1) * 2 > slots_.size()) Grow(entries_.size() + 1);
         const uint32_t hash = Hash(key);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             TSlot& slot = slots_[i];
-            if (slot.value == kNoSlot) {
-                slot = {hash, Keep(key), value};
-                ++used_;
+            if (slot.entry == kNoSlot) {
+                slot = {hash, static_cast<uint32_t>(entries_.size())};
+                entries_.push_back({Keep(key), value});
                 return true;
             }
-            if (slot.hash == hash && View(slot.key) == key) return false;
+            if (slot.hash == hash && View(entries_[slot.entry].key) == key) return false;
         }
     }
-    // The value stored under key, or nullptr.
+    // The value stored under key, or nullptr; valid until the next Insert.
     const uint32_t* Find(std::u16string_view key) const {
-        if (slots_.empty()) return nullptr;
+        if (entries_.empty()) return nullptr;
+        // The rows of a load mostly come in or against the order the keys were stored in (an
+        // investor's rows follow each other, and tables are read newest or oldest first), so
+        // the keys beside the last one found are tried first: memory read in order, where
+        // the slots of 100,000 keys are read at random.
+        for (size_t at : {last_, last_ + 1, last_ - 1}) {
+            if (at < entries_.size() && View(entries_[at].key) == key) {
+                last_ = at;
+                return &entries_[at].value;
+            }
+        }
         const uint32_t hash = Hash(key);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             const TSlot& slot = slots_[i];
-            if (slot.value == kNoSlot) return nullptr;
-            if (slot.hash == hash && View(slot.key) == key) return &slot.value;
+            if (slot.entry == kNoSlot) return nullptr;
+            if (slot.hash == hash && View(entries_[slot.entry].key) == key) {
+                last_ = slot.entry;
+                return &entries_[slot.entry].value;
+            }
         }
     }
 
 private:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
-    // Sixteen bytes: the slots of 100,000 texts stay within the processor's caches.
+    // Eight bytes: the slots of 100,000 keys take 2 MiB.
     struct TSlot {
         uint32_t hash = 0;
+        uint32_t entry = kNoSlot; // in entries_; kNoSlot: a free slot
+    };
+    struct TEntry {
         TSpan key;
-        uint32_t value = kNoSlot; // kNoSlot: a free slot
+        uint32_t value;
     };
     static uint32_t Hash(std::u16string_view key) {
         const size_t hash = std::hash<std::u16string_view>()(key);
@@ -234,17 +253,18 @@ private:
         std::vector<TSlot> old(size);
         old.swap(slots_);
         for (const TSlot& slot : old) {
-            if (slot.value == kNoSlot) continue;
+            if (slot.entry == kNoSlot) continue;
             size_t i = slot.hash & (size - 1);
-            while (slots_[i].value != kNoSlot)
+            while (slots_[i].entry != kNoSlot)
                 i = (i + 1) & (size - 1);
             slots_[i] = slot;
         }
     }
 
     std::vector<TSlot> slots_;
+    std::vector<TEntry> entries_; // in the order stored
     std::u16string texts_;
-    size_t used_ = 0;
+    mutable size_t last_ = 0; // the entry found last
 };
 
 } // namespace
@@ -483,7 +503,8 @@ int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& ite
 }
 
 void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
-    const std::string tag = OperationTag("_LoadSFXYItems");
+    // Named once, not made for every item.
+    static constexpr std::string_view tag = "[TSCJYTaxPayManager._LoadSFXYItems]";
     RunLoader(
         tag,
         [&] {
@@ -519,7 +540,7 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
             }
             if (!loaded.agreementsRead.Usable()) {
                 SetErrorText(loaded.agreementsRead.error);
-                LogError(tag + loaded.agreementsRead.error);
+                LogError(std::string(tag) + loaded.agreementsRead.error);
                 return;
             }
             const uint32_t* found = loaded.agreementsOf.Find(item->GetNSRID());
@@ -615,7 +636,7 @@ void TSCJYTaxPayManager::LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& 
 }
 
 void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
-    const std::string tag = OperationTag("_LoadQSXX");
+    static constexpr std::string_view tag = "[TSCJYTaxPayManager._LoadQSXX]";
     RunLoader(tag, [&] {
         TLoadAttachments::Run(loaded.arrearsRead, [&](std::string& error) {
             std::string sql;
@@ -644,7 +665,7 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
         });
         if (!loaded.arrearsRead.Usable()) {
             SetErrorText(loaded.arrearsRead.error);
-            LogError(tag + loaded.arrearsRead.error);
+            LogError(std::string(tag) + loaded.arrearsRead.error);
             return;
         }
         const WideString sbxh = item->GetSBXH();
