@@ -168,6 +168,16 @@ template <class Work> void RunLoader(std::string_view tag, Work&& work, const Op
     }
 }
 
+// A key text of a loaded item where it lies (the load's items are ours), else a copy of it.
+std::u16string_view NsridOf(ISCJYTaxPayItem* item, WideString& copy) {
+    if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item)) return own->NSRID;
+    return copy = item->GetNSRID();
+}
+std::u16string_view SbxhOf(ISCJYTaxPayItem* item, WideString& copy) {
+    if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item)) return own->SBXH;
+    return copy = item->GetSBXH();
+}
+
 // Texts of one load and the first value stored under each: the texts lie in one buffer and the
 // slots in one array (open addressing), so a look-up touches few places in memory and the whole
 // goes in a few frees, where a map of strings makes and frees blocks for every entry.
@@ -543,7 +553,8 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                 LogError(std::string(tag) + loaded.agreementsRead.error);
                 return;
             }
-            const uint32_t* found = loaded.agreementsOf.Find(item->GetNSRID());
+            WideString copy;
+            const uint32_t* found = loaded.agreementsOf.Find(NsridOf(item, copy));
             if (!found) return;
             auto& range = loaded.agreementRanges[*found];
             for (size_t r = range.first; r < range.end; ++r) {
@@ -585,7 +596,8 @@ void TSCJYTaxPayManager::LoadLastUsedSFXYOf(ISCJYTaxPayItem* item, TLoadAttachme
         }
         com::ComPtr<ISCJYSFXYItems> agreements;
         item->GetSCJYSFXYItems(&agreements);
-        const uint32_t* used = loaded.lastUsedOf.Find(item->GetNSRID());
+        WideString copy;
+        const uint32_t* used = loaded.lastUsedOf.Find(NsridOf(item, copy));
         if (!used || !agreements || agreements->Count() <= 0) return;
         com::ComPtr<ISCJYSFXYItem> found;
         loaded.scratch.assign(loaded.lastUsedOf.View(loaded.lastUsed[*used]));
@@ -668,7 +680,8 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
             LogError(std::string(tag) + loaded.arrearsRead.error);
             return;
         }
-        const WideString sbxh = item->GetSBXH();
+        WideString copy;
+        const std::u16string_view sbxh = SbxhOf(item, copy);
         const uint32_t* found = loaded.arrearsOf.Find(sbxh);
         if (!found) return;
         if (auto unread = loaded.unreadArrears.find(*found); unread != loaded.unreadArrears.end())
@@ -677,7 +690,16 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
         const TTextIndex& texts = loaded.arrearsOf;
         com::ComPtr<ISCJYQSXXItem> arrears;
         item->GetSCJYQSXXItem(&arrears);
-        arrears->SetSBXH(sbxh);
+        if (auto* own = dynamic_cast<TSCJYQSXXItem*>(arrears.Get())) {
+            // The four texts in one step: one block, where four setters would make four.
+            own->Texts = decltype(own->Texts)::Of(
+                {sbxh, texts.View(a.ybtskxh), texts.View(a.skssswjgdm), texts.View(a.version)});
+            own->YBTYE = a.ybtye;
+            own->ZNJ = a.znj;
+            own->FetchState = 0;
+            return;
+        }
+        arrears->SetSBXH(WideString(sbxh));
         arrears->SetYBTSKXH(loaded.scratch.assign(texts.View(a.ybtskxh)));
         arrears->SetYBTYE(a.ybtye);
         arrears->SetZNJ(a.znj);
