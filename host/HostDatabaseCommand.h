@@ -4,13 +4,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostDatabase.h"
 
 namespace host {
 
-// The parameter values of one command, already in their stored form.
+// The parameter values of one command, already in their stored form. A command run for
+// many items keeps its entries across Clear, so the next item's values reuse their buffers.
 class TDBParamList {
 public:
     struct Entry {
@@ -23,17 +25,22 @@ public:
         std::string error; // why the value cannot be stored; reported by the command
     };
 
-    // A parameter of the same name (ASCII case ignored) is replaced.
-    void Set(Entry entry);
-    void Clear() { items_.clear(); }
-    bool Empty() const { return items_.empty(); }
+    // The entry of that name (ASCII case ignored), emptied (a null without error) for its
+    // new value: the one set before, or a new one.
+    Entry& Slot(std::string_view name);
+    // Takes back the entry that Slot just gave, when its value could not be made.
+    void Drop(const Entry& entry);
+    void Clear() { count_ = 0; }
+    bool Empty() const { return count_ == 0; }
     // Binds every parameter that the statement names; one without a value is an error.
-    bool Bind(sqlite3_stmt* stmt, std::string& error) const;
+    // names: the statement's parameter names by index when known, else asked of the statement.
+    bool Bind(sqlite3_stmt* stmt, const std::vector<std::string>* names, std::string& error) const;
 
 private:
-    const Entry* Find(std::string_view name) const;
+    const Entry* Find(std::string_view name, size_t hint) const;
 
-    std::vector<Entry> items_;
+    std::vector<Entry> items_; // the first count_ hold values; the rest keep their buffers
+    size_t count_ = 0;
 };
 
 class TDBParams : public com::Implements<IDBParams> {
@@ -46,12 +53,14 @@ public:
 
     const TDBParamList& List() const { return list_; }
 
-    // The stored form of a value of the given data type.
-    static TDBParamList::Entry Convert(const WideString& name, uint8_t dataType, const TDBValue& value);
+    // The stored form of a value of the given data type, into an emptied entry.
     static void ConvertValue(TDBParamList::Entry& e, uint8_t dataType, const TDBValue& value);
 
 private:
+    TDBParamList::Entry& Slot(const WideString& name);
+
     TDBParamList list_;
+    std::string name_; // the name being set, reused
 };
 
 class TDBCommand : public com::Implements<IDBCommand> {
