@@ -291,6 +291,8 @@ com::ComPtr<THostDatabase> THostDatabase::Open(const std::string& path) {
     return result;
 }
 
+THostDatabase::THostDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
 THostDatabase::~THostDatabase() {
     for (auto& [text, entry] : cache_)
         sqlite3_finalize(entry.stmt); // none is leased: a lease keeps its database
@@ -441,6 +443,39 @@ std::string THostDatabase::ErrorText() {
 
 int64_t THostDatabase::Changes() const {
     return sqlite3_changes64(db_);
+}
+
+std::unique_ptr<TDBParamList> THostDatabase::TakeParamList() {
+    if (spareLists_.empty()) return std::make_unique<TDBParamList>();
+    std::unique_ptr<TDBParamList> list = std::move(spareLists_.back());
+    spareLists_.pop_back();
+    return list;
+}
+
+void THostDatabase::GiveBack(std::unique_ptr<TDBParamList> list) noexcept {
+    if (!list || spareLists_.size() >= kSpareBuffers) return;
+    try {
+        list->ReadyForReuse();
+        spareLists_.push_back(std::move(list));
+    } catch (...) {
+    }
+}
+
+std::string THostDatabase::TakeText() {
+    if (spareTexts_.empty()) return {};
+    std::string text = std::move(spareTexts_.back());
+    spareTexts_.pop_back();
+    return text;
+}
+
+void THostDatabase::GiveBack(std::string text) noexcept {
+    // A long text (a literal image) is not worth keeping.
+    if (spareTexts_.size() >= kSpareBuffers || text.capacity() > kMaxCachedText) return;
+    try {
+        text.clear();
+        spareTexts_.push_back(std::move(text));
+    } catch (...) {
+    }
 }
 
 THostDatabase::Lease::~Lease() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -110,6 +111,12 @@ public:
     std::string ErrorText();
     // Rows changed by the most recent insert, update or delete.
     int64_t Changes() const;
+    // Buffers of finished commands for the next ones: a command run per item then allocates
+    // no parameter list and no statement text of its own.
+    std::unique_ptr<TDBParamList> TakeParamList();
+    void GiveBack(std::unique_ptr<TDBParamList> list) noexcept;
+    std::string TakeText();
+    void GiveBack(std::string text) noexcept;
     // Durable commits of the connection so far (autocommitted statements included).
     int64_t Commits() const { return commits_; }
     // SQLite's reason when the file itself failed (damaged, an I/O error, a full disk); empty
@@ -128,7 +135,7 @@ protected:
     ~THostDatabase() override;
 
 private:
-    THostDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    THostDatabase(sqlite3* db, std::string path);
     THostDatabase(const THostDatabase&) = delete;
     THostDatabase& operator=(const THostDatabase&) = delete;
 
@@ -155,6 +162,9 @@ private:
     std::string lastError_;
     std::unordered_map<std::string, CacheEntry, TextHash, std::equal_to<>> cache_;
     uint64_t useClock_ = 0; // stamps the runs of cached statements, for the oldest to go first
+    static constexpr size_t kSpareBuffers = 8;
+    std::vector<std::unique_ptr<TDBParamList>> spareLists_;
+    std::vector<std::string> spareTexts_;
 
     TOrigin origin_ = TOrigin::New;
     bool transactionOpen_ = false; // by BeginTrans

@@ -101,6 +101,16 @@ void TDBParamList::Drop(const Entry& entry) {
         }
 }
 
+void TDBParamList::ReadyForReuse() {
+    count_ = 0;
+    constexpr size_t kKeptEntries = 32, kKeptText = 4096;
+    if (items_.size() > kKeptEntries) items_.resize(kKeptEntries);
+    for (auto& e : items_) {
+        if (e.text.capacity() > kKeptText) std::string().swap(e.text);
+        if (e.error.capacity() > kKeptText) std::string().swap(e.error);
+    }
+}
+
 const Entry* TDBParamList::Find(std::string_view name, size_t hint) const {
     // Values are mostly added in the order of the statement's markers.
     if (hint < count_ && SameNameIgnoringCase(items_[hint].name, name)) return &items_[hint];
@@ -209,7 +219,7 @@ void TDBParams::ConvertValue(Entry& e, uint8_t dataType, const TDBValue& value) 
 
 TDBParamList::Entry& TDBParams::Slot(const WideString& name) {
     ParamNameInto(name, name_);
-    return list_.Slot(name_);
+    return list_->Slot(name_);
 }
 
 void TDBParams::AddParam(const WideString& name, uint8_t dataType, const TDBValue& value,
@@ -231,7 +241,7 @@ void TDBParams::AddParam(const WideString& name, uint8_t dataType, const TDBValu
         if (param) com::SetOut(param, new com::Implements<com::IInterface>());
     } catch (...) {
         // Without its value the parameter is missing, which fails the statement.
-        if (e && !made) list_.Drop(*e);
+        if (e && !made) list_->Drop(*e);
     }
 }
 
@@ -245,7 +255,7 @@ void TDBParams::AddTextParam(const WideString& name, const std::string& text, co
         made = true;
         if (param) com::SetOut(param, new com::Implements<com::IInterface>());
     } catch (...) {
-        if (e && !made) list_.Drop(*e);
+        if (e && !made) list_->Drop(*e);
     }
 }
 
@@ -256,7 +266,7 @@ void TDBCommand::GetParams(IDBParams** params) {
 
 void TDBCommand::SetSQL(const WideString& sql) {
     try {
-        sql_ = rtl::WideToUtf8(sql);
+        dbvalue::WideToUtf8Into(sql, sql_);
     } catch (...) {
         sql_.clear();
     }

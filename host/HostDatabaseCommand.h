@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     void Drop(const Entry& entry);
     void Clear() { count_ = 0; }
     bool Empty() const { return count_ == 0; }
+    // Cleared for another command; large buffers are let go.
+    void ReadyForReuse();
     // Binds every parameter that the statement names; one without a value is an error.
     // names: the statement's parameter names by index when known, else asked of the statement.
     bool Bind(sqlite3_stmt* stmt, const std::vector<std::string>* names, std::string& error) const;
@@ -45,13 +48,15 @@ private:
 
 class TDBParams : public com::Implements<IDBParams> {
 public:
+    explicit TDBParams(com::ComPtr<THostDatabase> db) : db_(std::move(db)), list_(db_->TakeParamList()) {}
+    ~TDBParams() override { db_->GiveBack(std::move(list_)); }
     void STDCALL AddParam(const WideString& name, uint8_t dataType, const TDBValue& value,
                           com::IInterface** param) override;
     void STDCALL AddTextParam(const WideString& name, const std::string& text,
                               com::IInterface** param) override;
-    void STDCALL Clear() override { list_.Clear(); }
+    void STDCALL Clear() override { list_->Clear(); }
 
-    const TDBParamList& List() const { return list_; }
+    const TDBParamList& List() const { return *list_; }
 
     // The stored form of a value of the given data type, into an emptied entry.
     static void ConvertValue(TDBParamList::Entry& e, uint8_t dataType, const TDBValue& value);
@@ -59,13 +64,16 @@ public:
 private:
     TDBParamList::Entry& Slot(const WideString& name);
 
-    TDBParamList list_;
+    com::ComPtr<THostDatabase> db_;
+    std::unique_ptr<TDBParamList> list_;
     std::string name_; // the name being set, reused
 };
 
 class TDBCommand : public com::Implements<IDBCommand> {
 public:
-    explicit TDBCommand(com::ComPtr<THostDatabase> db) : db_(std::move(db)), params_(new TDBParams()) {}
+    explicit TDBCommand(com::ComPtr<THostDatabase> db)
+        : db_(std::move(db)), params_(new TDBParams(db_)), sql_(db_->TakeText()) {}
+    ~TDBCommand() override { db_->GiveBack(std::move(sql_)); }
     void STDCALL GetParams(IDBParams** params) override;
     void STDCALL SetSQL(const WideString& sql) override;
     bool STDCALL Execute() override;

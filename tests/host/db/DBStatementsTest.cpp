@@ -203,6 +203,17 @@ TEST_F(DBStatementsTest, OneCommandRunForManyItemsStoresEachItemsOwnValues) {
     }
     EXPECT_EQ(Text(q, u"WYSBH"), "W7");
     EXPECT_EQ(Text(q, u"Z"), "fine");
+
+    // The next command starts empty: no statement and no values of the one before.
+    cmd = nullptr;
+    params = nullptr;
+    auto next = NewCommand();
+    EXPECT_FALSE(next->Execute());
+    next->SetSQL(u"INSERT INTO JKMX(KJYWRID, WYSBH) VALUES(1, :W)");
+    EXPECT_FALSE(next->Execute());
+    next->GetLastError(error);
+    EXPECT_EQ(rtl::U8(error), "Parameter W has no value.");
+    EXPECT_EQ(Count("JKMX"), 7);
 }
 
 TEST_F(DBStatementsTest, QueriesOnlyRead) {
