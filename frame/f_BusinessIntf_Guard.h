@@ -17,6 +17,7 @@ inline constexpr int32_t kUnexpectedErrorCode = 1000001;
 
 // Traces entry now and leave when it goes out of scope. A failing trace is dropped: the
 // destructor runs on every way out and may not raise, and the operation is not the trace.
+// The name is not copied: it must outlive the trace (a literal, or the caller's argument).
 class OperationTrace {
 public:
     explicit OperationTrace(std::string_view name) : name_(name) {
@@ -25,6 +26,8 @@ public:
         } catch (...) {
         }
     }
+    explicit OperationTrace(const char* name) : OperationTrace(std::string_view(name)) {}
+    explicit OperationTrace(std::string&&) = delete; // would be gone before the leave
     ~OperationTrace() {
         try {
             TraceLeave(name_);
@@ -35,7 +38,7 @@ public:
     OperationTrace& operator=(const OperationTrace&) = delete;
 
 private:
-    std::string name_;
+    std::string_view name_;
 };
 
 // Receives code and text of a failure; a manager stores them in its error information.

@@ -7,9 +7,12 @@
 namespace {
 
 // The debugger, or nil without a factory. Fetched afresh on every call: nothing is cached.
+// One look for the factory answers both whether there is one and which it is.
 com::ComPtr<IDebugger> Debugger() {
     com::ComPtr<IDebugger> debugger;
-    if (ServiceFactoryAssigned()) GetDebugger(debugger);
+    com::ComPtr<IServiceFactory> factory;
+    GetServiceFactory(factory);
+    if (factory) factory->GetDebugger(debugger.ClearAndGetAddressOf());
     return debugger;
 }
 

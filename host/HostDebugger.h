@@ -9,6 +9,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "f_DebugIntf.h"
@@ -68,19 +69,34 @@ public:
     void SetFailing(bool failing) { failing_ = failing; }
 
 private:
-    void Add(DebugEntry entry);
+    enum class TKind : uint8_t { Enter, Leave, Debug, Error, ErrorW, Detail, Host };
+    // An entry in memory: its texts are the next msg + extra bytes of text_.
+    struct TRecord {
+        TKind kind;
+        int32_t level;
+        uint32_t msg, extra;
+    };
+
+    // The texts arrive in msg_ and extra_ (UTF-8), under the lock.
+    void AddLocked(TKind kind, int32_t level);
+    void DropOldest();
+    void PutText(std::string_view text);
+    std::string TextAt(size_t at, size_t size) const;
+    // Calls visit(record, where its msg starts, where its extra starts) for each entry, the oldest first.
+    template <class F> void Visit(F&& visit) const;
     void WriteLine(const std::string& line);
     void LoseLog(int error);
 
-    DebugEntry& At(size_t i) { return ring_[(first_ + i) % ring_.size()]; }
-    const DebugEntry& At(size_t i) const { return ring_[(first_ + i) % ring_.size()]; }
-
     mutable std::mutex mutex_;
-    // The entries in memory, the oldest at first_: a ring that grows, so that a long run
-    // does not allocate and free a block every few entries.
-    std::vector<DebugEntry> ring_;
+    // The entries in memory, the oldest at first_, and their texts in one ring of bytes, the
+    // oldest at textFirst_: a long run adds and drops entries without allocating, and keeps no
+    // small blocks of its own scattered among everyone else's.
+    std::vector<TRecord> records_;
     size_t first_ = 0, count_ = 0;
-    uint64_t tailBytes_ = 0;             // text bytes held in the ring
+    std::vector<char> text_;
+    size_t textFirst_ = 0, textUsed_ = 0;
+    std::string msg_, extra_, line_;     // reused for each entry
+    uint64_t tailBytes_ = 0;             // text bytes held (kind, msg and extra of each entry)
     uint64_t maxTailBytes_ = 4ull << 20; // a long run keeps its last 4 MiB in memory (the log file has all)
     uint64_t totalBytes_ = 0;
     std::FILE* log_ = nullptr;

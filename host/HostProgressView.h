@@ -3,6 +3,7 @@
 // 100 shown within the caller's From to To).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,11 @@ public:
     // The calls in order, as "Show(caption,100,title)", "SetPosition(20)=>60" (the value
     // given and the bar's position), "SetCaption(text)", "BeginRange(0,50)", "EndRange",
     // "Close". UTF-8.
-    const std::vector<std::string>& Calls() const { return calls_; }
-    void ClearCalls() { calls_.clear(); }
+    std::vector<std::string> Calls() const;
+    void ClearCalls() {
+        calls_.clear();
+        texts_.clear();
+    }
     bool Visible() const { return visible_; }
     int32_t BarPosition() const { return bar_; }
     int32_t Max() const { return max_; }
@@ -39,7 +43,16 @@ private:
     // A position of the innermost open range on the outer bar.
     double ToBar(double value) const;
 
-    std::vector<std::string> calls_;
+    // A call as it came; its text is built only when asked. Long operations move the bar once
+    // per item: each call is a few bytes, not a text of its own on the heap.
+    enum class TOp : uint8_t { Show, SetPosition, SetCaption, BeginRange, EndRange, Close };
+    struct TCall {
+        TOp op;
+        int32_t a = 0, b = 0; // SetPosition: value and bar; BeginRange: from and to; texts: index in texts_
+    };
+
+    std::vector<TCall> calls_;
+    std::vector<std::string> texts_; // of Show and SetCaption
     std::vector<Range> ranges_;
     bool visible_ = false;
     int32_t position_ = 0;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FileText.h"
 #include "HostDebugger.h"
@@ -135,4 +136,48 @@ TEST(DebuggerMemory, KeepsABoundedTailOfTheNewest) {
     EXPECT_LE(held, 100u);
     EXPECT_EQ(entries.back().msg, "entry 49");
     EXPECT_GT(debugger->TotalBytes(), 500u) << "every entry ever added is counted";
+}
+
+// Entries of every size, added past the bound again and again, come back whole and in order:
+// the newest that fit, and the newest alone when it is larger than the bound. The small bound
+// wraps the memory many times; the larger one after it makes it grow while wrapped.
+TEST(DebuggerMemory, EveryEntryKeptReadsBackWhole) {
+    const auto bytes = [](const host::DebugEntry& e) {
+        return e.kind.size() + e.msg.size() + e.extra.size();
+    };
+    com::ComPtr<host::TRecordingDebugger> debugger(new host::TRecordingDebugger());
+    std::vector<host::DebugEntry> kept; // what the memory should hold
+    uint64_t keptBytes = 0;
+    for (int i = 0; i < 1200; ++i) {
+        const uint64_t bound = i < 600 ? 120 : 6000;
+        debugger->SetTailBytes(bound);
+        const std::string text = "条目" + std::string(static_cast<size_t>(i * 7 % 45), char('a' + i % 26));
+        const std::string extra = "x" + std::to_string(i);
+        const std::string large(bound + 80, 'h');
+        host::DebugEntry e;
+        switch (i % 4) {
+        case 0:
+            debugger->EnterMethod(rtl::W(text), u"");
+            e = {"Enter", text, "", 0};
+            break;
+        case 1:
+            debugger->WriteDetail(rtl::W(text), rtl::W(extra), 3);
+            e = {"Detail", text, extra, 3};
+            break;
+        case 2:
+            debugger->RecordHostStep(i == 150 || i == 1002 ? large : text);
+            e = {"Host", i == 150 || i == 1002 ? large : text, "", 0};
+            break;
+        default:
+            debugger->WriteDebug(extra.c_str(), "", 0);
+            e = {"Debug", extra, "", 0};
+        }
+        kept.push_back(e);
+        keptBytes += bytes(e);
+        while (kept.size() > 1 && keptBytes > bound) {
+            keptBytes -= bytes(kept.front());
+            kept.erase(kept.begin());
+        }
+        ASSERT_EQ(debugger->Entries(), kept) << "after entry " << i;
+    }
 }
