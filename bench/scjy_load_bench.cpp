@@ -7,6 +7,7 @@
 // 100,000 items within 11x of 10,000. Times are wall clock, the fastest of five rounds.
 // Build the plug-in first: ninja brisco scjy_load_bench.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -254,9 +255,22 @@ TFigures Measure(int rounds) {
     return f;
 }
 
+// The filled files written out before anything is timed: the kernel writing back the
+// fill's pages while a round runs would slow that round (at 100,000 items the fill leaves
+// some 80 MiB to write), which is not the read a user waits for.
+void Settle(const TempFolder& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+        const int fd = open(entry.path().c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        fsync(fd);
+        close(fd);
+    }
+}
+
 void Make(const TempFolder& folder, int items) {
     g_plugin = new Plugin(folder, items);
     g_raw = new Raw(folder, items);
+    Settle(folder);
 }
 void Free() {
     delete g_raw;

@@ -7,7 +7,7 @@
 namespace scjy {
 namespace {
 
-bool IsAscii(const WideString& s) {
+bool IsAscii(std::u16string_view s) {
     for (char16_t c : s)
         if (c >= 0x80) return false;
     return true;
@@ -24,9 +24,20 @@ bool IsLeadByte(unsigned char c) {
 } // namespace
 
 bool SameKeyText(const WideString& a, const WideString& b) {
-    // Keys are nearly always ASCII; only other text needs the code page.
-    std::string x = IsAscii(a) ? rtl::U8(a) : rtl::WideToCp936(a);
-    std::string y = IsAscii(b) ? rtl::U8(b) : rtl::WideToCp936(b);
+    return SameKeyText(std::u16string_view(a), std::u16string_view(b));
+}
+
+bool SameKeyText(std::u16string_view a, std::u16string_view b) {
+    // Keys are nearly always ASCII, compared where they lie; only other text needs the code page.
+    const bool asciiA = IsAscii(a), asciiB = IsAscii(b);
+    if (asciiA && asciiB) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (AsciiUpper(static_cast<char>(a[i])) != AsciiUpper(static_cast<char>(b[i]))) return false;
+        return true;
+    }
+    std::string x = asciiA ? rtl::U8(a) : rtl::WideToCp936(a);
+    std::string y = asciiB ? rtl::U8(b) : rtl::WideToCp936(b);
     if (x.size() != y.size()) return false;
     for (size_t i = 0; i < x.size(); ++i) {
         auto c = static_cast<unsigned char>(x[i]);
@@ -102,7 +113,19 @@ void STDCALL TSCJYSFXYItems::AddNew(ISCJYSFXYItem** item) {
     AddNewTo<TSCJYSFXYItem>(*this, item);
 }
 void STDCALL TSCJYSFXYItems::FindBySFXYDJUUID(const WideString& sfxydjuuid, ISCJYSFXYItem** item) {
-    FindFirst(*this, sfxydjuuid, &ISCJYSFXYItem::GetSFXYDJUUID, item);
+    if (!item) return;
+    *item = nullptr;
+    for (int32_t i = 0; i < Count(); ++i) {
+        auto agreement = ItemAs<ISCJYSFXYItem>(i);
+        if (!agreement) continue;
+        // An agreement of ours is compared where its text lies; another's through its getter.
+        auto* own = dynamic_cast<TSCJYSFXYItem*>(agreement.Get());
+        if (own ? scjy::SameKeyText(own->Texts[TSCJYSFXYItem::SFXYDJUUID], sfxydjuuid)
+                : scjy::SameKeyText(agreement->GetSFXYDJUUID(), sfxydjuuid)) {
+            com::SetOut(item, agreement);
+            return;
+        }
+    }
 }
 void STDCALL TSCJYSFXYItems::GetItem(int32_t index, ISCJYSFXYItem** item) {
     com::SetOut(item, ItemAs<ISCJYSFXYItem>(index));

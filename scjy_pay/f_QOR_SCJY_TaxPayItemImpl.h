@@ -3,9 +3,12 @@
 // through their interfaces.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 #include "com/ComPtr.h"
@@ -22,19 +25,42 @@ namespace scjy {
 // Key comparison of the FindBy operations: the texts in code page 936, Latin letters
 // without regard to case, every other character exactly.
 bool SameKeyText(const WideString& a, const WideString& b);
+bool SameKeyText(std::u16string_view a, std::u16string_view b);
 
-// N texts of one object in one buffer that copies of the object share: a copy costs a
-// reference, not N strings. A shared buffer is never changed; a change makes a new one for
-// the object it is made on, so a copy never sees another's change.
+// N texts of one object in one block that copies of the object share: a copy costs a
+// reference, not N strings, and the texts one allocation. A shared block is never changed; a
+// change makes a new one for the object it is made on, so a copy never sees another's change.
 template <size_t N> class TSharedTexts {
 public:
     std::u16string_view operator[](size_t i) const {
         if (!block_) return {};
-        return std::u16string_view(block_->chars)
-            .substr(block_->starts[i], block_->starts[i + 1] - block_->starts[i]);
+        const uint32_t from = Start(i);
+        return std::u16string_view(block_.get() + kHeader + from, Start(i + 1) - from);
     }
     void Set(size_t i, std::u16string_view text) {
-        *this = Make([&](size_t k) { return k == i ? text : (*this)[k]; });
+        std::array<std::u16string_view, N> texts;
+        for (size_t k = 0; k < N; ++k)
+            texts[k] = k == i ? text : (*this)[k];
+        // The old block lives until the new one is made from its texts.
+        *this = Of(texts);
+    }
+    // The texts, each copied; the views may point anywhere, into this object's block too.
+    static TSharedTexts Of(const std::array<std::u16string_view, N>& texts) {
+        size_t total = 0;
+        for (std::u16string_view text : texts)
+            total += text.size();
+        if (total > UINT32_MAX) throw std::length_error("The texts of an object are too large.");
+        auto block = std::make_shared_for_overwrite<char16_t[]>(kHeader + total);
+        uint32_t at = 0;
+        for (size_t i = 0; i < N; ++i) {
+            std::memcpy(block.get() + 2 * i, &at, sizeof at);
+            std::copy(texts[i].begin(), texts[i].end(), block.get() + kHeader + at);
+            at += static_cast<uint32_t>(texts[i].size());
+        }
+        std::memcpy(block.get() + 2 * N, &at, sizeof at);
+        TSharedTexts made;
+        made.block_ = std::move(block);
+        return made;
     }
     // The texts textOf(0) .. textOf(N - 1), asked for in order; each is copied before the next.
     template <class TextOf> static TSharedTexts Make(TextOf&& textOf) {
@@ -45,49 +71,27 @@ public:
             chars.append(textOf(i));
         }
         starts[N] = static_cast<uint32_t>(chars.size());
-        auto block = std::make_shared<TBlock>();
-        block->starts = starts;
-        block->chars.assign(chars); // no spare capacity
-        TSharedTexts texts;
-        texts.block_ = std::move(block);
-        return texts;
+        std::array<std::u16string_view, N> texts;
+        for (size_t i = 0; i < N; ++i)
+            texts[i] = std::u16string_view(chars).substr(starts[i], starts[i + 1] - starts[i]);
+        return Of(texts);
     }
 
 private:
-    struct TBlock {
-        std::array<uint32_t, N + 1> starts;
-        std::u16string chars;
-    };
-    std::shared_ptr<const TBlock> block_;
+    // The block: N + 1 offsets of 32 bits, two characters' room each, then the texts.
+    static constexpr size_t kHeader = 2 * (N + 1);
+    uint32_t Start(size_t i) const {
+        uint32_t start;
+        std::memcpy(&start, block_.get() + 2 * i, sizeof start);
+        return start;
+    }
+
+    std::shared_ptr<const char16_t[]> block_;
 };
 
 } // namespace scjy
 
-class TSCJYQSXXItem : public TBusinessObjectOf<ISCJYQSXXItem> {
-public:
-    QOR_BUSINESS_CLASS(TSCJYQSXXItem, TBusinessObjectOf<ISCJYQSXXItem>)
-
-    QOR_VALUE_ACCESSORS(int32_t, FetchState)
-    QOR_TEXT_ACCESSORS(SBXH)
-    QOR_TEXT_ACCESSORS(SKSSSWJGDM)
-    QOR_TEXT_ACCESSORS(VERSION)
-    QOR_TEXT_ACCESSORS(YBTSKXH)
-    QOR_VALUE_ACCESSORS(rtl::Currency, YBTYE)
-    QOR_VALUE_ACCESSORS(rtl::Currency, ZNJ)
-
-    WideString SBXH;
-    WideString YBTSKXH;
-    rtl::Currency YBTYE;
-    rtl::Currency ZNJ;
-    WideString SKSSSWJGDM;
-    WideString VERSION;
-    int32_t FetchState = 0;
-
-protected:
-    ~TSCJYQSXXItem() override = default;
-};
-
-// An accessor pair of a text of TSCJYSFXYItem's shared texts.
+// An accessor pair of a text of the object's shared texts `Texts`, indexed by `Name`.
 #define QOR_SHARED_TEXT_ACCESSORS(Name)                                                                      \
     WideString STDCALL Get##Name() override {                                                                \
         return WideString(Texts[Name]);                                                                      \
@@ -95,6 +99,30 @@ protected:
     void STDCALL Set##Name(const WideString& value) override {                                               \
         Texts.Set(Name, value);                                                                              \
     }
+
+class TSCJYQSXXItem : public TBusinessObjectOf<ISCJYQSXXItem> {
+public:
+    QOR_BUSINESS_CLASS(TSCJYQSXXItem, TBusinessObjectOf<ISCJYQSXXItem>)
+
+    enum TextIndex : size_t { SBXH, YBTSKXH, SKSSSWJGDM, VERSION, TextCount };
+
+    QOR_VALUE_ACCESSORS(int32_t, FetchState)
+    QOR_SHARED_TEXT_ACCESSORS(SBXH)
+    QOR_SHARED_TEXT_ACCESSORS(SKSSSWJGDM)
+    QOR_SHARED_TEXT_ACCESSORS(VERSION)
+    QOR_SHARED_TEXT_ACCESSORS(YBTSKXH)
+    QOR_VALUE_ACCESSORS(rtl::Currency, YBTYE)
+    QOR_VALUE_ACCESSORS(rtl::Currency, ZNJ)
+
+    // One block for the four texts: every loaded item has an arrears record.
+    scjy::TSharedTexts<TextCount> Texts;
+    rtl::Currency YBTYE;
+    rtl::Currency ZNJ;
+    int32_t FetchState = 0;
+
+protected:
+    ~TSCJYQSXXItem() override = default;
+};
 
 class TSCJYSFXYItem : public TBusinessObjectOf<ISCJYSFXYItem> {
 public:

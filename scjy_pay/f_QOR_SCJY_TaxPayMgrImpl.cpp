@@ -168,15 +168,28 @@ template <class Work> void RunLoader(std::string_view tag, Work&& work, const Op
     }
 }
 
+// A key text of a loaded item where it lies (the load's items are ours), else a copy of it.
+std::u16string_view NsridOf(ISCJYTaxPayItem* item, WideString& copy) {
+    if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item)) return own->NSRID;
+    return copy = item->GetNSRID();
+}
+std::u16string_view SbxhOf(ISCJYTaxPayItem* item, WideString& copy) {
+    if (auto* own = dynamic_cast<TSCJYTaxPayItem*>(item)) return own->SBXH;
+    return copy = item->GetSBXH();
+}
+
 // Texts of one load and the first value stored under each: the texts lie in one buffer and the
-// slots in one array (open addressing), so a look-up touches two places in memory and the whole
+// slots in one array (open addressing), so a look-up touches few places in memory and the whole
 // goes in a few frees, where a map of strings makes and frees blocks for every entry.
 class TTextIndex {
 public:
     struct TSpan {
         uint32_t offset = 0, length = 0;
     };
-    void Reserve(size_t count) { Grow(count); }
+    void Reserve(size_t count) {
+        Grow(count);
+        entries_.reserve(count);
+    }
     // Keeps text in the buffer; its place stays valid for the index's life.
     TSpan Keep(std::u16string_view text) {
         if (text.size() > kNoSlot || texts_.size() > kNoSlot - text.size())
@@ -190,36 +203,52 @@ public:
     }
     // Stores value under key unless the key has one already; answers whether it was stored.
     bool Insert(std::u16string_view key, uint32_t value) {
-        if ((used_ + 1) * 2 > slots_.size()) Grow(used_ + 1);
+        if ((entries_.size() + 1) * 2 > slots_.size()) Grow(entries_.size() + 1);
         const uint32_t hash = Hash(key);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             TSlot& slot = slots_[i];
-            if (slot.value == kNoSlot) {
-                slot = {hash, Keep(key), value};
-                ++used_;
+            if (slot.entry == kNoSlot) {
+                slot = {hash, static_cast<uint32_t>(entries_.size())};
+                entries_.push_back({Keep(key), value});
                 return true;
             }
-            if (slot.hash == hash && View(slot.key) == key) return false;
+            if (slot.hash == hash && View(entries_[slot.entry].key) == key) return false;
         }
     }
-    // The value stored under key, or nullptr.
+    // The value stored under key, or nullptr; valid until the next Insert.
     const uint32_t* Find(std::u16string_view key) const {
-        if (slots_.empty()) return nullptr;
+        if (entries_.empty()) return nullptr;
+        // The rows of a load mostly come in or against the order the keys were stored in (an
+        // investor's rows follow each other, and tables are read newest or oldest first), so
+        // the keys beside the last one found are tried first: memory read in order, where
+        // the slots of 100,000 keys are read at random.
+        for (size_t at : {last_, last_ + 1, last_ - 1}) {
+            if (at < entries_.size() && View(entries_[at].key) == key) {
+                last_ = at;
+                return &entries_[at].value;
+            }
+        }
         const uint32_t hash = Hash(key);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             const TSlot& slot = slots_[i];
-            if (slot.value == kNoSlot) return nullptr;
-            if (slot.hash == hash && View(slot.key) == key) return &slot.value;
+            if (slot.entry == kNoSlot) return nullptr;
+            if (slot.hash == hash && View(entries_[slot.entry].key) == key) {
+                last_ = slot.entry;
+                return &entries_[slot.entry].value;
+            }
         }
     }
 
 private:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
-    // Sixteen bytes: the slots of 100,000 texts stay within the processor's caches.
+    // Eight bytes: the slots of 100,000 keys take 2 MiB.
     struct TSlot {
         uint32_t hash = 0;
+        uint32_t entry = kNoSlot; // in entries_; kNoSlot: a free slot
+    };
+    struct TEntry {
         TSpan key;
-        uint32_t value = kNoSlot; // kNoSlot: a free slot
+        uint32_t value;
     };
     static uint32_t Hash(std::u16string_view key) {
         const size_t hash = std::hash<std::u16string_view>()(key);
@@ -234,17 +263,18 @@ private:
         std::vector<TSlot> old(size);
         old.swap(slots_);
         for (const TSlot& slot : old) {
-            if (slot.value == kNoSlot) continue;
+            if (slot.entry == kNoSlot) continue;
             size_t i = slot.hash & (size - 1);
-            while (slots_[i].value != kNoSlot)
+            while (slots_[i].entry != kNoSlot)
                 i = (i + 1) & (size - 1);
             slots_[i] = slot;
         }
     }
 
     std::vector<TSlot> slots_;
+    std::vector<TEntry> entries_; // in the order stored
     std::u16string texts_;
-    size_t used_ = 0;
+    mutable size_t last_ = 0; // the entry found last
 };
 
 } // namespace
@@ -426,6 +456,7 @@ struct TSCJYTaxPayManager::TLoadAttachments {
     bool recordsManagerFetched = false;
     com::ComPtr<ISCJYHDXXManager> recordsManager;
     std::map<std::pair<WideString, WideString>, com::ComPtr<ISCJYHDXXItems>> recordsOfPeriod;
+    decltype(recordsOfPeriod)::iterator lastPeriod = recordsOfPeriod.end();
 
     WideString scratch; // a text handed to an item's setter, which copies it
 };
@@ -442,13 +473,9 @@ int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& ite
     }
     std::vector<int32_t> channels = cond->GetJKLXList();
 
-    std::string sql;
-    FormatSQL("select * from QOR_SCJY_JKZB where KJYWRID = %d", {AgentId()}, sql);
-    sql += ConditionFilter(cond.Get()) + " order by rowid desc";
-
     com::ComPtr<IDBQuery> query;
     std::string error;
-    if (!OpenQuery(sql, query, error)) {
+    if (!OpenQuery(LoadSQL(cond.Get(), "*"), query, error)) {
         SetErrorText(error);
         LogError(OperationTag("LoadTaxPayItems") + error);
         return -1;
@@ -486,7 +513,8 @@ int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& ite
 }
 
 void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
-    const std::string tag = OperationTag("_LoadSFXYItems");
+    // Named once, not made for every item.
+    static constexpr std::string_view tag = "[TSCJYTaxPayManager._LoadSFXYItems]";
     RunLoader(
         tag,
         [&] {
@@ -522,10 +550,11 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
             }
             if (!loaded.agreementsRead.Usable()) {
                 SetErrorText(loaded.agreementsRead.error);
-                LogError(tag + loaded.agreementsRead.error);
+                LogError(std::string(tag) + loaded.agreementsRead.error);
                 return;
             }
-            const uint32_t* found = loaded.agreementsOf.Find(item->GetNSRID());
+            WideString copy;
+            const uint32_t* found = loaded.agreementsOf.Find(NsridOf(item, copy));
             if (!found) return;
             auto& range = loaded.agreementRanges[*found];
             for (size_t r = range.first; r < range.end; ++r) {
@@ -567,7 +596,8 @@ void TSCJYTaxPayManager::LoadLastUsedSFXYOf(ISCJYTaxPayItem* item, TLoadAttachme
         }
         com::ComPtr<ISCJYSFXYItems> agreements;
         item->GetSCJYSFXYItems(&agreements);
-        const uint32_t* used = loaded.lastUsedOf.Find(item->GetNSRID());
+        WideString copy;
+        const uint32_t* used = loaded.lastUsedOf.Find(NsridOf(item, copy));
         if (!used || !agreements || agreements->Count() <= 0) return;
         com::ComPtr<ISCJYSFXYItem> found;
         loaded.scratch.assign(loaded.lastUsedOf.View(loaded.lastUsed[*used]));
@@ -618,7 +648,7 @@ void TSCJYTaxPayManager::LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& 
 }
 
 void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
-    const std::string tag = OperationTag("_LoadQSXX");
+    static constexpr std::string_view tag = "[TSCJYTaxPayManager._LoadQSXX]";
     RunLoader(tag, [&] {
         TLoadAttachments::Run(loaded.arrearsRead, [&](std::string& error) {
             std::string sql;
@@ -647,10 +677,11 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
         });
         if (!loaded.arrearsRead.Usable()) {
             SetErrorText(loaded.arrearsRead.error);
-            LogError(tag + loaded.arrearsRead.error);
+            LogError(std::string(tag) + loaded.arrearsRead.error);
             return;
         }
-        const WideString sbxh = item->GetSBXH();
+        WideString copy;
+        const std::u16string_view sbxh = SbxhOf(item, copy);
         const uint32_t* found = loaded.arrearsOf.Find(sbxh);
         if (!found) return;
         if (auto unread = loaded.unreadArrears.find(*found); unread != loaded.unreadArrears.end())
@@ -659,7 +690,16 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
         const TTextIndex& texts = loaded.arrearsOf;
         com::ComPtr<ISCJYQSXXItem> arrears;
         item->GetSCJYQSXXItem(&arrears);
-        arrears->SetSBXH(sbxh);
+        if (auto* own = dynamic_cast<TSCJYQSXXItem*>(arrears.Get())) {
+            // The four texts in one step: one block, where four setters would make four.
+            own->Texts = decltype(own->Texts)::Of(
+                {sbxh, texts.View(a.ybtskxh), texts.View(a.skssswjgdm), texts.View(a.version)});
+            own->YBTYE = a.ybtye;
+            own->ZNJ = a.znj;
+            own->FetchState = 0;
+            return;
+        }
+        arrears->SetSBXH(WideString(sbxh));
         arrears->SetYBTSKXH(loaded.scratch.assign(texts.View(a.ybtskxh)));
         arrears->SetYBTYE(a.ybtye);
         arrears->SetZNJ(a.znj);
@@ -670,27 +710,110 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
 }
 
 void TSCJYTaxPayManager::AttachInvestorRecord(ISCJYTaxPayItem* item, TLoadAttachments& loaded) {
+    auto* own = dynamic_cast<TSCJYTaxPayItem*>(item);
+    if (own) {
+        own->TZZItem = InvestorRecordOf(own->SKSSQQ, own->SKSSQZ, own->NSRID, loaded);
+    } else {
+        item->SetTZZItem(
+            InvestorRecordOf(item->GetSKSSQQ(), item->GetSKSSQZ(), item->GetNSRID(), loaded).Get());
+    }
+}
+
+com::ComPtr<IHDXXTZZItem> TSCJYTaxPayManager::InvestorRecordOf(const WideString& skssqq,
+                                                               const WideString& skssqz,
+                                                               const WideString& nsrid,
+                                                               TLoadAttachments& loaded) {
+    com::ComPtr<IHDXXTZZItem> investor;
     if (!loaded.recordsManagerFetched) {
         loaded.recordsManagerFetched = true;
         GetHDXXManager(loaded.recordsManager);
     }
     // The getter has logged a missing manager; the item then shows the taxpayer manager's name.
-    if (!loaded.recordsManager) return;
-    auto period = std::make_pair(item->GetSKSSQQ(), item->GetSKSSQZ());
-    auto found = loaded.recordsOfPeriod.find(period);
+    if (!loaded.recordsManager) return investor;
+    // Rows of one period mostly follow each other: the last period's records are tried first.
+    auto found = loaded.lastPeriod;
+    if (found == loaded.recordsOfPeriod.end() || found->first.first != skssqq ||
+        found->first.second != skssqz)
+        found = loaded.recordsOfPeriod.find(std::make_pair(skssqq, skssqz));
     if (found == loaded.recordsOfPeriod.end()) {
         com::ComPtr<ISCJYHDXXItems> records;
-        if (loaded.recordsManager->LoadHDXXItems(period.first, period.second, AgentId(), 0, &records) != 0)
+        if (loaded.recordsManager->LoadHDXXItems(skssqq, skssqz, AgentId(), 0, &records) != 0)
             records = nullptr;
-        found = loaded.recordsOfPeriod.emplace(std::move(period), std::move(records)).first;
+        found = loaded.recordsOfPeriod.emplace(std::make_pair(skssqq, skssqz), std::move(records)).first;
     }
-    if (!found->second) return;
+    loaded.lastPeriod = found;
+    if (!found->second) return investor;
     com::ComPtr<ISCJYHDXXItem> record;
-    found->second->FindByNSRID(item->GetNSRID(), &record);
-    if (!record) return;
-    com::ComPtr<IHDXXTZZItem> investor;
-    record->GetTZZItem(&investor);
-    item->SetTZZItem(investor.Get());
+    found->second->FindByNSRID(nsrid, &record);
+    if (record) record->GetTZZItem(&investor);
+    return investor;
+}
+
+std::string TSCJYTaxPayManager::LoadSQL(ISCJYTaxPayCondition* condition, std::string_view columns) {
+    std::string sql;
+    FormatSQL(" from QOR_SCJY_JKZB where KJYWRID = %d", {AgentId()}, sql);
+    return "select " + std::string(columns) + sql + ConditionFilter(condition) + " order by rowid desc";
+}
+
+namespace {
+
+// The columns the record download reads; the ones a load reads as numbers are read too, so
+// that a row the load leaves out as unreadable is left out here as well.
+constexpr std::initializer_list<const char16_t*> kRecordKeyColumns = {
+    u"NSRID", u"SKSSQQ", u"SKSSQZ", u"BBLB", u"SBLX", u"SBXH", u"JKLX", u"JKZT", u"DYCS"};
+
+} // namespace
+
+int32_t TSCJYTaxPayManager::LoadRecordKeys(ISCJYTaxPayCondition* condition, std::vector<TRecordKey>& keys) {
+    return GuardedOperation(
+        OperationName("LoadTaxPayItems"), -1,
+        [&] {
+            keys.clear();
+            com::ComPtr<ISCJYTaxPayCondition> cond(condition);
+            if (!cond) {
+                cond = new TSCJYTaxPayCondition();
+                cond->SetIncludeSettled(true);
+            }
+            std::string columns;
+            for (const char16_t* name : kRecordKeyColumns)
+                columns += (columns.empty() ? "" : ", ") + rtl::U8(name);
+            com::ComPtr<IDBQuery> query;
+            std::string error;
+            if (!OpenQuery(LoadSQL(cond.Get(), columns), query, error)) {
+                SetErrorText(error);
+                LogError(OperationTag("LoadTaxPayItems") + error);
+                return -1;
+            }
+            keys.reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
+            TLoadAttachments loaded;
+            TRowReader row(query.Get(), kRecordKeyColumns);
+            std::string unreadRows;
+            for (query->First(); !query->Eof(); query->Next()) {
+                TRecordKey key;
+                try {
+                    key.BBLB = row.Integer(3);
+                    row.Integer(4);
+                    row.Integer(6);
+                    row.Integer(7);
+                    row.Integer(8);
+                } catch (const std::exception& e) {
+                    const std::string line =
+                        OperationTag("LoadTaxPayItems") + UnreadRowText(row) + rtl::ExceptionMessage(e);
+                    LogError(line);
+                    unreadRows += line + scjy::kLineEnd;
+                    SetErrorText(unreadRows);
+                    continue;
+                }
+                key.NSRID = row.TextNow(0);
+                key.SKSSQQ = row.TextNow(1);
+                key.SKSSQZ = row.TextNow(2);
+                key.SBXH = row.TextNow(5);
+                key.TZZItem = InvestorRecordOf(key.SKSSQQ, key.SKSSQZ, key.NSRID, loaded);
+                keys.push_back(std::move(key));
+            }
+            return 0;
+        },
+        ErrorSink());
 }
 
 // ---- Save and delete ----

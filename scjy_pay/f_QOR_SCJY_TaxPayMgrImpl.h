@@ -137,6 +137,17 @@ public:
     int32_t STDCALL ExportWSZM(IExportJob* job, IProgressView* view) override;            // 40
     void STDCALL CreateJKJLCXItems(ISCJYJKJLCXItems** items) override;                    // 41
 
+    // ---- The record download's local items (f_QOR_SCJY_TaxPayMgrImpl.cpp) ----
+    // What the record download takes of a payment row: its identity and its investor record.
+    struct TRecordKey {
+        WideString NSRID, SKSSQQ, SKSSQZ, SBXH;
+        int32_t BBLB = 0;
+        com::ComPtr<IHDXXTZZItem> TZZItem;
+    };
+    // The rows LoadTaxPayItems would give for the condition, in its order, with the investor
+    // records it attaches and nothing else: 0, or -1 as LoadTaxPayItems fails.
+    int32_t LoadRecordKeys(ISCJYTaxPayCondition* condition, std::vector<TRecordKey>& keys);
+
     // ---- Arrears and agreement download (_Download.cpp) ----
     // The J099 exchange of one item: 0 arrears returned, -1 otherwise (reason in the error info).
     int32_t DoDownLoadQSXX(ISCJYTaxPayItem* item);
@@ -202,5 +213,10 @@ private:
     void LoadYHDJKXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
     void LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
     void AttachInvestorRecord(ISCJYTaxPayItem* item, TLoadAttachments& loaded);
+    // The investor record of that investor in that period, or nil.
+    com::ComPtr<IHDXXTZZItem> InvestorRecordOf(const WideString& skssqq, const WideString& skssqz,
+                                               const WideString& nsrid, TLoadAttachments& loaded);
+    // The load's select of the agent's payment rows for the condition, of those columns.
+    std::string LoadSQL(ISCJYTaxPayCondition* condition, std::string_view columns);
     int32_t DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& items, ISCJYTaxPayCondition* condition);
 };

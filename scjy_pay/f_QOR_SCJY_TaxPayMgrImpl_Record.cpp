@@ -63,9 +63,11 @@ WideString RecordDescription(ISCJYJKJLCXItem* record) {
     return rtl::FormatW(u"%s[%s：%s]", {who.xm, IdTypeName(who.zjlxdm), who.zjhm});
 }
 
+using TRecordKey = TSCJYTaxPayManager::TRecordKey;
+
 // Local items by declaration number, the first of a number winning as FindBySBXH would. The
-// keys are views of the items' own texts: the list holds the items for as long as the index
-// is used, and nothing changes them meanwhile. One array, open addressing: no block per item.
+// keys are views of the items' own texts, which outlive the index and do not change meanwhile.
+// One array, open addressing: no block per item.
 class TItemIndex {
 public:
     explicit TItemIndex(size_t count) {
@@ -74,7 +76,7 @@ public:
             size *= 2;
         slots_.resize(size);
     }
-    void Add(TSCJYTaxPayItem* item) {
+    void Add(const TRecordKey* item) {
         const std::u16string_view key = item->SBXH;
         const size_t hash = std::hash<std::u16string_view>()(key);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
@@ -85,7 +87,7 @@ public:
             if (slots_[i].hash == hash && slots_[i].item->SBXH == key) return;
         }
     }
-    TSCJYTaxPayItem* Find(std::u16string_view key) const {
+    const TRecordKey* Find(std::u16string_view key) const {
         const size_t hash = std::hash<std::u16string_view>()(key);
         for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             const TSlot& slot = slots_[i];
@@ -97,7 +99,7 @@ public:
 private:
     struct TSlot {
         size_t hash = 0;
-        TSCJYTaxPayItem* item = nullptr;
+        const TRecordKey* item = nullptr;
     };
     std::vector<TSlot> slots_;
 };
@@ -114,32 +116,20 @@ const WideString& Widened(std::string_view utf8, WideString& into) {
 }
 
 // One J160 request of a group queued; false when refused.
-// An item of a group, and the item itself when it is ours, whose texts are read in place.
-struct TGroupEntry {
-    com::ComPtr<ISCJYTaxPayItem> item;
-    TSCJYTaxPayItem* own = nullptr;
-};
-
 bool SendGroup(TSCJYTaxPayManager& manager, INetManager* net, int32_t batch,
-               const std::vector<TGroupEntry>& group, int32_t& queued) {
+               const std::vector<const TRecordKey*>& group, int32_t& queued) {
     return GuardedOperation(kSendJKJLCXRequest, false, [&] {
         com::ComPtr<ITaxNsrManager> investors;
         GetTaxNsrManager(investors);
         json::Writer body;
         body.BeginArray();
-        WideString nsrid, sbxh;
-        for (const TGroupEntry& entry : group) {
-            if (!entry.own) {
-                nsrid = entry.item->GetNSRID();
-                sbxh = entry.item->GetSBXH();
-            }
+        for (const TRecordKey* item : group) {
             com::ComPtr<ITaxNsrItem> investor;
-            if (investors)
-                investors->FindNsrItem(entry.own ? entry.own->NSRID : nsrid, investor.ClearAndGetAddressOf());
+            if (investors) investors->FindNsrItem(item->NSRID, investor.ClearAndGetAddressOf());
             if (!investor) continue;
             body.BeginObject()
                 .Member("nsrdah", investor->GetNSRDAH())
-                .Member("sbxh", entry.own ? std::u16string_view(entry.own->SBXH) : std::u16string_view(sbxh))
+                .Member("sbxh", std::u16string_view(item->SBXH))
                 .EndObject();
         }
         body.EndArray();
@@ -174,7 +164,7 @@ public:
         bool data = false;
         if (!cursor.EnterObject()) return false;
         while (cursor.NextMember(name_)) {
-            if (name_ != "data") {
+            if (std::string_view(name_) != "data") {
                 cursor.Skip();
                 continue;
             }
@@ -207,9 +197,9 @@ private:
             return;
         }
         while (cursor.NextMember(name_)) {
-            if (name_ == "sbxh") {
+            if (std::string_view(name_) == "sbxh") {
                 cursor.Read(sbxh_);
-            } else if (name_ == "mxList") {
+            } else if (std::string_view(name_) == "mxList") {
                 paid_.clear();
                 if (!cursor.EnterArray()) {
                     cursor.Skip();
@@ -222,7 +212,7 @@ private:
             }
         }
         if (paid_.empty()) return;
-        TSCJYTaxPayItem* found = local_.Find(Widened(sbxh_.AsText(), key_));
+        const TRecordKey* found = local_.Find(Widened(sbxh_.AsText(), key_));
         if (!found) return;
         for (auto& record : paid_) {
             record->NSRID = found->NSRID;
@@ -244,42 +234,90 @@ private:
             return;
         }
         com::ComPtr<TSCJYJKJLCXItem> record(new TSCJYJKJLCXItem());
-        json::Value zfje, zsje, znj;
-        std::string zfzt;
+        zfje_ = zsje_ = znj_ = json::Value();
+        zfzt_.clear();
         while (cursor.NextMember(member_)) {
-            json::Value& into = member_ == "zfje"   ? zfje
-                                : member_ == "zsje" ? zsje
-                                : member_ == "znj"  ? znj
-                                                    : value_;
+            const TDetailMember which = DetailMember(member_);
+            json::Value& into = which == TDetailMember::Zfje   ? zfje_
+                                : which == TDetailMember::Zsje ? zsje_
+                                : which == TDetailMember::Znj  ? znj_
+                                                               : value_;
             if (!cursor.Read(into) || &into != &value_) continue;
-            if (member_ == "dzsphm") {
+            switch (which) {
+            case TDetailMember::Dzsphm:
                 record->DZSPHM = value_.AsWide();
-            } else if (member_ == "zfztDm") {
-                zfzt = value_.AsText();
+                break;
+            case TDetailMember::ZfztDm:
+                zfzt_ = value_.AsText();
                 record->ZFZTDM = value_.AsWide();
-            } else if (member_ == "zfztmc") {
+                break;
+            case TDetailMember::Zfztmc:
                 record->ZFZTMC = value_.AsWide();
-            } else if (member_ == "jkfsDm") {
+                break;
+            case TDetailMember::JkfsDm:
                 record->JKFSDM = value_.AsWide();
-            } else if (member_ == "jkfsMc") {
+                break;
+            case TDetailMember::JkfsMc:
                 record->JKFSMC = value_.AsWide();
-            } else if (member_ == "payTime") {
+                break;
+            case TDetailMember::PayTime:
                 record->PAYTIME = value_.AsWide();
-            } else if (member_ == "wszmztDm") {
+                break;
+            case TDetailMember::WszmztDm:
                 record->WSZMZTDM = value_.AsWide();
+                break;
+            default:
+                break;
             }
         }
-        if (zfzt != "02") return;
-        record->ZFJE = zfje.AsCurrency();
-        record->ZSJE = zsje.AsCurrency();
-        record->ZNJ = znj.AsCurrency();
+        if (zfzt_ != "02") return;
+        record->ZFJE = zfje_.AsCurrency();
+        record->ZSJE = zsje_.AsCurrency();
+        record->ZNJ = znj_.AsCurrency();
         paid_.push_back(std::move(record));
     }
 
+    // The members of a detail that are read, told apart by length first.
+    enum class TDetailMember {
+        Other,
+        Zfje,
+        Zsje,
+        Znj,
+        Dzsphm,
+        ZfztDm,
+        Zfztmc,
+        JkfsDm,
+        JkfsMc,
+        PayTime,
+        WszmztDm
+    };
+    static TDetailMember DetailMember(std::string_view name) {
+        using M = TDetailMember;
+        switch (name.size()) {
+        case 3:
+            return name == "znj" ? M::Znj : M::Other;
+        case 4:
+            return name == "zfje" ? M::Zfje : name == "zsje" ? M::Zsje : M::Other;
+        case 6:
+            return name == "dzsphm"   ? M::Dzsphm
+                   : name == "zfztDm" ? M::ZfztDm
+                   : name == "zfztmc" ? M::Zfztmc
+                   : name == "jkfsDm" ? M::JkfsDm
+                   : name == "jkfsMc" ? M::JkfsMc
+                                      : M::Other;
+        case 7:
+            return name == "payTime" ? M::PayTime : M::Other;
+        case 8:
+            return name == "wszmztDm" ? M::WszmztDm : M::Other;
+        default:
+            return M::Other;
+        }
+    }
+
     const TItemIndex& local_;
-    std::string name_, member_;
+    std::string name_, member_, zfzt_;
     json::Value sbxh_;
-    json::Value value_;
+    json::Value value_, zfje_, zsje_, znj_;
     WideString key_;
     std::vector<com::ComPtr<TSCJYJKJLCXItem>> paid_;
 };
@@ -482,9 +520,10 @@ int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXI
         progress->Show(u"正在下载缴款记录", 100, u"进度");
         scjy::TProgressFinish finish(progress.Get());
         Pump(progress.Get(), 20);
-        com::ComPtr<ISCJYTaxPayItems> local(new TSCJYTaxPayItems());
-        if (LoadTaxPayItems(local, condition, nullptr) == -1) return -1;
-        if (local->Count() == 0) {
+        // Only what a record takes of its local item is read: no attachments, no item objects.
+        std::vector<TRecordKey> local;
+        if (LoadRecordKeys(condition, local) == -1) return -1;
+        if (local.empty()) {
             SetError(scjy::kBusinessCode, "未查询到缴款记录。");
             LogError(LogTag(kDownLoadJKJLCXItems) + "  未查询到缴款记录。LSCJYTaxPayItems.Count = 0");
             return -1;
@@ -494,16 +533,12 @@ int32_t STDCALL TSCJYTaxPayManager::DownLoadJKJLCXItems(com::ComPtr<ISCJYJKJLCXI
         GetNetManager(net);
         TNetBatchGuard batch(net.Get());
         int32_t queued = 0;
-        TItemIndex index(static_cast<size_t>(local->Count()));
-        std::vector<TGroupEntry> group;
+        TItemIndex index(local.size());
+        std::vector<const TRecordKey*> group;
         group.reserve(kGroupSize);
-        for (int32_t i = 0; i < local->Count(); ++i) {
-            TGroupEntry entry;
-            local->GetItem(i, entry.item.ClearAndGetAddressOf());
-            // The list is the load's own, so its items are ours.
-            entry.own = dynamic_cast<TSCJYTaxPayItem*>(entry.item.Get());
-            if (entry.own) index.Add(entry.own);
-            group.push_back(std::move(entry));
+        for (const TRecordKey& item : local) {
+            index.Add(&item);
+            group.push_back(&item);
             if (group.size() % kGroupSize != 0) continue;
             if (!SendGroup(*this, net.Get(), batch.Handle(), group, queued)) return -1;
             group.clear();

@@ -1,5 +1,8 @@
 #include "json/Writer.h"
 
+#include <optional>
+#include <type_traits>
+
 #include "rtl/SysUtils.h"
 #include "json/Value.h"
 
@@ -22,17 +25,21 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return len;
 }
 
-void AppendEscaped(std::string& out, std::string_view text, Escaping escaping) {
+// UTF-8 text, or UTF-16 text that is all ASCII.
+template <class Char>
+void AppendEscaped(std::string& out, std::basic_string_view<Char> text, Escaping escaping) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            size_t len = Utf8SequenceLength(text, i);
-            if (len == 0) throw rtl::EConvertError("invalid UTF-8 in a JSON string");
-            out.append(text.substr(i, len));
-            i += len;
-            continue;
+        const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
+        if constexpr (sizeof(Char) == 1) {
+            if (c >= 0x80) {
+                size_t len = Utf8SequenceLength(text, i);
+                if (len == 0) throw rtl::EConvertError("invalid UTF-8 in a JSON string");
+                out.append(text.substr(i, len));
+                i += len;
+                continue;
+            }
         }
         ++i;
         switch (c) {
@@ -96,6 +103,21 @@ std::string QuoteString(std::string_view text, Escaping escaping) {
     return out;
 }
 
+template <class Write> void Writer::EmitWith(Write&& write) {
+    // Written in place; a refused text leaves the writer as it was.
+    const size_t size = out_.size();
+    const std::optional<Frame> frame = open_.empty() ? std::nullopt : std::optional<Frame>(open_.back());
+    BeforeValue();
+    try {
+        write(out_);
+    } catch (...) {
+        out_.resize(size);
+        if (frame) open_.back() = *frame;
+        throw;
+    }
+    if (open_.empty()) done_ = true;
+}
+
 void Writer::BeforeValue() {
     if (done_ && open_.empty()) throw rtl::Exception("JSON writer: a second top-level value");
     if (open_.empty()) return;
@@ -147,20 +169,23 @@ Writer& Writer::EndArray() {
 Writer& Writer::Key(std::string_view name) {
     if (open_.empty() || !open_.back().object || open_.back().keyPending)
         throw rtl::Exception("JSON writer: a key outside an object");
-    // Escape first, so that a refused key leaves the writer as it was.
-    std::string quoted = QuoteString(name, escaping_);
     Frame& f = open_.back();
+    const size_t size = out_.size();
     if (!f.empty) out_ += ',';
+    try {
+        AppendEscaped(out_, name, escaping_);
+    } catch (...) {
+        out_.resize(size); // a refused key leaves the writer as it was
+        throw;
+    }
     f.empty = false;
-    out_ += quoted;
     out_ += ':';
     f.keyPending = true;
     return *this;
 }
 
 Writer& Writer::String(std::string_view utf8) {
-    // Escape first, so that a refused text leaves the writer as it was.
-    Emit(QuoteString(utf8, escaping_));
+    EmitWith([&](std::string& out) { AppendEscaped(out, utf8, escaping_); });
     return *this;
 }
 
@@ -171,7 +196,11 @@ void Writer::Emit(std::string_view text) {
 }
 
 Writer& Writer::String(std::u16string_view text) {
-    return String(std::string_view(rtl::WideToUtf8Strict(text)));
+    // ASCII, as codes and numbers are, is written without a converted copy.
+    for (char16_t c : text)
+        if (c >= 0x80) return String(std::string_view(rtl::WideToUtf8Strict(text)));
+    EmitWith([&](std::string& out) { AppendEscaped(out, text, escaping_); });
+    return *this;
 }
 
 Writer& Writer::Amount(rtl::Currency amount) {

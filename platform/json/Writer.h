@@ -70,6 +70,8 @@ private:
 
     void BeforeValue();
     void Emit(std::string_view text);
+    // A value written straight into the text by write(text).
+    template <class Write> void EmitWith(Write&& write);
     void Open(bool object, char bracket);
     void Close(bool object, char bracket);
 

@@ -41,6 +41,14 @@ TEST(JsonWriter, StringEscaping) {
     auto back = json::Parse(json::QuoteString(input));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->AsText(), input);
+    // Wide text is escaped the same, all ASCII (written where it lies) or not.
+    for (const std::string& text : {input, input.substr(0, input.find("中"))}) {
+        for (auto escaping : {json::Escaping::Full, json::Escaping::QuoteAndBackslash}) {
+            json::Writer w(escaping);
+            w.String(std::u16string_view(rtl::W(text)));
+            EXPECT_EQ(w.Text(), json::QuoteString(text, escaping)) << text.size();
+        }
+    }
 }
 
 TEST(JsonWriter, PaymentBodyBytes) {

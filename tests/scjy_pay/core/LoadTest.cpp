@@ -170,6 +170,14 @@ TEST_F(ScjyLoad, TheChannelListChoosesTheAttachments) {
         }
     }
 
+    // An arrears record comes with every text of its row.
+    com::ComPtr<ISCJYQSXXItem> arrears;
+    Find(Load({.channels = {0, 2}}).Get(), u"S4")->GetSCJYQSXXItem(&arrears);
+    EXPECT_EQ(arrears->GetSBXH(), u"S4");
+    EXPECT_EQ(arrears->GetYBTSKXH(), u"K4");
+    EXPECT_EQ(arrears->GetSKSSSWJGDM(), u"A");
+    EXPECT_EQ(arrears->GetVERSION(), u"v3");
+
     // The agreements come with every column of their row.
     auto items = Load({.channels = {0, 1}});
     com::ComPtr<ISCJYSFXYItems> agreements;

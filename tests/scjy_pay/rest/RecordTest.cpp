@@ -183,6 +183,25 @@ TEST_F(RecordTest, ARecordTakesItsLocalItemAndItsDetailAndAnUnknownDeclarationGi
     EXPECT_EQ(record->GetWSZMZTDM(), u"1");
 }
 
+// The download reads its local rows with a select of its own: a row the load leaves out as
+// unreadable gives no record, with the load's line, and the other rows give theirs.
+TEST_F(RecordTest, ARowTheLoadLeavesOutGivesNoRecord) {
+    for (const char* column : {"BBLB", "SBLX", "JKLX", "JKZT", "DYCS"}) {
+        SCOPED_TRACE(column);
+        Stop();
+        Start(Options());
+        PaidRecords({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
+        Exec(std::string("update QOR_SCJY_JKZB set ") + column + " = 'x' where SBXH = '" + kZhangSbxh + "'");
+        auto records = Records();
+        ASSERT_EQ(records->Count(), 1);
+        EXPECT_EQ(rtl::U8(RecordAt(records.Get(), 0)->GetSBXH()), kLiSbxh);
+        const std::string line = "[TSCJYTaxPayManager.LoadTaxPayItems]NSRID:" + std::string(kZhang) +
+                                 " SKSSQQ:2024-01-01 SKSSQZ:2024-03-31 SBXH:" + kZhangSbxh + " " + column +
+                                 ": 'x' is not a valid integer value\r\n";
+        EXPECT_EQ(ErrorText(), line);
+    }
+}
+
 // The answer is read member by member: shapes the bureau may send, in any order, with names
 // twice, nulls, numbers for texts and members nobody asked for, read as a tree would read them.
 TEST_F(RecordTest, EveryShapeOfAnAnswerGivesTheRecordsATreeWouldGive) {
