@@ -143,7 +143,7 @@ LoadFigures MeasureLoad(int batches, int rounds) {
 // ---- The payment ----
 
 double MeasurePay(int batches, int rounds) {
-    double best = 1e9;
+    double best = 1e9, bestCpu = 0;
     for (int round = 0; round < rounds; ++round) {
         TempFolder folder(kFolder);
         host::THostServiceOptions options;
@@ -182,9 +182,9 @@ double MeasurePay(int batches, int rounds) {
                 z->SetYBTSE(rtl::Currency::FromInt(100));
             }
         }
-        const double start = WallSeconds();
+        const double start = WallSeconds(), cpuStart = ThreadSeconds();
         const int32_t result = plugin.manager->PayTax(agreement.Get(), items, nullptr);
-        const double spent = WallSeconds() - start;
+        const double spent = WallSeconds() - start, cpu = ThreadSeconds() - cpuStart;
         if (result != 0) {
             com::ComPtr<IErrorInfo> error;
             plugin.manager->GetErrorInfo(&error);
@@ -194,9 +194,14 @@ double MeasurePay(int batches, int rounds) {
             std::fflush(stdout);
             std::abort();
         }
-        best = std::min(best, spent);
+        if (spent < best) {
+            best = spent;
+            bestCpu = cpu;
+        }
     }
-    std::printf("fastest of %d: PayTax of %d batches %.2f ms\n", rounds, batches, best * 1e3);
+    // The thread's processor time beside: the rest is waiting (the disk, the kernel).
+    std::printf("fastest of %d: PayTax of %d batches %.2f ms (processor %.2f ms)\n", rounds, batches,
+                best * 1e3, bestCpu * 1e3);
     return best;
 }
 

@@ -549,49 +549,135 @@ int32_t STDCALL TTaxPayG3Manager::LoadXYObjectsEx(const WideString& agentId,
 
 // ---- Writers ----
 
+namespace {
+
+// A statement run once per batch or levy line: prepared once, its values bound for each run.
+class TBoundCommand {
+public:
+    TBoundCommand(IDBMechanism* db, const char16_t* sql) : sql_(sql) {
+        db->CreateCommand(nullptr, &command_);
+        if (!command_) throw rtl::Exception("the database gave no command");
+        command_->SetSQL(sql);
+        command_->GetParams(&params_);
+    }
+    // The values of the next run; the previous run's are gone.
+    IDBParams& Values() {
+        params_->Clear();
+        return *params_;
+    }
+    bool Run(std::string& error, int32_t* rows = nullptr) {
+        error.clear();
+        if (command_->Execute()) {
+            if (rows) *rows = command_->RowsAffected();
+            return true;
+        }
+        WideString reason;
+        command_->GetLastError(reason);
+        error = rtl::U8(reason);
+        return false;
+    }
+    std::string Text() const { return rtl::U8(sql_); }
+
+private:
+    const char16_t* sql_;
+    com::ComPtr<IDBCommand> command_;
+    com::ComPtr<IDBParams> params_;
+};
+
+} // namespace
+
+struct TTaxPayG3Manager::TWriteBackCommands {
+    explicit TWriteBackCommands(IDBMechanism* db)
+        : updateBatch(db, u"UPDATE JKZB SET SDYF=:SDYF, BBLB=:BBLB, DZSPHM=:DZSPHM, KKFHDM=:KKFHDM, "
+                          u"KKFHMC=:KKFHMC, JKRQ=:JKRQ, JKQX=:JKQX, JKXX=:JKXX, YBLSH=:YBLSH, SJSE=:SJSE, "
+                          u"SBXH = :SBXH WHERE KJYWRID=:KJYWRID AND WYSBH=:WYSBH"),
+          insertBatch(db, u"INSERT INTO JKZB(KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, DZSPHM, KKFHDM, KKFHMC, "
+                          u"JKRQ, JKQX, JKXX, SFXYH, YBLSH, SJSE, SBXH) VALUES(:KJYWRID, :WYSBH, :YZPZXH, "
+                          u":SDYF, :BBLB, :DZSPHM, :KKFHDM, :KKFHMC, :JKRQ, :JKQX, :JKXX, :SFXYH, :YBLSH, "
+                          u":SJSE, :SBXH)"),
+          deleteLevies(db, u"DELETE FROM JKMX WHERE KJYWRID=:KJYWRID AND WYSBH=:WYSBH"),
+          insertLevy(db,
+                     u"INSERT INTO JKMX(KJYWRID, YZPZXH, WYSBH, YZPZMXXH, YBTSE, SKGKDM, ZSSWJGDM, ZSPMDM, "
+                     u"ZSPMMC, SL, SKSSQ_Q, SKSSQ_Z, JKQX, SJSE, ZNJ, ZNTS, VERSION, SKSSSWJGDM) "
+                     u"VALUES(:KJYWRID, :YZPZXH, :WYSBH, :YZPZMXXH, :YBTSE, :SKGKDM, :ZSSWJGDM, :ZSPMDM, "
+                     u":ZSPMMC, :SL, :SKSSQ_Q, :SKSSQ_Z, :JKQX, :SJSE, :ZNJ, :ZNTS, :VERSION, "
+                     u":SKSSSWJGDM)") {}
+
+    TBoundCommand updateBatch, insertBatch, deleteLevies, insertLevy;
+};
+
+namespace {
+
+// Amounts as the formatted statements wrote them: two decimals.
+TDBValue TwoDecimals(rtl::Currency c) {
+    return TDBValue(rtl::W(rtl::FormatMoney(c, 2)));
+}
+
+} // namespace
+
 int32_t TTaxPayG3Manager::UpdateJKZB(ITaxPayG3PCItems* items, ITaxPayG3XYItem* agreement) {
     return Guarded("UpdateJKZB", [&] {
         const int32_t agent = AgentId();
         const WideString sfxyh = agreement ? agreement->GetSFXYH() : WideString();
-        auto fail = [&](const std::string& sql) {
-            LogDetail(sql, "[TTaxPayG3Manager.UpdateJKZB]执行SQL失败", "", 0);
+        if (items->Count() == 0) return 0;
+        com::ComPtr<IDBMechanism> db;
+        GetDBMechanism(db);
+        TWriteBackCommands commands(db.Get());
+        auto fail = [&](const TBoundCommand& command, const WideString& wysbh) {
+            LogDetail(command.Text() + " (WYSBH=" + rtl::U8(wysbh) + ")",
+                      "[TTaxPayG3Manager.UpdateJKZB]执行SQL失败", "", 0);
             SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
             return -1;
         };
+        using namespace DBDataType;
+        std::string error;
         for (int32_t i = 0; i < items->Count(); ++i) {
             com::ComPtr<ITaxPayG3PCItem> b;
             items->GetItem(i, &b);
             if (!b) continue;
-            std::string sql;
-            FormatSQL("SELECT 1 FROM JKZB WHERE KJYWRID=%d AND WYSBH=%q", {agent, b->GetWYSBH()}, sql);
-            com::ComPtr<IDBQuery> query;
-            std::string error;
-            if (!OpenQuery(sql, query, error)) return fail(sql);
-            query->First();
-            if (query->Eof()) {
-                FormatSQL(
-                    "INSERT INTO JKZB(KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, DZSPHM, KKFHDM, KKFHMC, JKRQ, "
-                    "JKQX, "
-                    "JKXX, SFXYH, YBLSH, SJSE, SBXH) VALUES(%d, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, %q, "
-                    "%q, %.2f, %q)",
-                    {agent, b->GetWYSBH(), b->GetYZPZXH(), b->GetSDYF(), b->GetBBLB(), b->GetDZSPHM(),
-                     b->GetKKFHDM(), b->GetKKFHMC(), DateText(b->GetJKRQ()), DateText(b->GetJKQX()),
-                     b->GetJKXX(), sfxyh, b->GetYBLSH(), b->GetSJSE(), b->GetSBXH()},
-                    sql);
-            } else {
-                FormatSQL(
-                    "UPDATE JKZB SET SDYF=%q, BBLB=%q, DZSPHM=%q, KKFHDM=%q, KKFHMC=%q, JKRQ=%q, JKQX=%q, "
-                    "JKXX=%q, YBLSH=%q, SJSE=%.2f, SBXH = %q WHERE KJYWRID=%d AND WYSBH=%q",
-                    {b->GetSDYF(), b->GetBBLB(), b->GetDZSPHM(), b->GetKKFHDM(), b->GetKKFHMC(),
-                     DateText(b->GetJKRQ()), DateText(b->GetJKQX()), b->GetJKXX(), b->GetYBLSH(),
-                     b->GetSJSE(), b->GetSBXH(), agent, b->GetWYSBH()},
-                    sql);
+            const WideString wysbh = b->GetWYSBH();
+            // A stored batch is updated (its YZPZXH and SFXYH stay); one that changed no row
+            // was not stored, and is inserted.
+            IDBParams& set = commands.updateBatch.Values();
+            set.AddParam(u"SDYF", Text, b->GetSDYF(), nullptr);
+            set.AddParam(u"BBLB", Text, b->GetBBLB(), nullptr);
+            set.AddParam(u"DZSPHM", Text, b->GetDZSPHM(), nullptr);
+            set.AddParam(u"KKFHDM", Text, b->GetKKFHDM(), nullptr);
+            set.AddParam(u"KKFHMC", Text, b->GetKKFHMC(), nullptr);
+            set.AddParam(u"JKRQ", Text, rtl::W(DateText(b->GetJKRQ())), nullptr);
+            set.AddParam(u"JKQX", Text, rtl::W(DateText(b->GetJKQX())), nullptr);
+            set.AddParam(u"JKXX", Text, b->GetJKXX(), nullptr);
+            set.AddParam(u"YBLSH", Text, b->GetYBLSH(), nullptr);
+            set.AddParam(u"SJSE", Amount, TwoDecimals(b->GetSJSE()), nullptr);
+            set.AddParam(u"SBXH", Text, b->GetSBXH(), nullptr);
+            set.AddParam(u"KJYWRID", Integer, agent, nullptr);
+            set.AddParam(u"WYSBH", Text, wysbh, nullptr);
+            int32_t rows = 0;
+            if (!commands.updateBatch.Run(error, &rows)) return fail(commands.updateBatch, wysbh);
+            if (rows == 0) {
+                IDBParams& add = commands.insertBatch.Values();
+                add.AddParam(u"KJYWRID", Integer, agent, nullptr);
+                add.AddParam(u"WYSBH", Text, wysbh, nullptr);
+                add.AddParam(u"YZPZXH", Text, b->GetYZPZXH(), nullptr);
+                add.AddParam(u"SDYF", Text, b->GetSDYF(), nullptr);
+                add.AddParam(u"BBLB", Text, b->GetBBLB(), nullptr);
+                add.AddParam(u"DZSPHM", Text, b->GetDZSPHM(), nullptr);
+                add.AddParam(u"KKFHDM", Text, b->GetKKFHDM(), nullptr);
+                add.AddParam(u"KKFHMC", Text, b->GetKKFHMC(), nullptr);
+                add.AddParam(u"JKRQ", Text, rtl::W(DateText(b->GetJKRQ())), nullptr);
+                add.AddParam(u"JKQX", Text, rtl::W(DateText(b->GetJKQX())), nullptr);
+                add.AddParam(u"JKXX", Text, b->GetJKXX(), nullptr);
+                add.AddParam(u"SFXYH", Text, sfxyh, nullptr);
+                add.AddParam(u"YBLSH", Text, b->GetYBLSH(), nullptr);
+                add.AddParam(u"SJSE", Amount, TwoDecimals(b->GetSJSE()), nullptr);
+                add.AddParam(u"SBXH", Text, b->GetSBXH(), nullptr);
+                if (!commands.insertBatch.Run(error)) return fail(commands.insertBatch, wysbh);
             }
-            if (!ExecuteCommand(sql, error)) return fail(sql);
             g3::RememberStoredKKFHDM(b.Get());
             com::ComPtr<ITaxPayG3ZSPMItems> zspms;
             b->GetZSPMs(&zspms);
-            if (UpdateZSPM(b.Get(), zspms.Get()) != 0) return -1;
+            if (Guarded("UpdateZSPM", [&] { return WriteLevies(b.Get(), zspms.Get(), commands); }) != 0)
+                return -1;
         }
         return 0;
     });
@@ -599,64 +685,54 @@ int32_t TTaxPayG3Manager::UpdateJKZB(ITaxPayG3PCItems* items, ITaxPayG3XYItem* a
 
 int32_t TTaxPayG3Manager::UpdateZSPM(ITaxPayG3PCItem* batch, ITaxPayG3ZSPMItems* zspms) {
     return Guarded("UpdateZSPM", [&] {
-        const int32_t agent = AgentId();
-        std::string sql, error;
-        FormatSQL("DELETE FROM JKMX WHERE KJYWRID=%d AND WYSBH=%q", {agent, batch->GetWYSBH()}, sql);
-        auto fail = [&] {
-            SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
-            return -1;
-        };
-        if (!ExecuteCommand(sql, error)) return fail();
-        const int32_t count = zspms ? zspms->Count() : 0;
-        if (count == 0) return 0;
-        // One command with bound values for every levy line: the statement is compiled once.
         com::ComPtr<IDBMechanism> db;
         GetDBMechanism(db);
-        com::ComPtr<IDBCommand> insert;
-        db->CreateCommand(nullptr, &insert);
-        insert->SetSQL(
-            u"INSERT INTO JKMX(KJYWRID, YZPZXH, WYSBH, YZPZMXXH, YBTSE, SKGKDM, ZSSWJGDM, ZSPMDM, "
-            u"ZSPMMC, SL, SKSSQ_Q, SKSSQ_Z, JKQX, SJSE, ZNJ, ZNTS, VERSION, SKSSSWJGDM) "
-            u"VALUES(:KJYWRID, :YZPZXH, :WYSBH, :YZPZMXXH, :YBTSE, :SKGKDM, :ZSSWJGDM, :ZSPMDM, "
-            u":ZSPMMC, :SL, :SKSSQ_Q, :SKSSQ_Z, :JKQX, :SJSE, :ZNJ, :ZNTS, :VERSION, :SKSSSWJGDM)");
-        com::ComPtr<IDBParams> params;
-        insert->GetParams(&params);
-        // Amounts as the statement text had them: two decimals.
-        auto amount = [](rtl::Currency c) { return TDBValue(rtl::W(rtl::FormatMoney(c, 2))); };
-        auto text = [](const std::string& t) { return TDBValue(rtl::W(t)); };
-        using namespace DBDataType;
-        for (int32_t i = 0; i < count; ++i) {
-            com::ComPtr<ITaxPayG3ZSPMItem> z;
-            zspms->GetItem(i, &z);
-            if (!z) continue;
-            params->Clear();
-            params->AddParam(u"KJYWRID", Integer, agent, nullptr);
-            params->AddParam(u"YZPZXH", Text, z->GetYZPZXH(), nullptr);
-            params->AddParam(u"WYSBH", Text, z->GetWYSBH(), nullptr);
-            params->AddParam(u"YZPZMXXH", Integer, z->GetYZPZMXXH(), nullptr);
-            params->AddParam(u"YBTSE", Amount, amount(z->GetYBTSE()), nullptr);
-            params->AddParam(u"SKGKDM", Text, z->GetSKGKDM(), nullptr);
-            params->AddParam(u"ZSSWJGDM", Text, z->GetZSSWJGDM(), nullptr);
-            params->AddParam(u"ZSPMDM", Text, z->GetZSPMDM(), nullptr);
-            params->AddParam(u"ZSPMMC", Text, z->GetZSPMMC(), nullptr);
-            params->AddParam(u"SL", Amount, amount(z->GetSL()), nullptr);
-            params->AddParam(u"SKSSQ_Q", Text, text(DateText(z->GetSKSSQ_Q())), nullptr);
-            params->AddParam(u"SKSSQ_Z", Text, text(DateText(z->GetSKSSQ_Z())), nullptr);
-            params->AddParam(u"JKQX", Text, text(DateText(z->GetJKQX())), nullptr);
-            params->AddParam(u"SJSE", Amount, amount(z->GetSJSE()), nullptr);
-            params->AddParam(u"ZNJ", Amount, amount(z->GetZNJ()), nullptr);
-            params->AddParam(u"ZNTS", Amount, amount(z->GetZNTS()), nullptr);
-            params->AddParam(u"VERSION", Text, z->GetVERSION(), nullptr);
-            params->AddParam(u"SKSSSWJGDM", Text, z->GetSKSSSWJGDM(), nullptr);
-            if (!insert->Execute()) {
-                WideString reason;
-                insert->GetLastError(reason);
-                error = rtl::U8(reason);
-                return fail();
-            }
-        }
-        return 0;
+        TWriteBackCommands commands(db.Get());
+        return WriteLevies(batch, zspms, commands);
     });
+}
+
+int32_t TTaxPayG3Manager::WriteLevies(ITaxPayG3PCItem* batch, ITaxPayG3ZSPMItems* zspms,
+                                      TWriteBackCommands& commands) {
+    const int32_t agent = AgentId();
+    std::string error;
+    auto fail = [&] {
+        SetError(g3::kDatabaseCode, g3::kDatabaseFailText);
+        return -1;
+    };
+    using namespace DBDataType;
+    IDBParams& gone = commands.deleteLevies.Values();
+    gone.AddParam(u"KJYWRID", Integer, agent, nullptr);
+    gone.AddParam(u"WYSBH", Text, batch->GetWYSBH(), nullptr);
+    if (!commands.deleteLevies.Run(error)) return fail();
+    const int32_t count = zspms ? zspms->Count() : 0;
+    auto date = [](rtl::TDateTime d) { return TDBValue(rtl::W(DateText(d))); };
+    for (int32_t i = 0; i < count; ++i) {
+        com::ComPtr<ITaxPayG3ZSPMItem> z;
+        zspms->GetItem(i, &z);
+        if (!z) continue;
+        IDBParams& params = commands.insertLevy.Values();
+        params.AddParam(u"KJYWRID", Integer, agent, nullptr);
+        params.AddParam(u"YZPZXH", Text, z->GetYZPZXH(), nullptr);
+        params.AddParam(u"WYSBH", Text, z->GetWYSBH(), nullptr);
+        params.AddParam(u"YZPZMXXH", Integer, z->GetYZPZMXXH(), nullptr);
+        params.AddParam(u"YBTSE", Amount, TwoDecimals(z->GetYBTSE()), nullptr);
+        params.AddParam(u"SKGKDM", Text, z->GetSKGKDM(), nullptr);
+        params.AddParam(u"ZSSWJGDM", Text, z->GetZSSWJGDM(), nullptr);
+        params.AddParam(u"ZSPMDM", Text, z->GetZSPMDM(), nullptr);
+        params.AddParam(u"ZSPMMC", Text, z->GetZSPMMC(), nullptr);
+        params.AddParam(u"SL", Amount, TwoDecimals(z->GetSL()), nullptr);
+        params.AddParam(u"SKSSQ_Q", Text, date(z->GetSKSSQ_Q()), nullptr);
+        params.AddParam(u"SKSSQ_Z", Text, date(z->GetSKSSQ_Z()), nullptr);
+        params.AddParam(u"JKQX", Text, date(z->GetJKQX()), nullptr);
+        params.AddParam(u"SJSE", Amount, TwoDecimals(z->GetSJSE()), nullptr);
+        params.AddParam(u"ZNJ", Amount, TwoDecimals(z->GetZNJ()), nullptr);
+        params.AddParam(u"ZNTS", Amount, TwoDecimals(z->GetZNTS()), nullptr);
+        params.AddParam(u"VERSION", Text, z->GetVERSION(), nullptr);
+        params.AddParam(u"SKSSSWJGDM", Text, z->GetSKSSSWJGDM(), nullptr);
+        if (!commands.insertLevy.Run(error)) return fail();
+    }
+    return 0;
 }
 
 int32_t TTaxPayG3Manager::UpdateSFXY(ITaxPayG3XYItems* items) {

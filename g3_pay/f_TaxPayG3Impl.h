@@ -171,6 +171,10 @@ public:
                         const WideString& wysbhList);
     int32_t UpdateJKZB(ITaxPayG3PCItems* items, ITaxPayG3XYItem* agreement);
     int32_t UpdateZSPM(ITaxPayG3PCItem* batch, ITaxPayG3ZSPMItems* zspms);
+    // The statements of the write-back, prepared once for all the batches of one call.
+    struct TWriteBackCommands;
+    // UpdateZSPM's work with the given statements; raises on an unexpected failure.
+    int32_t WriteLevies(ITaxPayG3PCItem* batch, ITaxPayG3ZSPMItems* zspms, TWriteBackCommands& commands);
     int32_t UpdateSFXY(ITaxPayG3XYItems* items);
 
     // ---- Declarations (_Declare.cpp) ----

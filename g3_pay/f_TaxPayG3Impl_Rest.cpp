@@ -113,39 +113,71 @@ bool IsDebitCode(const WideString& code) {
 }
 } // namespace
 
+namespace {
+
+struct TClaimValue {
+    const char16_t* name;
+    uint8_t dataType;
+    TDBValue value;
+};
+
+// One statement of the claim with its values bound: its text is the same for every batch, so
+// it is compiled once for all of them.
+bool RunClaimStatement(IDBCommand* command, const char16_t* sql, std::initializer_list<TClaimValue> values,
+                       const WideString& wysbh) {
+    com::ComPtr<IDBParams> params;
+    command->GetParams(&params);
+    params->Clear();
+    for (const auto& v : values)
+        params->AddParam(v.name, v.dataType, v.value, nullptr);
+    if (command->ExecuteSQL(sql)) return true;
+    WideString text;
+    command->GetLastError(text);
+    LogDetail(U8(sql) + " (WYSBH=" + U8(wysbh) + ")", U8(text));
+    return false;
+}
+
+} // namespace
+
 EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh,
                   std::optional<WideString>* replaced) {
     const std::optional<WideString> from = StoredKKFHDM(batch);
     if (replaced) *replaced = from;
-    std::string sql;
     if (from && !IsDebitCode(*from)) return EClaim::Invalid;
-    if (from) {
-        if (*from == kDebited || *from == kSentAwaiting || *from == kUndetermined) return EClaim::Lost;
-        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND KKFHDM=%q",
-                  {kSentAwaiting, agent, batch->GetWYSBH(), *from}, sql);
-    } else {
-        FormatSQL("INSERT INTO JKZB(KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, KKFHDM, SFXYH) VALUES(%d, %q, %q, "
-                  "%q, %q, %q, "
-                  "%q) ON CONFLICT (WYSBH, KJYWRID) DO NOTHING",
-                  {agent, batch->GetWYSBH(), batch->GetYZPZXH(), batch->GetSDYF(), batch->GetBBLB(),
-                   kSentAwaiting, sfxyh},
-                  sql);
-    }
+    if (from && (*from == kDebited || *from == kSentAwaiting || *from == kUndetermined)) return EClaim::Lost;
+    using namespace DBDataType;
+    const WideString wysbh = batch->GetWYSBH();
     com::ComPtr<IDBMechanism> db;
     GetDBMechanism(db);
     com::ComPtr<IDBCommand> command;
     db->CreateCommand(nullptr, &command);
-    if (!command->ExecuteSQL(W(sql))) {
-        WideString text;
-        command->GetLastError(text);
-        LogDetail(sql, U8(text));
-        return EClaim::Failed;
-    }
+    const bool ran =
+        from ? RunClaimStatement(command.Get(),
+                                 u"UPDATE JKZB SET KKFHDM=:TO WHERE KJYWRID=:KJYWRID AND WYSBH=:WYSBH AND "
+                                 u"KKFHDM=:FROM",
+                                 {{u"TO", Text, kSentAwaiting},
+                                  {u"KJYWRID", Integer, agent},
+                                  {u"WYSBH", Text, wysbh},
+                                  {u"FROM", Text, *from}},
+                                 wysbh)
+             : RunClaimStatement(command.Get(),
+                                 u"INSERT INTO JKZB(KJYWRID, WYSBH, YZPZXH, SDYF, BBLB, KKFHDM, SFXYH) "
+                                 u"VALUES(:KJYWRID, :WYSBH, :YZPZXH, :SDYF, :BBLB, :KKFHDM, :SFXYH) "
+                                 u"ON CONFLICT (WYSBH, KJYWRID) DO NOTHING",
+                                 {{u"KJYWRID", Integer, agent},
+                                  {u"WYSBH", Text, wysbh},
+                                  {u"YZPZXH", Text, batch->GetYZPZXH()},
+                                  {u"SDYF", Text, batch->GetSDYF()},
+                                  {u"BBLB", Text, batch->GetBBLB()},
+                                  {u"KKFHDM", Text, kSentAwaiting},
+                                  {u"SFXYH", Text, sfxyh}},
+                                 wysbh);
+    if (!ran) return EClaim::Failed;
     if (command->RowsAffected() != 1 && !from) {
         // A new batch (a fresh download) of a declaration whose row exists: claimed only from a
         // state that may be paid again, so a row sent or paid meanwhile is never taken.
         std::string read;
-        FormatSQL("SELECT KKFHDM FROM JKZB WHERE KJYWRID=%d AND WYSBH=%q", {agent, batch->GetWYSBH()}, read);
+        FormatSQL("SELECT KKFHDM FROM JKZB WHERE KJYWRID=%d AND WYSBH=%q", {agent, wysbh}, read);
         com::ComPtr<IDBQuery> query;
         db->CreateQuery(0, &query);
         if (!query->OpenSQL(W(read))) {
@@ -164,14 +196,15 @@ EClaim ClaimBatch(int32_t agent, ITaxPayG3PCItem* batch, const WideString& sfxyh
         if (field) field->AsString(code);
         if (!IsDebitCode(code)) return EClaim::Invalid;
         if (!code.empty() && code != kPartlyDebited && code != kNotDebited) return EClaim::Lost;
-        FormatSQL("UPDATE JKZB SET KKFHDM=%q WHERE KJYWRID=%d AND WYSBH=%q AND IFNULL(KKFHDM, '')=%q",
-                  {kSentAwaiting, agent, batch->GetWYSBH(), code}, sql);
-        if (!command->ExecuteSQL(W(sql))) {
-            WideString text;
-            command->GetLastError(text);
-            LogDetail(sql, U8(text));
+        if (!RunClaimStatement(command.Get(),
+                               u"UPDATE JKZB SET KKFHDM=:TO WHERE KJYWRID=:KJYWRID AND WYSBH=:WYSBH AND "
+                               u"IFNULL(KKFHDM, '')=:FROM",
+                               {{u"TO", Text, kSentAwaiting},
+                                {u"KJYWRID", Integer, agent},
+                                {u"WYSBH", Text, wysbh},
+                                {u"FROM", Text, code}},
+                               wysbh))
             return EClaim::Failed;
-        }
         if (replaced) *replaced = code;
     }
     if (command->RowsAffected() != 1) return EClaim::Lost;

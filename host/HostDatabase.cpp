@@ -291,9 +291,11 @@ com::ComPtr<THostDatabase> THostDatabase::Open(const std::string& path) {
     return result;
 }
 
+THostDatabase::THostDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
 THostDatabase::~THostDatabase() {
-    for (auto& [key, entry] : cache_)
-        sqlite3_finalize(entry.stmt);
+    for (auto& [text, entry] : cache_)
+        sqlite3_finalize(entry.stmt); // none is leased: a lease keeps its database
     sqlite3_close_v2(db_);
 }
 
@@ -443,8 +445,45 @@ int64_t THostDatabase::Changes() const {
     return sqlite3_changes64(db_);
 }
 
+std::unique_ptr<TDBParamList> THostDatabase::TakeParamList() {
+    if (spareLists_.empty()) return std::make_unique<TDBParamList>();
+    std::unique_ptr<TDBParamList> list = std::move(spareLists_.back());
+    spareLists_.pop_back();
+    return list;
+}
+
+void THostDatabase::GiveBack(std::unique_ptr<TDBParamList> list) noexcept {
+    if (!list || spareLists_.size() >= kSpareBuffers) return;
+    try {
+        list->ReadyForReuse();
+        spareLists_.push_back(std::move(list));
+    } catch (...) {
+    }
+}
+
+std::string THostDatabase::TakeText() {
+    if (spareTexts_.empty()) return {};
+    std::string text = std::move(spareTexts_.back());
+    spareTexts_.pop_back();
+    return text;
+}
+
+void THostDatabase::GiveBack(std::string text) noexcept {
+    // A long text (a literal image) is not worth keeping.
+    if (spareTexts_.size() >= kSpareBuffers || text.capacity() > kMaxCachedText) return;
+    try {
+        text.clear();
+        spareTexts_.push_back(std::move(text));
+    } catch (...) {
+    }
+}
+
 THostDatabase::Lease::~Lease() {
     if (stmt_ && db_) db_->Return(*this);
+}
+
+const std::vector<std::string>* THostDatabase::Lease::ParamNames() const {
+    return entry_ ? &entry_->names : nullptr;
 }
 
 bool THostDatabase::Prepare(const std::string& text, size_t from, Lease& lease, size_t& consumed,
@@ -457,50 +496,77 @@ bool THostDatabase::Prepare(const std::string& text, size_t from, Lease& lease, 
     // Long texts carry their values as literals (certificate images, say) and do not
     // come again; keeping them would only hold memory.
     const bool cacheable = useCache && sql.size() <= kMaxCachedText;
-    std::string key(cacheable ? sql : std::string_view());
-    if (auto it = cacheable ? cache_.find(key) : cache_.end(); it != cache_.end()) {
-        lease.stmt_ = it->second.stmt;
-        consumed = it->second.consumed;
-        cacheAge_.erase(it->second.age);
-        cache_.erase(it);
-    } else {
-        sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        // The length counts the terminating zero: the engine then reads the text in place.
-        int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size() + 1),
-                                    cacheable ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
-        if (rc != SQLITE_OK) {
-            error = ErrorText();
-            return false;
-        }
-        consumed = tail ? std::min(static_cast<size_t>(tail - sql.data()), sql.size()) : sql.size();
-        lease.stmt_ = stmt;
-    }
-    if (lease.stmt_) {
+    auto found = cacheable ? cache_.find(sql) : cache_.end();
+    if (found != cache_.end() && !found->second.leased) {
+        CacheEntry& entry = found->second;
+        entry.leased = true;
+        entry.used = ++useClock_;
+        consumed = entry.consumed;
         lease.db_ = this;
-        lease.key_ = std::move(key);
-        lease.consumed_ = consumed;
-        lease.cacheable_ = cacheable;
+        lease.stmt_ = entry.stmt;
+        lease.entry_ = &entry;
+        return true;
     }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    // A text already leased (the same statement run inside itself) gets a statement of its
+    // own for this run only.
+    const bool keep = cacheable && found == cache_.end();
+    // The length counts the terminating zero: the engine then reads the text in place.
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size() + 1),
+                                keep ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        error = ErrorText();
+        return false;
+    }
+    consumed = tail ? std::min(static_cast<size_t>(tail - sql.data()), sql.size()) : sql.size();
+    if (!stmt) return true; // only separators or a comment
+    lease.db_ = this;
+    lease.stmt_ = stmt;
+    if (!keep) return true;
+    try {
+        CacheEntry entry;
+        entry.stmt = stmt;
+        entry.consumed = consumed;
+        const int count = sqlite3_bind_parameter_count(stmt);
+        entry.names.reserve(static_cast<size_t>(count));
+        for (int i = 1; i <= count; ++i) {
+            const char* marker = sqlite3_bind_parameter_name(stmt, i);
+            entry.names.emplace_back(marker && marker[0] ? marker + 1 : ""); // past ":", "@" or "$"
+        }
+        entry.used = ++useClock_;
+        entry.leased = true;
+        lease.entry_ = &cache_.emplace(std::string(sql), std::move(entry)).first->second;
+    } catch (...) {
+        lease.entry_ = nullptr; // finalized when the run ends
+    }
+    EvictBeyondCapacity();
     return true;
+}
+
+void THostDatabase::EvictBeyondCapacity() {
+    // Only on a new statement: a scan of the few cached ones is cheaper than keeping an order.
+    while (cache_.size() > kCacheCapacity) {
+        auto oldest = cache_.end();
+        for (auto it = cache_.begin(); it != cache_.end(); ++it)
+            if (!it->second.leased && (oldest == cache_.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        if (oldest == cache_.end()) return; // every one is running
+        sqlite3_finalize(oldest->second.stmt);
+        cache_.erase(oldest);
+    }
 }
 
 void THostDatabase::Return(Lease& lease) {
     sqlite3_stmt* stmt = std::exchange(lease.stmt_, nullptr);
-    if (!lease.cacheable_ || cache_.count(lease.key_)) {
+    CacheEntry* entry = std::exchange(lease.entry_, nullptr);
+    if (!entry) {
         sqlite3_finalize(stmt); // a long text, or the same text prepared twice at once
         return;
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    cacheAge_.push_front(lease.key_);
-    cache_.emplace(std::move(lease.key_), CacheEntry{stmt, lease.consumed_, cacheAge_.begin()});
-    if (cache_.size() > kCacheCapacity) {
-        auto oldest = cache_.find(cacheAge_.back());
-        sqlite3_finalize(oldest->second.stmt);
-        cache_.erase(oldest);
-        cacheAge_.pop_back();
-    }
+    entry->leased = false;
 }
 
 bool THostDatabase::RunPlain(const char* sql, std::string& error) {
@@ -536,9 +602,10 @@ bool THostDatabase::ExecuteScript(const std::string& sql, const TDBParamList* pa
     return ok;
 }
 
-bool THostDatabase::RunOne(sqlite3_stmt* stmt, const TDBParamList* params, std::string& error) {
+bool THostDatabase::RunOne(const Lease& lease, const TDBParamList* params, std::string& error) {
     static const TDBParamList kNoParams;
-    if (!(params ? *params : kNoParams).Bind(stmt, error)) return false;
+    sqlite3_stmt* stmt = lease.Get();
+    if (!(params ? *params : kNoParams).Bind(stmt, lease.ParamNames(), error)) return false;
     if (!PassFaultHook(stmt, error)) return false;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -552,7 +619,7 @@ bool THostDatabase::RunOne(sqlite3_stmt* stmt, const TDBParamList* params, std::
 
 bool THostDatabase::RunStatements(const std::string& sql, Lease& first, size_t from,
                                   const TDBParamList* params, std::string& error) {
-    if (first.Get() && !RunOne(first.Get(), params, error)) return false;
+    if (first.Get() && !RunOne(first, params, error)) return false;
     // The later statements of a script stay out of the cache: they would only push out
     // the statements that do come again.
     while (!IsBlank(std::string_view(sql).substr(from))) {
@@ -561,7 +628,7 @@ bool THostDatabase::RunStatements(const std::string& sql, Lease& first, size_t f
         if (!Prepare(sql, from, lease, consumed, error, false)) return false;
         if (consumed == 0) break;
         from += consumed;
-        if (lease.Get() && !RunOne(lease.Get(), params, error)) return false; // none: a comment only
+        if (lease.Get() && !RunOne(lease, params, error)) return false; // none: a comment only
     }
     return true;
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,6 +72,8 @@ public:
 
     // ---- used by the query and command objects ----
 
+    struct CacheEntry;
+
     // A prepared statement taken from the cache (or newly prepared) for one run.
     class Lease {
     public:
@@ -80,14 +82,15 @@ public:
         Lease& operator=(const Lease&) = delete;
         ~Lease();
         sqlite3_stmt* Get() const { return stmt_; }
+        // The names of the statement's parameters by index (from 1, without ":"), kept with a
+        // cached statement; null for one prepared for this run only.
+        const std::vector<std::string>* ParamNames() const;
 
     private:
         friend class THostDatabase;
         THostDatabase* db_ = nullptr;
         sqlite3_stmt* stmt_ = nullptr;
-        std::string key_;
-        size_t consumed_ = 0;
-        bool cacheable_ = false;
+        CacheEntry* entry_ = nullptr; // in the cache, leased to this run
     };
 
     // Prepares the first statement of the text from offset `from` on. consumed receives the
@@ -108,32 +111,48 @@ public:
     std::string ErrorText();
     // Rows changed by the most recent insert, update or delete.
     int64_t Changes() const;
+    // Buffers of finished commands for the next ones: a command run per item then allocates
+    // no parameter list and no statement text of its own.
+    std::unique_ptr<TDBParamList> TakeParamList();
+    void GiveBack(std::unique_ptr<TDBParamList> list) noexcept;
+    std::string TakeText();
+    void GiveBack(std::string text) noexcept;
     // Durable commits of the connection so far (autocommitted statements included).
     int64_t Commits() const { return commits_; }
     // SQLite's reason when the file itself failed (damaged, an I/O error, a full disk); empty
     // while it is sound. The host program ends a run that meets one.
     const std::string& FatalError() const { return fatalError_; }
 
+    struct CacheEntry {
+        sqlite3_stmt* stmt = nullptr;
+        size_t consumed = 0;
+        std::vector<std::string> names; // of the parameters, by index from 1
+        uint64_t used = 0;
+        bool leased = false;
+    };
+
 protected:
     ~THostDatabase() override;
 
 private:
-    THostDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    THostDatabase(sqlite3* db, std::string path);
     THostDatabase(const THostDatabase&) = delete;
     THostDatabase& operator=(const THostDatabase&) = delete;
 
     void Return(Lease& lease);
+    void EvictBeyondCapacity();
     bool RunPlain(const char* sql, std::string& error); // no cache, no fault hook
     // Runs the statement of the lease, then every further one of sql from `from` on.
     bool RunStatements(const std::string& sql, Lease& first, size_t from, const TDBParamList* params,
                        std::string& error);
-    bool RunOne(sqlite3_stmt* stmt, const TDBParamList* params, std::string& error);
+    bool RunOne(const Lease& lease, const TDBParamList* params, std::string& error);
     template <class Work> bool Guarded(Work&& work);
 
-    struct CacheEntry {
-        sqlite3_stmt* stmt;
-        size_t consumed;
-        std::list<std::string>::iterator age;
+    // A cached statement stays in the cache while it is leased, so a run takes it without
+    // copying its text or touching the map's nodes.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     static constexpr size_t kCacheCapacity = 64;
     static constexpr size_t kMaxCachedText = 16 * 1024;
@@ -141,8 +160,11 @@ private:
     sqlite3* db_;
     std::string path_;
     std::string lastError_;
-    std::unordered_map<std::string, CacheEntry> cache_;
-    std::list<std::string> cacheAge_; // most recently used first
+    std::unordered_map<std::string, CacheEntry, TextHash, std::equal_to<>> cache_;
+    uint64_t useClock_ = 0; // stamps the runs of cached statements, for the oldest to go first
+    static constexpr size_t kSpareBuffers = 8;
+    std::vector<std::unique_ptr<TDBParamList>> spareLists_;
+    std::vector<std::string> spareTexts_;
 
     TOrigin origin_ = TOrigin::New;
     bool transactionOpen_ = false; // by BeginTrans

@@ -23,10 +23,11 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string ParamName(const WideString& name) {
-    std::string n = rtl::WideToUtf8(name);
-    if (!n.empty() && n[0] == ':') n.erase(0, 1);
-    return n;
+// The name without its colon, into out (reusing its buffer).
+void ParamNameInto(const WideString& name, std::string& out) {
+    std::u16string_view n(name);
+    if (!n.empty() && n[0] == u':') n.remove_prefix(1);
+    dbvalue::WideToUtf8Into(n, out);
 }
 
 void SetInteger(Entry& e, int64_t v) {
@@ -39,9 +40,15 @@ void SetAmount(Entry& e, rtl::Currency v) {
     e.real = static_cast<double>(v.Raw()) / rtl::Currency::kScale;
 }
 
-void SetText(Entry& e, std::string v) {
+void SetText(Entry& e, std::string_view v) {
     e.storage = Storage::Text;
-    e.text = std::move(v);
+    e.text.assign(v);
+}
+
+// A text value in place, without a string of its own; a lone surrogate refuses the parameter.
+void SetTextOf(Entry& e, const WideString& v) {
+    dbvalue::WideToUtf8StrictInto(v, e.text);
+    e.storage = Storage::Text;
 }
 
 void Refuse(Entry& e, const char* what, const std::string& given) {
@@ -64,32 +71,68 @@ std::string TextOf(const TDBValue& v) {
 
 } // namespace
 
-void TDBParamList::Set(Entry entry) {
-    for (auto& item : items_) {
-        if (SameNameIgnoringCase(item.name, entry.name)) {
-            item = std::move(entry);
-            return;
+Entry& TDBParamList::Slot(std::string_view name) {
+    Entry* e = nullptr;
+    for (size_t i = 0; i < count_ && !e; ++i)
+        if (SameNameIgnoringCase(items_[i].name, name)) e = &items_[i];
+    if (!e) {
+        if (count_ == items_.size()) {
+            if (items_.empty()) items_.reserve(16);
+            items_.emplace_back();
         }
+        e = &items_[count_];
+        e->name.assign(name);
+        ++count_;
     }
-    items_.push_back(std::move(entry));
+    e->storage = Storage::Null;
+    e->integer = 0;
+    e->real = 0;
+    e->text.clear();
+    e->error.clear();
+    return *e;
 }
 
-const Entry* TDBParamList::Find(std::string_view name) const {
-    for (const auto& item : items_)
-        if (SameNameIgnoringCase(item.name, name)) return &item;
+void TDBParamList::Drop(const Entry& entry) {
+    for (size_t i = 0; i < count_; ++i)
+        if (&items_[i] == &entry) {
+            std::swap(items_[i], items_[count_ - 1]);
+            --count_;
+            return;
+        }
+}
+
+void TDBParamList::ReadyForReuse() {
+    count_ = 0;
+    constexpr size_t kKeptEntries = 32, kKeptText = 4096;
+    if (items_.size() > kKeptEntries) items_.resize(kKeptEntries);
+    for (auto& e : items_) {
+        if (e.text.capacity() > kKeptText) std::string().swap(e.text);
+        if (e.error.capacity() > kKeptText) std::string().swap(e.error);
+    }
+}
+
+const Entry* TDBParamList::Find(std::string_view name, size_t hint) const {
+    // Values are mostly added in the order of the statement's markers.
+    if (hint < count_ && SameNameIgnoringCase(items_[hint].name, name)) return &items_[hint];
+    for (size_t i = 0; i < count_; ++i)
+        if (SameNameIgnoringCase(items_[i].name, name)) return &items_[i];
     return nullptr;
 }
 
-bool TDBParamList::Bind(sqlite3_stmt* stmt, std::string& error) const {
+bool TDBParamList::Bind(sqlite3_stmt* stmt, const std::vector<std::string>* names, std::string& error) const {
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= count; ++i) {
-        const char* marker = sqlite3_bind_parameter_name(stmt, i);
-        if (!marker || !marker[1]) {
+        std::string_view name;
+        if (names && static_cast<size_t>(i) <= names->size()) {
+            name = (*names)[static_cast<size_t>(i) - 1];
+        } else if (const char* marker = sqlite3_bind_parameter_name(stmt, i); marker && marker[0]) {
+            name = marker + 1; // past ":", "@" or "$"
+        }
+        if (name.empty()) {
             error = "The statement has a parameter without a name.";
             return false;
         }
-        std::string_view name(marker + 1); // past ":", "@" or "$"
-        const Entry* e = Find(name);
+        const Entry* e = Find(name, static_cast<size_t>(i) - 1);
         if (!e) {
             error = "Parameter " + std::string(name) + " has no value.";
             return false;
@@ -120,21 +163,6 @@ bool TDBParamList::Bind(sqlite3_stmt* stmt, std::string& error) const {
         }
     }
     return true;
-}
-
-TDBParamList::Entry TDBParams::Convert(const WideString& name, uint8_t dataType, const TDBValue& value) {
-    Entry e;
-    e.name = ParamName(name);
-    try {
-        ConvertValue(e, dataType, value);
-    } catch (const rtl::Exception& error) {
-        // A value that has no stored form fails the statement instead of storing other text.
-        std::string kept = std::move(e.name);
-        e = Entry();
-        e.name = std::move(kept);
-        e.error = rtl::Format("Parameter %s: %s", {e.name, error.Message()});
-    }
-    return e;
 }
 
 void TDBParams::ConvertValue(Entry& e, uint8_t dataType, const TDBValue& value) {
@@ -169,7 +197,10 @@ void TDBParams::ConvertValue(Entry& e, uint8_t dataType, const TDBValue& value) 
         }
         break;
     case DBDataType::Text:
-        SetText(e, TextOf(value));
+        if (kind == TDBValue::Kind::Text)
+            SetTextOf(e, value.AsText());
+        else
+            SetText(e, TextOf(value));
         break;
     case DBDataType::DateTimeText: {
         // Kept as the given text, the form that the formatted statements write.
@@ -186,25 +217,45 @@ void TDBParams::ConvertValue(Entry& e, uint8_t dataType, const TDBValue& value) 
     }
 }
 
+TDBParamList::Entry& TDBParams::Slot(const WideString& name) {
+    ParamNameInto(name, name_);
+    return list_->Slot(name_);
+}
+
 void TDBParams::AddParam(const WideString& name, uint8_t dataType, const TDBValue& value,
                          com::IInterface** param) {
     if (param) *param = nullptr;
+    Entry* e = nullptr;
+    bool made = false;
     try {
-        list_.Set(Convert(name, dataType, value));
+        e = &Slot(name);
+        try {
+            ConvertValue(*e, dataType, value);
+        } catch (const rtl::Exception& error) {
+            // A value that has no stored form fails the statement instead of storing other text.
+            e->storage = Storage::Null;
+            e->text.clear();
+            e->error = rtl::Format("Parameter %s: %s", {e->name, error.Message()});
+        }
+        made = true;
         if (param) com::SetOut(param, new com::Implements<com::IInterface>());
     } catch (...) {
+        // Without its value the parameter is missing, which fails the statement.
+        if (e && !made) list_->Drop(*e);
     }
 }
 
 void TDBParams::AddTextParam(const WideString& name, const std::string& text, com::IInterface** param) {
     if (param) *param = nullptr;
+    Entry* e = nullptr;
+    bool made = false;
     try {
-        Entry e;
-        e.name = ParamName(name);
-        SetText(e, text);
-        list_.Set(std::move(e));
+        e = &Slot(name);
+        SetText(*e, text);
+        made = true;
         if (param) com::SetOut(param, new com::Implements<com::IInterface>());
     } catch (...) {
+        if (e && !made) list_->Drop(*e);
     }
 }
 
@@ -215,7 +266,7 @@ void TDBCommand::GetParams(IDBParams** params) {
 
 void TDBCommand::SetSQL(const WideString& sql) {
     try {
-        sql_ = rtl::WideToUtf8(sql);
+        dbvalue::WideToUtf8Into(sql, sql_);
     } catch (...) {
         sql_.clear();
     }

@@ -257,4 +257,36 @@ void Utf8ToWideInto(std::string_view bytes, rtl::WideString& out) {
     out.resize(n);
 }
 
+void WideToUtf8Into(std::u16string_view text, std::string& out) {
+    // Units below U+0800 without surrogates are written here; the rest (rare in stored
+    // texts, and where lone surrogates are decided) goes through the library's conversion.
+    out.resize(text.size() * 3);
+    char* to = out.data();
+    for (char16_t c : text) {
+        if (c < 0x80) {
+            *to++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *to++ = static_cast<char>(0xC0 | (c >> 6));
+            *to++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *to++ = static_cast<char>(0xE0 | (c >> 12));
+            *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *to++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out = rtl::WideToUtf8(text);
+            return;
+        }
+    }
+    out.resize(static_cast<size_t>(to - out.data()));
+}
+
+void WideToUtf8StrictInto(std::u16string_view text, std::string& out) {
+    for (char16_t c : text)
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            out = rtl::WideToUtf8Strict(text); // pairs are written, a lone one raises
+            return;
+        }
+    WideToUtf8Into(text, out);
+}
+
 } // namespace host::dbvalue

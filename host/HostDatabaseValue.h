@@ -48,5 +48,9 @@ std::string FloatText(double value);
 
 // UTF-8 bytes into wide text, reusing the capacity of out.
 void Utf8ToWideInto(std::string_view bytes, rtl::WideString& out);
+// Wide text into UTF-8, reusing the capacity of out: as rtl::WideToUtf8 (a lone surrogate
+// becomes U+FFFD), and as rtl::WideToUtf8Strict (a lone surrogate raises EConvertError).
+void WideToUtf8Into(std::u16string_view text, std::string& out);
+void WideToUtf8StrictInto(std::u16string_view text, std::string& out);
 
 } // namespace host::dbvalue

@@ -257,6 +257,29 @@ TEST_F(WriteBackTest, BatchesAreInsertedOnceAndUpdatedAfterwardsWithTheirFirstAg
     EXPECT_EQ(Rows("SELECT printf('%.2f', YBTSE) FROM JKMX"),
               (std::vector<std::vector<std::string>>{{"2.68"}}));
 
+    // One call that updates a stored batch and inserts a new one: each row and levy line
+    // holds its own batch's values.
+    auto added = Add(items.Get(), "W2", u"002", u"SB0701", 3);
+    added->SetKKFHMC(u"余额不足");
+    com::ComPtr<ITaxPayG3ZSPMItems> addedLevies;
+    added->GetZSPMs(&addedLevies);
+    for (int k = 1; k <= 2; ++k) {
+        com::ComPtr<ITaxPayG3ZSPMItem> line;
+        addedLevies->AddNew(&line);
+        line->SetWYSBH(u"W2");
+        line->SetYZPZMXXH(k);
+        line->SetYBTSE(rtl::Currency::FromInt(k));
+    }
+    batch->SetKKFHDM(u"001");
+    ASSERT_EQ(Own().UpdateJKZB(items.Get(), second.Get()), 0) << OwnText();
+    EXPECT_EQ(
+        Rows("SELECT WYSBH, YZPZXH, SFXYH, KKFHDM, KKFHMC, printf('%.2f', SJSE) FROM JKZB ORDER BY WYSBH"),
+        (std::vector<std::vector<std::string>>{{"W1", "YW1", "X1", "001", "", "12.35"},
+                                               {"W2", "YW2", "X2", "002", "余额不足", "3.00"}}));
+    EXPECT_EQ(Rows("SELECT WYSBH, YZPZMXXH, printf('%.2f', YBTSE) FROM JKMX ORDER BY WYSBH, YZPZMXXH"),
+              (std::vector<std::vector<std::string>>{
+                  {"W1", "0", "2.68"}, {"W2", "1", "1.00"}, {"W2", "2", "2.00"}}));
+
     ASSERT_EQ(Own().UpdateSFXY(agreements.Get()), 0);
     com::ComPtr<ITaxPayG3XYItems> loaded;
     ASSERT_EQ(Own().LoadXYObjects(loaded, nullptr, nullptr), 0);

@@ -270,3 +270,33 @@ TEST(DBTextDecoding, AgreesWithTheCarefulDecoderAtEveryPosition) {
         EXPECT_EQ(reused, WideString(length, u'x'));
     }
 }
+
+// The encoder of stored texts gives what the library gives, into a reused string; a lone
+// surrogate becomes U+FFFD, or raises where the text must be kept exactly.
+TEST(DBTextEncoding, AgreesWithTheLibraryIntoAReusedString) {
+    const WideString texts[] = {u"",
+                                u"a",
+                                u"é中",
+                                u"a\U0001F600b",
+                                u"代扣代缴工资薪金所得个人所得税",
+                                WideString{u'x', char16_t(0xD800)},
+                                WideString{char16_t(0xDC00), u'y'}};
+    std::string reused = "an earlier and much longer text than any case below";
+    for (const WideString& text : texts) {
+        host::dbvalue::WideToUtf8Into(text, reused);
+        EXPECT_EQ(reused, rtl::WideToUtf8(text));
+        bool lone = false;
+        std::string strict;
+        try {
+            strict = rtl::WideToUtf8Strict(text);
+        } catch (const rtl::Exception&) {
+            lone = true;
+        }
+        if (lone) {
+            EXPECT_THROW(host::dbvalue::WideToUtf8StrictInto(text, reused), rtl::Exception);
+        } else {
+            host::dbvalue::WideToUtf8StrictInto(text, reused);
+            EXPECT_EQ(reused, strict);
+        }
+    }
+}

@@ -134,6 +134,88 @@ TEST_F(DBStatementsTest, ClearedParametersAreGone) {
     EXPECT_EQ(Count("JKMX"), 1);
 }
 
+TEST_F(DBStatementsTest, OneCommandRunForManyItemsStoresEachItemsOwnValues) {
+    // The command, its parameter list and its statement serve every item, as a write-back
+    // runs them: no value of an earlier item may reach a later one.
+    struct Item {
+        const char* wysbh;
+        TDBValue name; // a null stores NULL
+        TDBValue amount;
+        const char* stored; // the text as stored, "<null>" for a null; null: the given text
+        const char* type;   // of the amount as bound
+    };
+    const WideString longText(40, u'长'), pair = u"a\U0001F600b";
+    const Item items[] = {
+        {"W1", longText, rtl::Currency::FromRaw(15000), nullptr, "real"},
+        {"W2", u"短", TDBValue(), "短", "null"},
+        {"W3", TDBValue(), rtl::Currency::FromRaw(-10000), "<null>", "real"},
+        {"W4", u"", 3, "", "real"},
+        {"W5", pair, TDBValue(), nullptr, "null"},
+        {"W6", u"x", u"2.5", "x", "real"},
+    };
+    auto cmd = NewCommand();
+    // Every column is NOT NULL: what a null was bound as is written down instead.
+    cmd->SetSQL(u"INSERT INTO JKMX(KJYWRID, WYSBH, YZPZMXXH, ZSPMMC, YBTSE, VERSION) "
+                u"VALUES(1, :W, :N, ifnull(:Z, '<null>'), ifnull(:A, 0), typeof(:A))");
+    com::ComPtr<IDBParams> params;
+    cmd->GetParams(&params);
+    int n = 0;
+    for (const auto& item : items) {
+        params->Clear();
+        // Another order each time, so no value sits where the last one was.
+        if (n % 2) params->AddParam(u"A", DBDataType::Amount, item.amount, nullptr);
+        params->AddParam(u"Z", DBDataType::Text, item.name, nullptr);
+        params->AddParam(u"W", DBDataType::Text, rtl::W(item.wysbh), nullptr);
+        params->AddParam(u"N", DBDataType::Integer, ++n, nullptr);
+        if (n % 2) params->AddParam(u"A", DBDataType::Amount, item.amount, nullptr);
+        WideString why;
+        if (!cmd->Execute()) cmd->GetLastError(why);
+        ASSERT_EQ(rtl::U8(why), "") << item.wysbh;
+    }
+    // A value left out is missing, not the earlier item's; a refused one fails only its item.
+    params->Clear();
+    params->AddParam(u"W", DBDataType::Text, u"W7", nullptr);
+    params->AddParam(u"N", DBDataType::Integer, 7, nullptr);
+    params->AddParam(u"A", DBDataType::Amount, 1, nullptr);
+    EXPECT_FALSE(cmd->Execute());
+    WideString error;
+    cmd->GetLastError(error);
+    EXPECT_EQ(rtl::U8(error), "Parameter Z has no value.");
+    params->AddParam(u"Z", DBDataType::Text, WideString{u'a', char16_t(0xDC00)}, nullptr);
+    EXPECT_FALSE(cmd->Execute());
+    params->AddParam(u"Z", DBDataType::Text, u"fine", nullptr);
+    ASSERT_TRUE(cmd->Execute());
+
+    auto q = Open("SELECT WYSBH, ZSPMMC AS Z, VERSION AS T, YBTSE AS A FROM JKMX ORDER BY rowid");
+    ASSERT_EQ(q->RecordCount(), 7);
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.wysbh);
+        EXPECT_EQ(Text(q, u"WYSBH"), item.wysbh);
+        EXPECT_EQ(Text(q, u"Z"), item.stored ? std::string(item.stored) : rtl::U8(item.name.AsText()));
+        EXPECT_EQ(Text(q, u"T"), item.type);
+        const int64_t amount =
+            item.amount.GetKind() == TDBValue::Kind::Amount    ? item.amount.AsCurrency().Raw()
+            : item.amount.GetKind() == TDBValue::Kind::Integer ? item.amount.AsInt64() * 10000
+            : item.amount.GetKind() == TDBValue::Kind::Text    ? 25000
+                                                               : 0;
+        EXPECT_EQ(Field(q, u"A")->AsCurrency().Raw(), amount);
+        q->Next();
+    }
+    EXPECT_EQ(Text(q, u"WYSBH"), "W7");
+    EXPECT_EQ(Text(q, u"Z"), "fine");
+
+    // The next command starts empty: no statement and no values of the one before.
+    cmd = nullptr;
+    params = nullptr;
+    auto next = NewCommand();
+    EXPECT_FALSE(next->Execute());
+    next->SetSQL(u"INSERT INTO JKMX(KJYWRID, WYSBH) VALUES(1, :W)");
+    EXPECT_FALSE(next->Execute());
+    next->GetLastError(error);
+    EXPECT_EQ(rtl::U8(error), "Parameter W has no value.");
+    EXPECT_EQ(Count("JKMX"), 7);
+}
+
 TEST_F(DBStatementsTest, QueriesOnlyRead) {
     struct Case {
         const char16_t* sql;
