@@ -2,7 +2,8 @@
 // real Brisco plug-in loaded by the host, against the in-process simulated bureau: each item
 // is claimed, sent in one batch (J100), asked for feedback in another (J101) and its verdict
 // saved. Runs on a database file in a temporary folder (WAL, synchronous=FULL, the bureau's
-// ledger in its own file beside it, as the host program has them) and, beside it, in memory.
+// ledger in its own file beside it, as the host program has them; the bureau books the answers
+// of one batch in one commit of it) and, beside it, in memory.
 // Goals: 10,000 items cost at most 11x of 1,000, and 1,000 at most 11x of 100; at most two
 // syncs of the host database per batch and step (the claims, the verdicts), plus checkpoints,
 // counted by a VFS that wraps the default one; 10,000 on a file within 3x of memory.
@@ -194,6 +195,12 @@ public:
     bureau::TPick Pick(const bureau::TPendingList& pending, size_t finished) override {
         return bureau_->Pick(pending, finished);
     }
+    std::vector<bureau::TReply> ExchangeBatch(const bureau::TPendingList& pending) override {
+        auto start = Clock::now();
+        std::vector<bureau::TReply> replies = bureau_->ExchangeBatch(pending);
+        spent += Clock::now() - start;
+        return replies;
+    }
 
     Clock::duration spent{};
 
@@ -349,7 +356,7 @@ int main(int argc, char** argv) {
     for (bool onFile : storages)
         for (int n : sizes) {
             TCost c = median[{onFile, n}] = Median(runs[{onFile, n}]);
-            std::printf("%-7s %7d %11.2f %11.2f %11.2f %13.2f %13.4f %13.4f %13.2f %9.0f %9.0f %11.0f\n",
+            std::printf("%-7s %7d %11.2f %11.2f %11.2f %13.2f %13.4f %13.4f %13.4f %9.0f %9.0f %11.0f\n",
                         onFile ? "file" : "memory", n, c.total * 1e3, c.pay * 1e3, c.bureau * 1e3,
                         c.Own() * 1e3, c.payCommits, c.feedCommits, c.bureauCommits, c.paySyncs, c.feedSyncs,
                         c.checkpointSyncs);
@@ -369,7 +376,8 @@ int main(int argc, char** argv) {
     const TCost& big = median[{true, 10000}];
     std::printf("file: durable commits of the host database per item and step: pay %.4f, feedback %.4f\n",
                 big.payCommits, big.feedCommits);
-    std::printf("file / memory at 10,000 items: %.2f\n", big.total / median[{false, 10000}].total);
+    std::printf("file / memory at 10,000 items: goal <= 3.00, figure %.2f\n",
+                big.total / median[{false, 10000}].total);
     std::printf(
         "file, 10,000 items in one batch: host WAL syncs (commits) pay %.0f, feedback %.0f "
         "(goal <= 2 each), checkpoint syncs %.0f; without the bureau, file / memory %.2f (goal <= 3)\n",

@@ -119,7 +119,9 @@ protected:
 };
 
 // The request service. Send waits for the answer; a batch queues requests and hands back
-// one finished request per GetFinished call until none is pending.
+// one finished request per GetFinished call until none is pending. Nothing of a batch leaves
+// the host before it is first collected or closed; a batch closed uncollected is still sent,
+// its answers dropped.
 struct INetManager : com::IInterface {
     // 3: the last failure (code and text; empty text = none); the caller copies it.
     virtual void STDCALL GetLastError(IErrorInfo** error) = 0;

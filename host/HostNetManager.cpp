@@ -122,13 +122,13 @@ void THostNetManager::WriteResponseFiles(THostNetRequest& request, const std::ve
     }
 }
 
-bool THostNetManager::Deliver(THostNetRequest& request, const bureau::TReply& reply) {
-    request.SetResponseUtf8(reply.text);
+bool THostNetManager::Deliver(THostNetRequest& request, bureau::TReply& reply) {
+    request.SetResponseUtf8(std::move(reply.text));
     if (!reply.requestId.empty()) request.SetRequestId(W(reply.requestId));
     request.ResponseFiles().Clear();
     if (channel_ != bureau::EChannel::File || IsFailure(reply.result)) return true;
     try {
-        std::vector<bureau::TFile> files = reply.files;
+        std::vector<bureau::TFile> files = std::move(reply.files);
         std::string error;
         if (!reply.package.empty() && !UnpackAnswer(reply.package, files, error))
             throw std::runtime_error("解压响应文件失败：" + error);
@@ -210,6 +210,7 @@ int32_t THostNetManager::EnqueueImpl(int32_t batchId, INetRequest* request) {
     }
     batch.pending.push_back({batch.nextSeq++, &queued->exchange});
     batch.queued.push_back(std::move(queued));
+    ++batch.unsent;
     own->SetBatch(batchId);
     return 0;
 }
@@ -228,6 +229,42 @@ int32_t THostNetManager::GetFinished(int32_t batch, INetRequest** request, bool&
     }
 }
 
+// Every pending request goes to the transport in one call; the answers wait on their requests
+// to be handed back one by one.
+void THostNetManager::SendBatch(TBatch& batch) {
+    const size_t first = batch.pending.size() - batch.unsent;
+    bureau::TPendingList tail;
+    if (first > 0)
+        tail.assign(batch.pending.begin() + static_cast<std::ptrdiff_t>(first), batch.pending.end());
+    const bureau::TPendingList& unsent = first > 0 ? tail : batch.pending;
+    batch.unsent = 0;
+    std::vector<bureau::TReply> replies;
+    try {
+        replies = transport_->ExchangeBatch(unsent);
+    } catch (const std::exception& e) {
+        // The requests left the host: what became of them is the bureau's to tell.
+        FailBatch(batch, {kAnswerLost, std::string("未收到税务局的应答：") + e.what()});
+        return;
+    }
+    if (replies.size() != unsent.size()) {
+        FailBatch(batch, {kAnswerLost, "未收到税务局的应答"});
+        return;
+    }
+    for (size_t i = 0; i < replies.size(); ++i)
+        batch.queued[first + i]->reply = std::move(replies[i]);
+}
+
+void THostNetManager::FailBatch(TBatch& batch, bureau::TError failure) {
+    batch.failed = true;
+    batch.failure = {failure.code ? failure.code : -1,
+                     failure.text.empty() ? "请求批次执行失败" : std::move(failure.text)};
+    for (auto& queued : batch.queued)
+        queued->request->SetBatch(0);
+    batch.queued.clear();
+    batch.pending.clear();
+    batch.unsent = 0;
+}
+
 int32_t THostNetManager::GetFinishedImpl(int32_t batchId, INetRequest** request, bool& morePending) {
     ClearError();
     auto it = batches_.find(batchId);
@@ -235,16 +272,15 @@ int32_t THostNetManager::GetFinishedImpl(int32_t batchId, INetRequest** request,
     TBatch& batch = it->second;
     if (batch.failed) return Fail(batch.failure.code, batch.failure.text);
     if (batch.pending.empty()) return 0;
+    if (batch.unsent > 0) {
+        SendBatch(batch);
+        if (batch.failed) return Fail(batch.failure.code, batch.failure.text);
+    }
 
     bureau::TPick pick = transport_->Pick(batch.pending, batch.finished);
     if (pick.failed) {
-        batch.failed = true;
-        batch.failure = {pick.error.code ? pick.error.code : -1,
-                         pick.error.text.empty() ? "请求批次执行失败" : pick.error.text};
-        for (auto& queued : batch.queued)
-            queued->request->SetBatch(0);
-        batch.queued.clear();
-        batch.pending.clear();
+        // The bureau had every request: those not handed back are answered there all the same.
+        FailBatch(batch, std::move(pick.error));
         return Fail(batch.failure.code, batch.failure.text);
     }
     size_t index = pick.index < batch.pending.size() ? pick.index : 0;
@@ -253,7 +289,7 @@ int32_t THostNetManager::GetFinishedImpl(int32_t batchId, INetRequest** request,
     batch.pending.erase(batch.pending.begin() + static_cast<std::ptrdiff_t>(index));
     queued->request->SetBatch(0);
 
-    bureau::TReply reply = transport_->Exchange(queued->exchange);
+    bureau::TReply& reply = queued->reply;
     ++batch.finished;
     morePending = !batch.pending.empty();
     bool delivered = Deliver(*queued->request, reply);
@@ -264,9 +300,14 @@ int32_t THostNetManager::GetFinishedImpl(int32_t batchId, INetRequest** request,
     return reply.result;
 }
 
+// A batch closed before it was collected is still sent; its answers are dropped.
 void THostNetManager::CloseBatch(int32_t batch) {
     auto it = batches_.find(batch);
     if (it == batches_.end()) return;
+    try {
+        if (it->second.unsent > 0) SendBatch(it->second);
+    } catch (...) {
+    }
     for (auto& queued : it->second.queued)
         queued->request->SetBatch(0);
     batches_.erase(it);

@@ -52,12 +52,17 @@ private:
     struct TQueued {
         com::ComPtr<THostNetRequest> request;
         bureau::TExchange exchange;
+        bureau::TReply reply; // once the batch is sent
     };
+    // A batch is sent whole when it is first collected or closed, so its requests leave only
+    // after the caller is done queueing (and has stored what it must before they go). Requests
+    // queued after that go with the next collection.
     struct TBatch {
         std::deque<std::unique_ptr<TQueued>> queued; // parallel to pending
         bureau::TPendingList pending;
         size_t nextSeq = 0;
         size_t finished = 0;
+        size_t unsent = 0; // the last ones queued
         bool failed = false;
         bureau::TError failure;
     };
@@ -65,11 +70,14 @@ private:
     int32_t SendImpl(INetRequest* request);
     int32_t EnqueueImpl(int32_t batch, INetRequest* request);
     int32_t GetFinishedImpl(int32_t batchId, INetRequest** request, bool& morePending);
+    void SendBatch(TBatch& batch);
+    void FailBatch(TBatch& batch, bureau::TError failure);
 
     THostNetRequest* Own(INetRequest* request);
     bool ToExchange(THostNetRequest& request, bureau::TExchange& exchange);
-    // Hands the answer to the request; false when its files could not be kept.
-    bool Deliver(THostNetRequest& request, const bureau::TReply& reply);
+    // Hands the answer to the request (its text and files move there); false when its files
+    // could not be kept.
+    bool Deliver(THostNetRequest& request, bureau::TReply& reply);
     void WriteResponseFiles(THostNetRequest& request, const std::vector<bureau::TFile>& files);
     int32_t Fail(int32_t code, const std::string& text);
     void ClearError() { lastError_ = {}; }

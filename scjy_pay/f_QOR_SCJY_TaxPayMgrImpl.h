@@ -159,10 +159,11 @@ public:
     int32_t DoSaveQSXX(ISCJYTaxPayItem* item);
 
     // ---- Agreement payment and feedback (_Pay.cpp) ----
-    // The J100 body of one item, or empty text with the reason in the error info (code 1).
-    WideString DoPayTax_SFXY(ISCJYTaxPayItem* item);
+    // The J100 body of one item, or empty text with the reason in the error info (code 1). The
+    // bodies are UTF-8, the form the request service sends.
+    std::string DoPayTax_SFXY(ISCJYTaxPayItem* item);
     // The J101 body of one item.
-    WideString BuildFeedbackRequest(ISCJYTaxPayItem* item);
+    std::string BuildFeedbackRequest(ISCJYTaxPayItem* item);
     // Maps one finished J101 request onto its item: 0 paid, 1 not yet finished, 6 undetermined,
     // -1 failed or no item.
     int32_t ParseSFXYFeedbackResponse(ISCJYTaxPayItems* items, INetRequest* request);

@@ -59,8 +59,13 @@ public:
         : net_(net), progress_(progress), guard_(net), step_(50 / itemCount) {}
 
     int32_t Handle() const { return guard_.Handle(); }
-    void Queued() { ++outstanding_; }
+    void Queued(const com::ComPtr<ISCJYTaxPayItem>& item) {
+        ++outstanding_;
+        queued_.push_back(item);
+    }
     bool Outstanding() const { return outstanding_ > 0; }
+    // The items in the order their requests were queued.
+    const std::vector<com::ComPtr<ISCJYTaxPayItem>>& QueuedItems() const { return queued_; }
 
     // The next finished request with the batch's verdict; nil when the service gave none
     // although requests are outstanding.
@@ -82,6 +87,7 @@ private:
     int32_t step_;
     int32_t position_ = 20;
     int32_t outstanding_ = 0;
+    std::vector<com::ComPtr<ISCJYTaxPayItem>> queued_;
 };
 
 // Per-item lines, each followed by CR LF, and whether the request service failed on the way.
@@ -167,26 +173,44 @@ int32_t MapFeedback(TSCJYTaxPayManager& manager, ISCJYTaxPayItem* item, INetRequ
 // The items of a run by the identifiers of their requests, so that each finished request
 // finds its item at once. Our identifiers are ASCII; the key is their upper-case form, the
 // first item of a key wins, and any other identifier is left to FindItemByRequestId.
+// Answers mostly come back in the order their requests were queued: the next queued item is
+// tried first, and the table of every item is built at the first answer that is not that
+// one. A queued item's identifier is new to this run, so no other item holds it.
 class TRequestIndex {
 public:
-    TRequestIndex(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items) : manager_(manager), items_(items) {
-        for (int32_t i = 0; i < items->Count(); ++i) {
-            com::ComPtr<ISCJYTaxPayItem> item;
-            items->GetItem(i, item.ClearAndGetAddressOf());
-            WideString key;
-            if (item && Key(item->GetRequestId(), key)) byId_.emplace(std::move(key), item);
-        }
-    }
+    TRequestIndex(TSCJYTaxPayManager& manager, ISCJYTaxPayItems* items,
+                  const std::vector<com::ComPtr<ISCJYTaxPayItem>>& queued)
+        : manager_(manager), items_(items), queued_(queued) {}
 
     com::ComPtr<ISCJYTaxPayItem> Find(INetRequest* request) {
         WideString id, key;
         request->GetRequestId(id);
         if (!Key(id, key)) return manager_.FindItemByRequestId(items_, request);
+        if (!built_ && next_ < queued_.size()) {
+            const com::ComPtr<ISCJYTaxPayItem>& item = queued_[next_];
+            WideString own;
+            if (Key(item->GetRequestId(), own) && own == key) {
+                ++next_;
+                return item;
+            }
+        }
+        Build();
         auto it = byId_.find(key);
         return it == byId_.end() ? nullptr : it->second;
     }
 
 private:
+    void Build() {
+        if (built_) return;
+        built_ = true;
+        for (int32_t i = 0; i < items_->Count(); ++i) {
+            com::ComPtr<ISCJYTaxPayItem> item;
+            items_->GetItem(i, item.ClearAndGetAddressOf());
+            WideString key;
+            if (item && Key(item->GetRequestId(), key)) byId_.emplace(std::move(key), item);
+        }
+    }
+
     static bool Key(const WideString& id, WideString& key) {
         key = id;
         for (char16_t& c : key) {
@@ -198,6 +222,9 @@ private:
 
     TSCJYTaxPayManager& manager_;
     ISCJYTaxPayItems* items_;
+    const std::vector<com::ComPtr<ISCJYTaxPayItem>>& queued_;
+    size_t next_ = 0;
+    bool built_ = false;
     std::unordered_map<WideString, com::ComPtr<ISCJYTaxPayItem>> byId_;
 };
 
@@ -238,22 +265,28 @@ void QueueRequests(TRun& run, const TQueueStep& queue) {
     }
 }
 
-// Gives the request a fresh identifier, kept on its item too, and queues it: false when the
-// request service refuses it.
-bool Enqueue(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, INetRequest* request) {
-    const WideString id = run.funcs->NewID();
-    request->SetRequestId(id);
+// Queues the request under its identifier, kept on its item too: false when the request
+// service refuses it.
+bool EnqueueIdentified(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, INetRequest* request) {
+    WideString id;
+    request->GetRequestId(id);
     item->SetRequestId(id);
     if (run.net->Enqueue(run.batch.Handle(), request) == -1) return false;
-    run.batch.Queued();
+    run.batch.Queued(item);
     return true;
+}
+
+// Gives the request a fresh identifier and queues it.
+bool Enqueue(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, INetRequest* request) {
+    request->SetRequestId(run.funcs->NewID());
+    return EnqueueIdentified(run, item, request);
 }
 
 // Hands each finished request with its item to the step until none is outstanding. The
 // service handing back nothing, or failing, ends the collection with its reason.
 void CollectAnswers(TRun& run, std::string_view operation, const TAnswerStep& act) {
     try {
-        TRequestIndex index(run.manager, run.items);
+        TRequestIndex index(run.manager, run.items, run.batch.QueuedItems());
         while (run.batch.Outstanding()) {
             int32_t verdict = 0;
             com::ComPtr<INetRequest> done = run.batch.Next(verdict);
@@ -282,66 +315,98 @@ bool SavePayItem(TRun& run, ISCJYTaxPayItem* item) {
     return false;
 }
 
-// An item claimed for payment, with the state its row held before the claim.
+// An item claimed for payment: the state its row held before the claim, the claimed state and
+// its request, queued once every claim of the batch is stored.
 struct TClaimedItem {
     com::ComPtr<ISCJYTaxPayItem> item;
     std::optional<TPayState> stored;
     TPayState earlier;
+    TPayState sent;
+    com::ComPtr<INetRequest> request;
 };
 
-// The item's J100 body is built under a new serial number, the item claimed in the payment
-// table (sent, awaiting feedback), and its request queued (the batch is sent once its claims
-// are stored). An item that is not sent goes back
-// to the state of its stored row, and that row is left as it was.
-bool QueuePayRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item,
-                     std::vector<TClaimedItem>& claimed) {
+// The item's J100 body is built under a new serial number and the item claimed in the payment
+// table (sent, awaiting feedback). An item that is not claimed goes back to the state of its
+// stored row, and that row is left as it was.
+void ClaimPayItem(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item, std::vector<TClaimedItem>& claimed) {
     TSCJYTaxPayManager& manager = run.manager;
     const std::optional<TPayState> stored = scjy::StoredPayState(item.Get());
     // The view sets the channel before its check; the row may still hold another.
     const TPayState earlier = stored.value_or(TPayState::Of(item.Get()));
     const TPayState sent{SCJYJKLX::Agreement, SCJYJKZT::AwaitingFeedback, run.funcs->NewID()};
     sent.RestoreTo(item.Get());
-    const WideString body = manager.DoPayTax_SFXY(item.Get());
+    const std::string body = manager.DoPayTax_SFXY(item.Get());
     if (body.empty()) {
         run.lines.Add(U8(manager.ErrorText()));
         earlier.RestoreTo(item.Get());
-        return true;
+        return;
     }
     std::string error;
     switch (manager.ClaimTaxPayItem(item.Get(), stored, sent, error)) {
     case scjy::EClaim::Claimed:
-        claimed.push_back({item, stored, earlier});
         break;
     case scjy::EClaim::Lost:
         earlier.RestoreTo(item.Get());
         run.lines.Add(rtl::Format(scjy::kPaidElsewhere, {manager.GetNsrInfoStr(item.Get())}));
-        return true;
+        return;
     case scjy::EClaim::Failed:
         earlier.RestoreTo(item.Get());
         manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
         run.lines.Add(rtl::Format("%s 保存缴款信息失败，失败原因[%s]",
                                   {manager.GetNsrInfoStr(item.Get()), std::string(scjy::kDatabaseFailText)}));
-        return true;
+        return;
     }
     com::ComPtr<INetRequest> request;
     run.net->NewRequest(u"J100", request.ClearAndGetAddressOf());
-    request->SetRequestText(body);
-    if (Enqueue(run, item, request.Get())) return true;
-    const WideString reason = NetErrorText(run.net.Get());
-    const std::string line =
-        rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。", {manager.GetNsrInfoStr(item.Get()), reason});
-    run.lines.Add(line);
-    run.lines.serviceFailed = true;
-    LogError(LogTag(kPayTax_SFXY) + " " + line);
-    item->SetJKLX(SCJYJKLX::None);
-    item->SetJKZT(SCJYJKZT::NotPaid);
-    SavePayItem(run, item.Get());
-    // What was queued before the refusal is on its way: collect it.
-    return false;
+    request->SetRequestUtf8(body);
+    request->SetRequestId(run.funcs->NewID());
+    claimed.push_back({item, stored, earlier, sent, std::move(request)});
 }
 
-// The claims of the batch were rolled back: every item goes back to the state of its row,
-// and the batch is closed without being collected, so none of its requests is sent.
+// The claims from `from` on never left the host: their rows go back to what they held before
+// the claim, in one commit. A row that cannot be put back stays waiting under a serial number
+// the bureau never saw; its feedback then makes it payable again.
+void PutBackClaims(TRun& run, const std::vector<TClaimedItem>& claimed, size_t from) {
+    if (from >= claimed.size()) return;
+    std::vector<size_t> back;
+    TStepTransaction transaction;
+    for (size_t i = from; i < claimed.size(); ++i) {
+        const TClaimedItem& c = claimed[i];
+        std::string error;
+        if (run.manager.ClaimTaxPayItem(c.item.Get(), c.sent, c.earlier, error) == scjy::EClaim::Claimed)
+            back.push_back(i);
+    }
+    if (transaction.Commit()) return;
+    LogError(LogTag(kPayTax_SFXY) + "Commit");
+    for (size_t i : back) {
+        claimed[i].sent.RestoreTo(claimed[i].item.Get());
+        scjy::RememberStoredPayState(claimed[i].item.Get());
+    }
+}
+
+// The requests of the stored claims queued in turn. A refusal stops the queueing there: that
+// item is not paid and saved so, and the claims after it are put back.
+void QueuePayRequests(TRun& run, const std::vector<TClaimedItem>& claimed) {
+    for (size_t i = 0; i < claimed.size(); ++i) {
+        ISCJYTaxPayItem* item = claimed[i].item.Get();
+        if (EnqueueIdentified(run, claimed[i].item, claimed[i].request.Get())) continue;
+        const WideString reason = NetErrorText(run.net.Get());
+        const std::string line =
+            rtl::Format("%s 发送缴款请求失败，失败原因为[%s]。", {run.manager.GetNsrInfoStr(item), reason});
+        run.lines.Add(line);
+        run.lines.serviceFailed = true;
+        LogError(LogTag(kPayTax_SFXY) + " " + line);
+        item->SetJKLX(SCJYJKLX::None);
+        item->SetJKZT(SCJYJKZT::NotPaid);
+        SavePayItem(run, item);
+        PutBackClaims(run, claimed, i + 1);
+        // What was queued before the refusal goes out all the same: collect it.
+        return;
+    }
+}
+
+// The claims of the batch were rolled back: every item goes back to the state of its row.
+// Nothing was queued, so nothing is sent.
 void ClaimsNotStored(TRun& run, const std::vector<TClaimedItem>& claimed) {
     LogError(LogTag(kPayTax_SFXY) + "Commit");
     run.manager.SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
@@ -434,7 +499,7 @@ void ActOnPayAnswer(TRun& run, TCollectedSaves& saves, ISCJYTaxPayItem* item, IN
 bool QueueFeedbackRequest(TRun& run, const com::ComPtr<ISCJYTaxPayItem>& item) {
     com::ComPtr<INetRequest> request;
     run.net->NewRequest(u"J101", request.ClearAndGetAddressOf());
-    request->SetRequestText(run.manager.BuildFeedbackRequest(item.Get()));
+    request->SetRequestUtf8(run.manager.BuildFeedbackRequest(item.Get()));
     if (Enqueue(run, item, request.Get())) return true;
     // A local refusal says nothing about the debit: the item keeps waiting for feedback
     // rather than being marked failed.
@@ -528,12 +593,12 @@ void TSCJYTaxPayManager::MarkPayFailed(ISCJYTaxPayItem* item, const WideString& 
     item->SetJKFKXX(text);
 }
 
-WideString TSCJYTaxPayManager::DoPayTax_SFXY(ISCJYTaxPayItem* item) {
+std::string TSCJYTaxPayManager::DoPayTax_SFXY(ISCJYTaxPayItem* item) {
     // Guarded, so that a body that cannot be built sends nothing and the caller puts the
     // item back, instead of ending the whole payment with the item left as sent.
     return GuardedOperation(
-        kDoPayTax_SFXY, WideString(),
-        [&]() -> WideString {
+        kDoPayTax_SFXY, std::string(),
+        [&]() -> std::string {
             com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kDoPayTax_SFXY);
             if (!investor) return {};
             com::ComPtr<ISCJYSFXYItems> agreements;
@@ -583,15 +648,15 @@ WideString TSCJYTaxPayManager::DoPayTax_SFXY(ISCJYTaxPayItem* item) {
             body.Key("znj").Amount(arrears->GetZNJ());
             body.Member("skssswjgDm", agreement->GetSKSSSWJGDM()).Member("version", arrears->GetVERSION());
             body.EndObject().EndArray().EndObject();
-            return W(body.Text());
+            return body.Text();
         },
         ErrorSink());
 }
 
-WideString TSCJYTaxPayManager::BuildFeedbackRequest(ISCJYTaxPayItem* item) {
+std::string TSCJYTaxPayManager::BuildFeedbackRequest(ISCJYTaxPayItem* item) {
     json::Writer body;
     body.BeginObject().Member("yblsh", item->GetYBLSH()).EndObject();
-    return W(body.Text());
+    return body.Text();
 }
 
 int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* view) {
@@ -612,19 +677,23 @@ int32_t TSCJYTaxPayManager::PayTax_SFXY(ISCJYTaxPayItems* items, IProgressView* 
             GetBaseFuncs(funcs);
 
             TRun run(*this, items, progress, net, funcs);
-            // The claims of the batch are stored together before it is first collected: the
-            // request service sends a batch only then, so nothing leaves before its claim is durable.
+            // The claims of the batch are stored together before any of its requests is queued:
+            // the request service sends a batch when it is collected or closed, and nothing may
+            // leave before its claim is durable.
             std::vector<TClaimedItem> claimed;
+            claimed.reserve(static_cast<size_t>(run.count));
             {
                 TStepTransaction claims;
                 QueueRequests(run, [&](const com::ComPtr<ISCJYTaxPayItem>& item) {
-                    return QueuePayRequest(run, item, claimed);
+                    ClaimPayItem(run, item, claimed);
+                    return true;
                 });
                 if (!claims.Commit()) {
                     ClaimsNotStored(run, claimed);
                     return FinishRun(*this, run.lines);
                 }
             }
+            QueuePayRequests(run, claimed);
             // A crash before this collection's writes are stored leaves its items waiting.
             TCollectedSaves saves;
             CollectAnswers(run, kPayTax_SFXY, [&](ISCJYTaxPayItem* item, INetRequest* done, int32_t verdict) {

@@ -1,5 +1,6 @@
 #include "Bureau.h"
 
+#include <deque>
 #include <exception>
 
 #include "BureauHandlers.h"
@@ -54,9 +55,21 @@ TBureau::TRule* TBureau::FindRule(const TExchange& request) {
     return nullptr;
 }
 
+namespace {
+
+// A handler that trips over a request must not take the caller down with it.
+TReply ServiceFault(const std::exception& e) {
+    TReply reply;
+    reply.result = 9999;
+    reply.error = {9999, std::string("税务局服务异常：") + e.what()};
+    return reply;
+}
+
+} // namespace
+
 TReply TBureau::Answer(const TExchange& request) {
     try {
-        // Whatever the handler saved is one commit of the ledger's file.
+        // Whatever the handler saved is one commit of the ledger's file (or part of the batch's).
         ledger_.BeginChanges();
         TReply reply;
         try {
@@ -68,15 +81,11 @@ TReply TBureau::Answer(const TExchange& request) {
         ledger_.CommitChanges();
         return reply;
     } catch (const std::exception& e) {
-        // A handler that trips over a request must not take the caller down with it.
-        TReply reply;
-        reply.result = 9999;
-        reply.error = {9999, std::string("税务局服务异常：") + e.what()};
-        return reply;
+        return ServiceFault(e);
     }
 }
 
-TReply TBureau::Exchange(const TExchange& request) {
+TReply TBureau::Respond(const TExchange& request) {
     received_.push_back(request);
     TRule* rule = FindRule(request);
     if (!rule) return Answer(request);
@@ -84,6 +93,47 @@ TReply TBureau::Exchange(const TExchange& request) {
     TReply reply = rule->action.answerFirst ? Answer(request) : TReply{};
     if (rule->action.change) rule->action.change(reply);
     return reply;
+}
+
+TReply TBureau::Exchange(const TExchange& request) {
+    return Respond(request);
+}
+
+std::vector<size_t> TBureau::FinishOrder(const TPendingList& pending) const {
+    TPendingList left = pending;
+    std::deque<size_t> at(pending.size());
+    for (size_t i = 0; i < at.size(); ++i)
+        at[i] = i;
+    std::vector<size_t> order;
+    order.reserve(pending.size());
+    while (!left.empty()) {
+        size_t k = order_(left);
+        if (k >= left.size()) k = 0;
+        order.push_back(at[k]);
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));
+        at.erase(at.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    return order;
+}
+
+std::vector<TReply> TBureau::ExchangeBatch(const TPendingList& pending) {
+    std::vector<TReply> replies(pending.size());
+    ledger_.BeginChanges();
+    try {
+        for (size_t i : FinishOrder(pending))
+            replies[i] = Respond(*pending[i].exchange);
+    } catch (...) {
+        ledger_.CommitChanges();
+        throw;
+    }
+    try {
+        ledger_.CommitChanges();
+    } catch (const std::exception& e) {
+        // Nothing of the batch was booked: no answer stands.
+        for (TReply& reply : replies)
+            reply = ServiceFault(e);
+    }
+    return replies;
 }
 
 bool TBureau::Admit(const TExchange&, TError& error) {

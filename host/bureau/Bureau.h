@@ -29,7 +29,8 @@ public:
     void ScriptIf(const std::string& code, std::function<bool(const TExchange&)> match, TAction action,
                   int times = 1);
     void SetOrder(TOrder order);
-    // Once `finished` requests of a batch are handed back, the next pick fails the batch.
+    // Once `finished` requests of a batch are handed back, the next pick fails the batch. The
+    // batch was sent whole: the requests not handed back were answered and booked all the same.
     void FailBatchAfter(size_t finished, TError error);
     // After `admitted` more requests have joined batches, the next one is refused.
     void RefuseEnqueue(size_t admitted, TError error);
@@ -46,6 +47,9 @@ public:
     TReply Exchange(const TExchange& request) override;
     bool Admit(const TExchange& request, TError& error) override;
     TPick Pick(const TPendingList& pending, size_t finished) override;
+    // Answers the requests in the order they finish (the order Pick gives them) and books all
+    // their answers in one commit of the ledger before any answer goes back.
+    std::vector<TReply> ExchangeBatch(const TPendingList& pending) override;
 
 private:
     struct TRule {
@@ -60,6 +64,10 @@ private:
     };
 
     TRule* FindRule(const TExchange& request);
+    // The answer with scripting and recording; the caller decides when the ledger commits.
+    TReply Respond(const TExchange& request);
+    // Positions into `pending` in the order the requests finish.
+    std::vector<size_t> FinishOrder(const TPendingList& pending) const;
 
     TLedger ledger_;
     TRouter router_;

@@ -110,7 +110,7 @@ void TStore::MarkSeeded() {
 
 void TStore::Put(std::string_view kind, std::string_view key, const Json& body) {
     EnsureKind(kind);
-    if (batching_ && !inTransaction_) Begin();
+    if (batching_ > 0 && !inTransaction_) Begin();
     TStatement put(db_,
                    "INSERT INTO " + Quoted(kind) +
                        " (key, body) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET body = excluded.body");
@@ -166,7 +166,7 @@ void TStore::Commit() {
 }
 
 void TStore::EndBatch() {
-    batching_ = false;
+    if (batching_ > 0 && --batching_ > 0) return;
     if (inTransaction_) Commit();
 }
 

@@ -42,7 +42,8 @@ public:
     void Begin();
     void Commit();
     // Puts between BeginBatch and EndBatch are one commit, made only when something was put.
-    void BeginBatch() { batching_ = true; }
+    // Nested pairs join the outermost one.
+    void BeginBatch() { ++batching_; }
     void EndBatch();
     // Durable commits made so far.
     int64_t Commits() const { return commits_; }
@@ -57,7 +58,7 @@ private:
     std::vector<std::string> kinds_; // tables known to exist
     int64_t commits_ = 0;
     bool inTransaction_ = false;
-    bool batching_ = false;
+    int batching_ = 0; // depth of BeginBatch
 };
 
 } // namespace bureau

@@ -76,6 +76,15 @@ public:
     virtual bool Admit(const TExchange& request, TError& error) = 0;
     // Chooses the next request of a batch to finish; `finished` counts those handed back so far.
     virtual TPick Pick(const TPendingList& pending, size_t finished) = 0;
+    // Sends the requests of a batch together and waits for every answer: one per request, in
+    // the order of the list. This one sends them one after the other.
+    virtual std::vector<TReply> ExchangeBatch(const TPendingList& pending) {
+        std::vector<TReply> replies;
+        replies.reserve(pending.size());
+        for (const TPending& p : pending)
+            replies.push_back(Exchange(*p.exchange));
+        return replies;
+    }
 };
 
 } // namespace bureau

@@ -112,7 +112,7 @@ TEST(NetBatch, BatchFailureGivesNilWhileOthersArePending) {
     EXPECT_FALSE(request);
     EXPECT_FALSE(more);
     EXPECT_EQ(NetFixture::LastError(f.json.Get()).text, "请求超时");
-    EXPECT_EQ(f.bureau->Received().size(), 2u);
+    EXPECT_EQ(f.bureau->Received().size(), 5u) << "the batch was sent whole";
     f.json->CloseBatch(batch);
     EXPECT_EQ(f.json->OpenBatchCount(), 0u);
 }
@@ -176,15 +176,18 @@ TEST(NetBatch, RequestOfAnotherMakerIsRefused) {
 
 TEST(NetBatch, CloseBatchOnEveryWayOut) {
     NetFixture f;
-    // Closed with requests still pending: they never reach the bureau and may be queued again.
+    // Closed with requests still pending: they are sent all the same, their answers dropped,
+    // and they may be queued again.
     auto request = NetFixture::Request(f.json.Get(), "J099", ArrearsBody(1), "R1");
     {
         TNetBatchGuard batch(f.json.Get());
         EXPECT_EQ(f.json->Enqueue(batch.Handle(), request.Get()), 0);
         EXPECT_EQ(f.json->OpenBatchCount(), 1u);
+        EXPECT_TRUE(f.bureau->Received().empty());
     }
     EXPECT_EQ(f.json->OpenBatchCount(), 0u);
-    EXPECT_TRUE(f.bureau->Received().empty());
+    EXPECT_EQ(f.bureau->Received().size(), 1u);
+    EXPECT_EQ(NetFixture::Response(request.Get()), "");
 
     // Left by an exception.
     int32_t handle = 0;
@@ -205,4 +208,79 @@ TEST(NetBatch, CloseBatchOnEveryWayOut) {
     EXPECT_FALSE(more);
     EXPECT_EQ(f.json->Enqueue(handle, request.Get()), -1);
     f.json->CloseBatch(handle); // closing twice does nothing
+}
+
+// A batch leaves the host whole, in one call to the transport, when it is first collected or
+// closed; what is queued after that goes with the next collection. A transport that fails with
+// the batch out is an answer lost (9999), not a request that never left.
+TEST(NetBatch, SentWholeWhenFirstCollectedOrClosed) {
+    struct TCounting : bureau::ITransport {
+        std::shared_ptr<bureau::TBureau> bureau;
+        std::vector<size_t> sends; // requests per call
+        bool broken = false;
+        bureau::TReply Exchange(const bureau::TExchange& r) override { return bureau->Exchange(r); }
+        bool Admit(const bureau::TExchange& r, bureau::TError& e) override { return bureau->Admit(r, e); }
+        bureau::TPick Pick(const bureau::TPendingList& p, size_t n) override { return bureau->Pick(p, n); }
+        std::vector<bureau::TReply> ExchangeBatch(const bureau::TPendingList& pending) override {
+            sends.push_back(pending.size());
+            if (broken) throw std::runtime_error("连接中断");
+            return bureau->ExchangeBatch(pending);
+        }
+    };
+    struct Case {
+        const char* what;
+        int collectBefore; // GetFinished calls before the last two are queued; -1: none at all
+        bool broken;
+        std::vector<size_t> sends;
+        size_t handedBack;
+        int32_t firstResult;
+    } cases[] = {
+        {"collected", 0, false, {5}, 5, 0},
+        {"closed uncollected", -1, false, {5}, 0, 0},
+        {"two queued after the first collection", 1, false, {3, 2}, 5, 0},
+        {"the line breaks with the batch out", 0, true, {5}, 0, 9999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto transport = std::make_shared<TCounting>();
+        transport->bureau = std::make_shared<bureau::TBureau>(FiveDeclarations());
+        transport->broken = c.broken;
+        auto net = host::NewNetManager(transport);
+        int32_t batch = net->OpenBatch();
+        std::vector<com::ComPtr<INetRequest>> requests;
+        auto queue = [&](int from, int to) {
+            for (int i = from; i <= to; ++i) {
+                requests.push_back(
+                    NetFixture::Request(net.Get(), "J099", ArrearsBody(i), "R" + std::to_string(i)));
+                EXPECT_EQ(net->Enqueue(batch, requests.back().Get()), 0);
+            }
+        };
+        queue(1, 3);
+        size_t handedBack = 0;
+        std::vector<int32_t> results;
+        auto collect = [&](int times) {
+            bool more = true;
+            for (int i = 0; (times < 0 || i < times) && more; ++i) {
+                com::ComPtr<INetRequest> done;
+                results.push_back(net->GetFinished(batch, &done, more));
+                if (!done) break;
+                ++handedBack;
+            }
+        };
+        if (c.collectBefore > 0) collect(c.collectBefore);
+        queue(4, 5);
+        EXPECT_EQ(transport->bureau->Received().size(), c.collectBefore > 0 ? 3u : 0u);
+        if (c.collectBefore >= 0) collect(-1);
+        net->CloseBatch(batch);
+        EXPECT_EQ(transport->sends, c.sends);
+        EXPECT_EQ(handedBack, c.handedBack);
+        if (!results.empty()) {
+            EXPECT_EQ(results.front(), c.firstResult);
+        }
+        if (c.broken) {
+            EXPECT_EQ(NetFixture::LastError(net.Get()).text, "未收到税务局的应答：连接中断");
+        } else {
+            EXPECT_EQ(transport->bureau->Received().size(), 5u);
+        }
+    }
 }

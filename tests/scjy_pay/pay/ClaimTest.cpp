@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "BureauStore.h"
 #include "PayFixture.h"
 #include "TestDir.h"
 
@@ -219,18 +220,23 @@ TEST_F(ClaimTest, ChannelSetByTheViewIsNotStoredWhenNothingIsSent) {
 
 // On a database file as the host program has it: the claims of a batch are one commit (the
 // accepted answers change nothing), and the verdicts of its feedback one more, however many
-// items the batch holds.
+// items the batch holds. The bureau books the payments of the batch in one commit of its own
+// file, before any answer comes back.
 TEST_F(ClaimTest, OneDurableCommitPerBatchAndStepOnAFile) {
     const testdir::TestDir dir;
     const std::filesystem::path file = dir / "host.db";
     Stop();
     host::THostServiceOptions options = Options();
     options.databasePath = file.string();
+    options.ledgerPath = file.string() + "-bureau";
     Start(options);
     auto items = Ready(ThreeRows());
-    const int64_t before = Db().Commits();
+    bureau::TStore* ledger = Bureau().Ledger().Store();
+    ASSERT_TRUE(ledger);
+    const int64_t before = Db().Commits(), booked = ledger->Commits();
     EXPECT_EQ(Manager().PayTax_SFXY(items.Get(), nullptr), -1);
     EXPECT_EQ(Db().Commits() - before, 1);
+    EXPECT_EQ(ledger->Commits() - booked, 1);
     EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
     EXPECT_EQ(Db().Commits() - before, 2);
     for (const char* sbxh : {kZhangSbxh, kLiSbxh, kLiSbxh2})

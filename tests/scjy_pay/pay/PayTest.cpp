@@ -239,6 +239,9 @@ TEST_F(PayTaxTest, FailedRollbackSaveStaysAwaitingFeedbackAndIsNotPaidTwice) {
     EXPECT_EQ(PaidAtBureau(kZhangSbxh), 1);
 }
 
+// The claims are stored before queueing: a refusal stops the queueing there, the refused item
+// is not paid, and the item claimed after it, which never left the host, is back as its row
+// was and pays in the next run.
 TEST_F(PayTaxTest, EnqueueRefusedStopsQueueingButCollectsWhatWasQueued) {
     auto items = Ready(ThreeRows());
     Bureau().RefuseEnqueue(1, {7001, "请求队列已满"});
@@ -248,13 +251,24 @@ TEST_F(PayTaxTest, EnqueueRefusedStopsQueueingButCollectsWhatWasQueued) {
     EXPECT_EQ(Status(kZhangSbxh), 5);
     EXPECT_EQ(JKZB(kLiSbxh)[0], "0");
     EXPECT_EQ(JKZB(kLiSbxh)[1], "0");
-    EXPECT_EQ(JKZB(kLiSbxh2), (std::vector<std::string>{"0", "0", "", "", "", ""})) << "never reached";
+    auto never = JKZB(kLiSbxh2);
+    EXPECT_EQ(std::vector<std::string>(never.begin(), never.begin() + 3),
+              (std::vector<std::string>{"0", "0", ""}));
+    auto li2 = At(items.Get(), 2);
+    EXPECT_EQ(li2->GetJKZT(), 0);
+    EXPECT_EQ(li2->GetYBLSH(), u"");
     EXPECT_EQ(Bureau().Received("J100").size(), 1u);
     EXPECT_EQ(Services().Net().OpenBatchCount(), 0u);
+
+    auto rest = Subset(items.Get(), {2});
+    PayAndFetch(rest.Get());
+    EXPECT_EQ(Status(kLiSbxh2), 1);
+    EXPECT_EQ(PaidAtBureau(kLiSbxh2), 1);
 }
 
 // The service hands back nothing while a request is outstanding: a service failure that keeps
-// the lines so far; the unanswered item waits for feedback, which finds it never arrived.
+// the lines so far. The bureau had the whole batch: the item not handed back waits for
+// feedback, which fetches its verdict, and nothing is paid twice.
 TEST_F(PayTaxTest, NoFinishedRequestWhileOutstandingIsAServiceFailure) {
     auto items = Ready({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
     Bureau().FailBatchAfter(1, {9999, "请求批次执行失败"});
@@ -264,19 +278,14 @@ TEST_F(PayTaxTest, NoFinishedRequestWhileOutstandingIsAServiceFailure) {
     EXPECT_EQ(ErrorText(), Sent(kZhangDesc) + "请求批次执行失败" + kCRLF);
     EXPECT_EQ(view->Calls().back(), "Close");
     EXPECT_EQ(Status(kLiSbxh), 5);
-    EXPECT_EQ(Bureau().Received("J100").size(), 1u);
+    EXPECT_EQ(Bureau().Received("J100").size(), 2u);
 
     EXPECT_EQ(Manager().FeedBack_SFXY(items.Get(), nullptr), 0);
-    EXPECT_EQ(Status(kZhangSbxh), 1);
-    EXPECT_EQ(Status(kLiSbxh), 2);
-    items = Load();
-    ASSERT_EQ(items->Count(), 1);
-    ASSERT_EQ(Manager().DownLoadQSXX(items, nullptr), 0);
-    ASSERT_EQ(Manager().DownloadSFXY(items, nullptr), 0);
-    PayAndFetch(items.Get());
-    EXPECT_EQ(Status(kLiSbxh), 1);
-    EXPECT_EQ(PaidAtBureau(kLiSbxh), 1);
-    EXPECT_EQ(PaidAtBureau(kZhangSbxh), 1);
+    for (const char* sbxh : {kZhangSbxh, kLiSbxh}) {
+        EXPECT_EQ(Status(sbxh), 1) << sbxh;
+        EXPECT_EQ(PaidAtBureau(sbxh), 1) << sbxh;
+    }
+    EXPECT_EQ(Load()->Count(), 0) << "nothing is payable again";
 }
 
 // The claims of a batch are stored together before it is sent: when they cannot be, no request
