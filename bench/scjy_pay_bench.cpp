@@ -241,6 +241,8 @@ struct Road {
             options.ledgerPath = options.databasePath + "-bureau";
         }
         services = std::make_unique<host::THostServices>(host::THostServices::Install(*host, options));
+        // As the program runs: the bureau counts what it received and keeps no copy.
+        services->Bureau().KeepReceived(false);
         timed = std::make_shared<TTimedBureau>(services->BureauPtr());
         net = host::NewNetManager(timed);
         host->GlobalAccess().SetNetManager(net.Get());
@@ -316,7 +318,7 @@ struct Road {
         cost.paySyncs = double(wal1 - wal0);
         cost.feedSyncs = double(syncs::walSyncs - wal1);
         cost.checkpointSyncs = double(syncs::fileSyncs - file0);
-        if (services->Bureau().Received("J101").size() != static_cast<size_t>(count)) std::abort();
+        if (services->Bureau().ReceivedCount("J101") != static_cast<size_t>(count)) std::abort();
         com::ComPtr<IDBQuery> paid;
         db.CreateQuery(0, &paid);
         if (!paid->OpenSQL(u"select 1 from QOR_SCJY_JKZB where JKZT = 1") || paid->RecordCount() != count)

@@ -179,6 +179,8 @@ TRun Measure(const std::filesystem::path& folder, int items, TState state) {
     std::vector<bureau::TExchange> asked;
     for (int round = 0; round < 5; ++round) {
         bureau.ClearReceived();
+        // The first round's requests make the handlers' baseline; the others run as a user's do.
+        bureau.KeepReceived(round == 0);
         auto start = std::chrono::steady_clock::now();
         view->tmrLoadDataTimer(nullptr);
         views.push_back(Seconds(start));

@@ -223,7 +223,7 @@ void STDCALL THostPortal::UpdateTableField(const WideString& table, const WideSt
     } catch (...) {
         call.written = false;
     }
-    calls_.push_back(std::move(call));
+    if (keepCalls_) calls_.push_back(std::move(call));
 }
 
 // ---- Settings ----

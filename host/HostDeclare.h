@@ -154,11 +154,14 @@ public:
         int32_t agentId = 0;
         bool written = false;
     };
+    // Kept while the portal keeps them (from its start on); a host that runs for long keeps none.
+    void KeepCalls(bool keep) { keepCalls_ = keep; }
     const std::vector<TCall>& Calls() const { return calls_; }
 
 private:
     com::ComPtr<IDBMechanism> db_;
     std::vector<TCall> calls_;
+    bool keepCalls_ = true;
 };
 
 // The settings store, kept in memory for the host's run.

@@ -386,6 +386,8 @@ std::unique_ptr<THostRun> THostRun::Start(const TStartOptions& options) {
     serviceOptions.databasePath = run->database_;
     serviceOptions.ledgerPath = run->ledger_;
     run->services_.emplace(host::THostServices::Install(*run->host_, serviceOptions));
+    run->services_->Bureau().KeepReceived(options.keepRequests);
+    run->services_->Portal().KeepCalls(options.keepRequests);
     Say(options, "database " + run->database_ + "\nbureau ledger " + run->ledger_);
     // 4.
     if (options.reset) ResetDemo(*run->services_, options);

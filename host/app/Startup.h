@@ -24,6 +24,9 @@ struct TStartOptions {
     host::THostUIService* ui = nullptr;
     // Where lines for a person at a terminal go (the console prints them); nowhere when empty.
     std::function<void(const std::string&)> say;
+    // The bureau and the portal keep what they were asked, for a test to read. A run keeps none:
+    // its memory would grow with every request.
+    bool keepRequests = false;
 };
 
 // The card-network payment address, a host setting.

@@ -46,6 +46,16 @@ std::vector<TExchange> TBureau::Received(std::string_view code) const {
     return found;
 }
 
+size_t TBureau::ReceivedCount(std::string_view code) const {
+    auto it = receivedCounts_.find(code);
+    return it == receivedCounts_.end() ? 0 : it->second;
+}
+
+void TBureau::ClearReceived() {
+    received_.clear();
+    receivedCounts_.clear();
+}
+
 TBureau::TRule* TBureau::FindRule(const TExchange& request) {
     for (auto& rule : rules_) {
         if (rule.remaining == 0 || rule.code != request.code) continue;
@@ -86,7 +96,10 @@ TReply TBureau::Answer(const TExchange& request) {
 }
 
 TReply TBureau::Respond(const TExchange& request) {
-    received_.push_back(request);
+    if (keepReceived_) received_.push_back(request);
+    auto counted = receivedCounts_.find(request.code);
+    if (counted == receivedCounts_.end()) counted = receivedCounts_.emplace(request.code, 0).first;
+    ++counted->second;
     TRule* rule = FindRule(request);
     if (!rule) return Answer(request);
     if (rule->remaining > 0) --rule->remaining;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +37,13 @@ public:
     void RefuseEnqueue(size_t admitted, TError error);
     void ClearScripts();
 
-    // Every request that reached the bureau, in order.
+    // Every request that reached the bureau, in order, while it keeps them (from its start on):
+    // a host that runs for long keeps none, only how many of each code came.
+    void KeepReceived(bool keep) { keepReceived_ = keep; }
     const std::vector<TExchange>& Received() const { return received_; }
     std::vector<TExchange> Received(std::string_view code) const;
-    void ClearReceived() { received_.clear(); }
+    size_t ReceivedCount(std::string_view code) const;
+    void ClearReceived();
 
     // The handlers' answer alone: no scripting, no recording.
     TReply Answer(const TExchange& request);
@@ -76,6 +80,8 @@ private:
     std::optional<TArmed> batchFailure_;
     std::optional<TArmed> enqueueRefusal_;
     std::vector<TExchange> received_;
+    bool keepReceived_ = true;
+    std::map<std::string, size_t, std::less<>> receivedCounts_;
 };
 
 } // namespace bureau

@@ -152,7 +152,7 @@ TEST_F(StartupTest, WhatAnEarlierRunLeftWaitingIsAskedFirstByItsOwnRoadWithProgr
         first.database = Db();
         auto run = qorhost::THostRun::Start(first);
         EXPECT_TRUE(run->StartupFeedback().empty()) << "nothing waits on a new database";
-        EXPECT_TRUE(run->Services().Bureau().Received("J101").empty());
+        EXPECT_EQ(run->Services().Bureau().ReceivedCount("J101"), 0u);
         agent = run->Services().Agent().GetKJYWRID();
     }
     {
@@ -172,6 +172,7 @@ TEST_F(StartupTest, WhatAnEarlierRunLeftWaitingIsAskedFirstByItsOwnRoadWithProgr
     qorhost::TStartOptions options;
     options.database = Db();
     options.ui = ui.Get();
+    options.keepRequests = true;
     auto run = qorhost::THostRun::Start(options);
     auto& bureau = run->Services().Bureau();
     ASSERT_EQ(bureau.Received("J101").size(), 1u);

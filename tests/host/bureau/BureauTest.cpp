@@ -246,8 +246,16 @@ TEST(BureauRecording, EveryReceivedRequestIsKept) {
     TReply direct = b.Answer(Req("J099", kJ099));
     EXPECT_EQ(direct.result, 0) << "the handlers alone know no script";
     EXPECT_EQ(b.Received().size(), 4u);
+    EXPECT_EQ(b.ReceivedCount("J099"), 1u);
+    EXPECT_EQ(b.ReceivedCount("6043"), 1u);
     b.ClearReceived();
     EXPECT_TRUE(b.Received().empty());
+    EXPECT_EQ(b.ReceivedCount("J099"), 0u);
+    // A long run keeps no copy, only the counts.
+    b.KeepReceived(false);
+    b.Exchange(Req("J099", kJ099));
+    EXPECT_TRUE(b.Received().empty());
+    EXPECT_EQ(b.ReceivedCount("J099"), 1u);
 }
 
 TEST(BureauLedger, SeedAndFiles) {
