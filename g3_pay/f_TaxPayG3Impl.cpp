@@ -613,6 +613,24 @@ TDBValue TwoDecimals(rtl::Currency c) {
     return TDBValue(rtl::W(rtl::FormatMoney(c, 2)));
 }
 
+// The batch's values that its update and its insert both write, by name.
+void BindBatchValues(IDBParams& values, int32_t agent, const WideString& wysbh, ITaxPayG3PCItem* b) {
+    using namespace DBDataType;
+    values.AddParam(u"KJYWRID", Integer, agent, nullptr);
+    values.AddParam(u"WYSBH", Text, wysbh, nullptr);
+    values.AddParam(u"SDYF", Text, b->GetSDYF(), nullptr);
+    values.AddParam(u"BBLB", Text, b->GetBBLB(), nullptr);
+    values.AddParam(u"DZSPHM", Text, b->GetDZSPHM(), nullptr);
+    values.AddParam(u"KKFHDM", Text, b->GetKKFHDM(), nullptr);
+    values.AddParam(u"KKFHMC", Text, b->GetKKFHMC(), nullptr);
+    values.AddParam(u"JKRQ", Text, rtl::W(DateText(b->GetJKRQ())), nullptr);
+    values.AddParam(u"JKQX", Text, rtl::W(DateText(b->GetJKQX())), nullptr);
+    values.AddParam(u"JKXX", Text, b->GetJKXX(), nullptr);
+    values.AddParam(u"YBLSH", Text, b->GetYBLSH(), nullptr);
+    values.AddParam(u"SJSE", Amount, TwoDecimals(b->GetSJSE()), nullptr);
+    values.AddParam(u"SBXH", Text, b->GetSBXH(), nullptr);
+}
+
 } // namespace
 
 int32_t TTaxPayG3Manager::UpdateJKZB(ITaxPayG3PCItems* items, ITaxPayG3XYItem* agreement) {
@@ -638,39 +656,14 @@ int32_t TTaxPayG3Manager::UpdateJKZB(ITaxPayG3PCItems* items, ITaxPayG3XYItem* a
             const WideString wysbh = b->GetWYSBH();
             // A stored batch is updated (its YZPZXH and SFXYH stay); one that changed no row
             // was not stored, and is inserted.
-            IDBParams& set = commands.updateBatch.Values();
-            set.AddParam(u"SDYF", Text, b->GetSDYF(), nullptr);
-            set.AddParam(u"BBLB", Text, b->GetBBLB(), nullptr);
-            set.AddParam(u"DZSPHM", Text, b->GetDZSPHM(), nullptr);
-            set.AddParam(u"KKFHDM", Text, b->GetKKFHDM(), nullptr);
-            set.AddParam(u"KKFHMC", Text, b->GetKKFHMC(), nullptr);
-            set.AddParam(u"JKRQ", Text, rtl::W(DateText(b->GetJKRQ())), nullptr);
-            set.AddParam(u"JKQX", Text, rtl::W(DateText(b->GetJKQX())), nullptr);
-            set.AddParam(u"JKXX", Text, b->GetJKXX(), nullptr);
-            set.AddParam(u"YBLSH", Text, b->GetYBLSH(), nullptr);
-            set.AddParam(u"SJSE", Amount, TwoDecimals(b->GetSJSE()), nullptr);
-            set.AddParam(u"SBXH", Text, b->GetSBXH(), nullptr);
-            set.AddParam(u"KJYWRID", Integer, agent, nullptr);
-            set.AddParam(u"WYSBH", Text, wysbh, nullptr);
+            BindBatchValues(commands.updateBatch.Values(), agent, wysbh, b.Get());
             int32_t rows = 0;
             if (!commands.updateBatch.Run(error, &rows)) return fail(commands.updateBatch, wysbh);
             if (rows == 0) {
                 IDBParams& add = commands.insertBatch.Values();
-                add.AddParam(u"KJYWRID", Integer, agent, nullptr);
-                add.AddParam(u"WYSBH", Text, wysbh, nullptr);
+                BindBatchValues(add, agent, wysbh, b.Get());
                 add.AddParam(u"YZPZXH", Text, b->GetYZPZXH(), nullptr);
-                add.AddParam(u"SDYF", Text, b->GetSDYF(), nullptr);
-                add.AddParam(u"BBLB", Text, b->GetBBLB(), nullptr);
-                add.AddParam(u"DZSPHM", Text, b->GetDZSPHM(), nullptr);
-                add.AddParam(u"KKFHDM", Text, b->GetKKFHDM(), nullptr);
-                add.AddParam(u"KKFHMC", Text, b->GetKKFHMC(), nullptr);
-                add.AddParam(u"JKRQ", Text, rtl::W(DateText(b->GetJKRQ())), nullptr);
-                add.AddParam(u"JKQX", Text, rtl::W(DateText(b->GetJKQX())), nullptr);
-                add.AddParam(u"JKXX", Text, b->GetJKXX(), nullptr);
                 add.AddParam(u"SFXYH", Text, sfxyh, nullptr);
-                add.AddParam(u"YBLSH", Text, b->GetYBLSH(), nullptr);
-                add.AddParam(u"SJSE", Amount, TwoDecimals(b->GetSJSE()), nullptr);
-                add.AddParam(u"SBXH", Text, b->GetSBXH(), nullptr);
                 if (!commands.insertBatch.Run(error)) return fail(commands.insertBatch, wysbh);
             }
             g3::RememberStoredKKFHDM(b.Get());

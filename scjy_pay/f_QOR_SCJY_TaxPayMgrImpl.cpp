@@ -130,6 +130,13 @@ std::string UnreadRowText(const TRowReader& row) {
                        {row.Text(0), row.Text(1), row.Text(2), row.Text(5)});
 }
 
+// A row the load leaves out: logged, and a line of the load's error text.
+void AddUnreadRow(const TRowReader& row, const std::exception& e, std::string& unreadRows) {
+    const std::string line = OperationTag("LoadTaxPayItems") + UnreadRowText(row) + rtl::ExceptionMessage(e);
+    LogError(line);
+    unreadRows += line + scjy::kLineEnd;
+}
+
 // The WHERE conditions that the payment condition adds after the agent's.
 std::string ConditionFilter(ISCJYTaxPayCondition* condition) {
     std::string filter;
@@ -490,10 +497,7 @@ int32_t TSCJYTaxPayManager::DoLoadTaxPayItems(com::ComPtr<ISCJYTaxPayItems>& ite
         try {
             FillPayItem(item.Get(), row);
         } catch (const std::exception& e) {
-            const std::string line =
-                OperationTag("LoadTaxPayItems") + UnreadRowText(row) + rtl::ExceptionMessage(e);
-            LogError(line);
-            unreadRows += line + scjy::kLineEnd;
+            AddUnreadRow(row, e, unreadRows);
             SetErrorText(unreadRows);
             continue;
         }
@@ -797,10 +801,7 @@ int32_t TSCJYTaxPayManager::LoadRecordKeys(ISCJYTaxPayCondition* condition, std:
                     row.Integer(7);
                     row.Integer(8);
                 } catch (const std::exception& e) {
-                    const std::string line =
-                        OperationTag("LoadTaxPayItems") + UnreadRowText(row) + rtl::ExceptionMessage(e);
-                    LogError(line);
-                    unreadRows += line + scjy::kLineEnd;
+                    AddUnreadRow(row, e, unreadRows);
                     SetErrorText(unreadRows);
                     continue;
                 }
