@@ -102,7 +102,10 @@ TReply PayByAgreement(const TExchange& request, TLedger& ledger) {
     ledger.Save(ledger.payments.back());
     for (size_t i = 0; i < lines.size(); ++i)
         if (i == 0 || lines[i].declaration != lines[i - 1].declaration) ledger.Save(*lines[i].declaration);
-    return Answer(Json{{"yblsh", yblsh}});
+    std::string data = R"({"yblsh":)";
+    AppendJsonString(data, yblsh);
+    data += '}';
+    return AnswerText(data);
 }
 
 } // namespace
