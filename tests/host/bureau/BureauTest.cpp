@@ -105,6 +105,21 @@ TEST(BureauHandlers, J120AnswersTheInvestorsAgreements) {
     EXPECT_EQ(unknown.error.text, "未找到登记序号[DJXH9]对应的纳税人");
 }
 
+// The small answers written as text must be the very text of the value tree's dump.
+TEST(BureauRouter, AnAnswerWrittenAsTextIsTheDumpOfItsValue) {
+    const std::string texts[] = {"",    "LSH-0001", "a\"b\\c", "扣款成功", "tab\there\n", "bad \xff byte",
+                                 "\x7f"};
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        std::string data = R"({"yblsh":)";
+        AppendJsonString(data, t);
+        data += '}';
+        EXPECT_EQ(AnswerText(data).text, Answer(Json{{"yblsh", t}}).text);
+        TReply reply = AnswerText(data);
+        EXPECT_EQ(reply.result, 0);
+    }
+}
+
 TEST(BureauRouter, UnknownCodesAreRefusedByName) {
     TBureau b(SmallLedger());
     TReply json = b.Exchange(Req("J999", "{}"));
