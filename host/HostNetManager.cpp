@@ -73,10 +73,13 @@ THostNetRequest* THostNetManager::Own(INetRequest* request) {
     return own;
 }
 
-bool THostNetManager::ToExchange(THostNetRequest& request, bureau::TExchange& exchange) {
+bool THostNetManager::ToExchange(THostNetRequest& request, bureau::TExchange& exchange, bool lend) {
     exchange.channel = channel_;
     exchange.code = U8(request.Code());
-    exchange.body = request.RequestUtf8();
+    if (lend)
+        request.LendRequestUtf8(exchange.body);
+    else
+        exchange.body = request.RequestUtf8();
     exchange.requestId = U8(request.RequestId());
     WideString wysbh;
     request.Params().GetWYSBHList(wysbh);
@@ -202,7 +205,8 @@ int32_t THostNetManager::EnqueueImpl(int32_t batchId, INetRequest* request) {
     if (own->Batch() != 0) return Fail(-1, "该请求已在请求批次中等待");
     auto queued = std::make_unique<TQueued>();
     queued->request = own;
-    if (!ToExchange(*own, queued->exchange)) return -1;
+    // Waiting in the batch, the body is read from the exchange: one copy of it, not two.
+    if (!ToExchange(*own, queued->exchange, true)) return -1;
     bureau::TError refusal;
     if (!transport_->Admit(queued->exchange, refusal)) {
         Fail(refusal.code ? refusal.code : -1, refusal.text.empty() ? "请求未被接受" : refusal.text);

@@ -50,6 +50,9 @@ public:
 
 private:
     struct TQueued {
+        ~TQueued() {
+            if (request) request->ReturnRequestUtf8(exchange.body);
+        }
         com::ComPtr<THostNetRequest> request;
         bureau::TExchange exchange;
         bureau::TReply reply; // once the batch is sent
@@ -74,7 +77,8 @@ private:
     void FailBatch(TBatch& batch, bureau::TError failure);
 
     THostNetRequest* Own(INetRequest* request);
-    bool ToExchange(THostNetRequest& request, bureau::TExchange& exchange);
+    // `lend`: the body moves to the exchange while the request waits in a batch.
+    bool ToExchange(THostNetRequest& request, bureau::TExchange& exchange, bool lend = false);
     // Hands the answer to the request (its text and files move there); false when its files
     // could not be kept.
     bool Deliver(THostNetRequest& request, bureau::TReply& reply);

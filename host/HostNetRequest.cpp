@@ -41,23 +41,42 @@ void THostNetRequest::GetResponseUtf8(std::string& text) {
 }
 
 void THostNetRequest::GetRequestText(WideString& text) {
-    text = requestIsUtf8_ ? rtl::Utf8ToWide(requestUtf8_) : requestText_;
+    text = requestIsUtf8_ ? rtl::Utf8ToWide(lent_ ? *lent_ : requestUtf8_) : requestText_;
 }
 
 void THostNetRequest::SetRequestText(const WideString& text) {
     requestText_ = text;
     requestUtf8_.clear();
+    lent_ = nullptr;
     requestIsUtf8_ = false;
 }
 
 void THostNetRequest::SetRequestUtf8(const std::string& text) {
     requestUtf8_ = text;
     requestText_.clear();
+    lent_ = nullptr;
     requestIsUtf8_ = true;
 }
 
 std::string THostNetRequest::RequestUtf8() const {
-    return requestIsUtf8_ ? requestUtf8_ : rtl::WideToUtf8(requestText_);
+    if (!requestIsUtf8_) return rtl::WideToUtf8(requestText_);
+    return lent_ ? *lent_ : requestUtf8_;
+}
+
+void THostNetRequest::LendRequestUtf8(std::string& to) {
+    if (!requestIsUtf8_ || lent_) {
+        to = RequestUtf8();
+        return;
+    }
+    to = std::move(requestUtf8_);
+    requestUtf8_.clear();
+    lent_ = &to;
+}
+
+void THostNetRequest::ReturnRequestUtf8(std::string& from) {
+    if (lent_ != &from) return;
+    requestUtf8_ = std::move(from);
+    lent_ = nullptr;
 }
 
 void THostNetRequest::GetFiles(INetFileItems** files) {

@@ -65,6 +65,11 @@ public:
     const WideString& Code() const { return code_; }
     // The body as UTF-8, converted when it was given as UTF-16.
     std::string RequestUtf8() const;
+    // While the request waits in a batch its UTF-8 body lives in the batch's exchange: moved
+    // there rather than copied, read there, and handed back when the batch lets it go. A body
+    // set meanwhile is the request's own again and is kept.
+    void LendRequestUtf8(std::string& to);
+    void ReturnRequestUtf8(std::string& from);
     const WideString& RequestId() const { return requestId_; }
     THostNetFileItems& Files() { return *files_; }
     THostNetFileItems& ResponseFiles() { return *responseFiles_; }
@@ -80,6 +85,7 @@ private:
     // The body in the form it was given: one of the two is set.
     std::string requestUtf8_;
     bool requestIsUtf8_ = false;
+    const std::string* lent_ = nullptr;
     std::string responseText_;
     com::ComPtr<THostNetFileItems> files_, responseFiles_;
     com::ComPtr<THostNetParams> params_;

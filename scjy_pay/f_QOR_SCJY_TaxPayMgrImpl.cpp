@@ -318,23 +318,19 @@ TSCJYTaxPayManager::TSCJYTaxPayManager() = default;
 
 // ---- Shared helpers ----
 
-bool TSCJYTaxPayManager::ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params,
-                                        std::string& error, int32_t* rowsAffected) {
-    return ExecuteCommand(W(sql), params, error, rowsAffected);
-}
-
-bool TSCJYTaxPayManager::ExecuteCommand(const WideString& sql, const scjy::TCommandParams& params,
-                                        std::string& error, int32_t* rowsAffected) {
-    error.clear();
-    if (rowsAffected) *rowsAffected = 0;
+com::ComPtr<IDBCommand> TSCJYTaxPayManager::NewCommand(com::ComPtr<IDBParams>& params) {
     com::ComPtr<IDBMechanism> db;
     GetDBMechanism(db);
     com::ComPtr<IDBCommand> command;
     db->CreateCommand(nullptr, &command);
-    com::ComPtr<IDBParams> bound;
-    command->GetParams(&bound);
-    for (const auto& param : params)
-        bound->AddParam(param.name, param.dataType, param.value, nullptr);
+    command->GetParams(params.ClearAndGetAddressOf());
+    return command;
+}
+
+bool TSCJYTaxPayManager::RunCommand(IDBCommand* command, const WideString& sql, std::string& error,
+                                    int32_t* rowsAffected) {
+    error.clear();
+    if (rowsAffected) *rowsAffected = 0;
     command->SetSQL(sql);
     if (command->Execute()) {
         if (rowsAffected) *rowsAffected = command->RowsAffected();
@@ -845,9 +841,12 @@ int32_t STDCALL TSCJYTaxPayManager::SaveTaxPayItem(ISCJYTaxPayItem* item, IProgr
             static const WideString sql =
                 W(std::string("replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues);
             // Through the counted reference: a nil item raises, and the guard reports it.
-            const scjy::TPayState state{it->GetJKLX(), it->GetJKZT(), it->GetYBLSH()};
+            ISCJYTaxPayItem* row = &*it;
             std::string error;
-            if (!ExecuteCommand(sql, scjy::PayRowParams(AgentId(), it.Get(), state), error)) {
+            const bool saved = ExecuteCommand(
+                sql, [&](scjy::TParamBinder& bind) { scjy::BindPayRow(bind, AgentId(), row, nullptr); },
+                error);
+            if (!saved) {
                 SetError(scjy::kDatabaseCode, scjy::kDatabaseFailText);
                 LogError(OperationTag("SaveTaxPayItem") + "保存缴款信息失败。" + rtl::U8(sql));
                 LogDetail(rtl::U8(sql), error);

@@ -189,12 +189,21 @@ public:
     // ---- Shared helpers (the error information and plain statements: TManagerSupport) ----
     using TManagerSupport::ExecuteCommand;
     // A change with named parameters (":NAME" in the SQL), so that the statement is compiled
-    // once and kept; rowsAffected, when given, receives the rows its last statement changed.
-    bool ExecuteCommand(const std::string& sql, const scjy::TCommandParams& params, std::string& error,
-                        int32_t* rowsAffected = nullptr);
-    // The same with the SQL already in the service's text form (a statement run per item).
-    bool ExecuteCommand(const WideString& sql, const scjy::TCommandParams& params, std::string& error,
-                        int32_t* rowsAffected = nullptr);
+    // once and kept: `bind` gives the values, then the statement runs; rowsAffected, when
+    // given, receives the rows its last statement changed.
+    template <class Bind>
+    bool ExecuteCommand(const WideString& sql, Bind&& bind, std::string& error,
+                        int32_t* rowsAffected = nullptr) {
+        com::ComPtr<IDBParams> params;
+        com::ComPtr<IDBCommand> command = NewCommand(params);
+        scjy::TParamBinder binder(params.Get());
+        bind(binder);
+        return RunCommand(command.Get(), sql, error, rowsAffected);
+    }
+    // A new command of the database and its parameter list.
+    com::ComPtr<IDBCommand> NewCommand(com::ComPtr<IDBParams>& params);
+    // Runs the statement with the values bound to the command.
+    bool RunCommand(IDBCommand* command, const WideString& sql, std::string& error, int32_t* rowsAffected);
     // The investor with that identifier among the agent's investors, or nil.
     com::ComPtr<ITaxNsrItem> FindInvestor(const WideString& nsrid);
     // The same; when absent, code 1 with "在纳税人信息找不到投资人。NSRID:<id>", logged under

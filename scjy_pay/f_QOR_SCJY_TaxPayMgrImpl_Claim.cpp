@@ -37,23 +37,105 @@ const char kPayRowColumnsAndSelect[] =
     "YHDDZSPHM) select :KJYWRID, :NSRID, :SKSSQQ, :SKSSQZ, :BBLB, :SBLX, :SBXH, :JKLX, :JKZT, :JKSJ, "
     ":JKFKXX, :YBLSH, :SFXYDJUUID, :DYCS, :YHDDZSPHM";
 
-TCommandParams PayRowParams(int32_t agent, ISCJYTaxPayItem* item, const TPayState& state) {
-    using namespace DBDataType;
-    return {{u"KJYWRID", Integer, agent},
-            {u"NSRID", Text, item->GetNSRID()},
-            {u"SKSSQQ", Text, item->GetSKSSQQ()},
-            {u"SKSSQZ", Text, item->GetSKSSQZ()},
-            {u"BBLB", Integer, item->GetBBLB()},
-            {u"SBLX", Integer, item->GetSBLX()},
-            {u"SBXH", Text, item->GetSBXH()},
-            {u"JKLX", Integer, state.jklx},
-            {u"JKZT", Integer, state.jkzt},
-            {u"JKSJ", Text, item->GetJKSJ()},
-            {u"JKFKXX", Text, item->GetJKFKXX()},
-            {u"YBLSH", Text, state.yblsh},
-            {u"SFXYDJUUID", Text, item->GetSFXYDJUUID()},
-            {u"DYCS", Integer, item->GetDYCS()},
-            {u"YHDDZSPHM", Text, item->GetYHDDZSPHM()}};
+void TParamBinder::Integer(const WideString& name, int32_t value) {
+    params_->AddParam(name, DBDataType::Integer, TDBValue(value), nullptr);
+}
+
+void TParamBinder::Text(const WideString& name, const WideString& value) {
+    bytes_.resize(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] > 0x7F) {
+            params_->AddParam(name, DBDataType::Text, TDBValue(value), nullptr);
+            return;
+        }
+        bytes_[i] = static_cast<char>(value[i]);
+    }
+    params_->AddTextParam(name, bytes_, nullptr);
+}
+
+namespace {
+
+// The parameter names, made once: every row of every payment binds them.
+struct TPayRowNames {
+    const WideString KJYWRID{u"KJYWRID"}, NSRID{u"NSRID"}, SKSSQQ{u"SKSSQQ"}, SKSSQZ{u"SKSSQZ"},
+        BBLB{u"BBLB"}, SBLX{u"SBLX"}, SBXH{u"SBXH"}, JKLX{u"JKLX"}, JKZT{u"JKZT"}, JKSJ{u"JKSJ"},
+        JKFKXX{u"JKFKXX"}, YBLSH{u"YBLSH"}, SFXYDJUUID{u"SFXYDJUUID"}, DYCS{u"DYCS"}, YHDDZSPHM{u"YHDDZSPHM"};
+};
+
+const TPayRowNames& PayRowNames() {
+    static const TPayRowNames names;
+    return names;
+}
+
+template <class Texts>
+void BindPayRowOf(TParamBinder& bind, int32_t agent, ISCJYTaxPayItem* item, const TPayState* state,
+                  const Texts& texts) {
+    const TPayRowNames& n = PayRowNames();
+    bind.Integer(n.KJYWRID, agent);
+    bind.Text(n.NSRID, texts.NSRID());
+    bind.Text(n.SKSSQQ, texts.SKSSQQ());
+    bind.Text(n.SKSSQZ, texts.SKSSQZ());
+    bind.Integer(n.BBLB, item->GetBBLB());
+    bind.Integer(n.SBLX, item->GetSBLX());
+    bind.Text(n.SBXH, texts.SBXH());
+    bind.Integer(n.JKLX, state ? state->jklx : item->GetJKLX());
+    bind.Integer(n.JKZT, state ? state->jkzt : item->GetJKZT());
+    bind.Text(n.JKSJ, texts.JKSJ());
+    bind.Text(n.JKFKXX, texts.JKFKXX());
+    if (state)
+        bind.Text(n.YBLSH, state->yblsh);
+    else
+        bind.Text(n.YBLSH, texts.YBLSH());
+    bind.Text(n.SFXYDJUUID, texts.SFXYDJUUID());
+    bind.Integer(n.DYCS, item->GetDYCS());
+    bind.Text(n.YHDDZSPHM, texts.YHDDZSPHM());
+}
+
+// The texts of one of our items, read in place.
+struct TOwnTexts {
+    const TSCJYTaxPayItem& item;
+#define QOR_OWN_TEXT(name)                                                                                   \
+    const WideString& name() const {                                                                         \
+        return item.name;                                                                                    \
+    }
+    QOR_OWN_TEXT(NSRID)
+    QOR_OWN_TEXT(SKSSQQ)
+    QOR_OWN_TEXT(SKSSQZ)
+    QOR_OWN_TEXT(SBXH)
+    QOR_OWN_TEXT(JKSJ)
+    QOR_OWN_TEXT(JKFKXX)
+    QOR_OWN_TEXT(YBLSH)
+    QOR_OWN_TEXT(SFXYDJUUID)
+    QOR_OWN_TEXT(YHDDZSPHM)
+#undef QOR_OWN_TEXT
+};
+
+// The texts of another module's item, through its interface.
+struct TForeignTexts {
+    ISCJYTaxPayItem* item;
+#define QOR_FOREIGN_TEXT(name)                                                                               \
+    WideString name() const {                                                                                \
+        return item->Get##name();                                                                            \
+    }
+    QOR_FOREIGN_TEXT(NSRID)
+    QOR_FOREIGN_TEXT(SKSSQQ)
+    QOR_FOREIGN_TEXT(SKSSQZ)
+    QOR_FOREIGN_TEXT(SBXH)
+    QOR_FOREIGN_TEXT(JKSJ)
+    QOR_FOREIGN_TEXT(JKFKXX)
+    QOR_FOREIGN_TEXT(YBLSH)
+    QOR_FOREIGN_TEXT(SFXYDJUUID)
+    QOR_FOREIGN_TEXT(YHDDZSPHM)
+#undef QOR_FOREIGN_TEXT
+};
+
+} // namespace
+
+void BindPayRow(TParamBinder& bind, int32_t agent, ISCJYTaxPayItem* item, const TPayState* state) {
+    if (const auto* own = dynamic_cast<const TSCJYTaxPayItem*>(item))
+        BindPayRowOf(bind, agent, item, state, TOwnTexts{*own});
+    else
+        BindPayRowOf(bind, agent, item, state, TForeignTexts{item});
 }
 
 } // namespace scjy
@@ -72,7 +154,6 @@ scjy::EClaim TSCJYTaxPayManager::ClaimTaxPayItem(ISCJYTaxPayItem* item,
     // out the replaced row, so one row changed means the claim held. Without an expected state
     // only a declaration that has no row yet is taken. The values are bound, so the two forms
     // of the statement are compiled once per run.
-    scjy::TCommandParams params = scjy::PayRowParams(AgentId(), item, to);
     static const WideString expected = rtl::W(
         std::string("insert or replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndSelect +
         " where exists (select 1 from QOR_SCJY_JKZB where KJYWRID = :KJYWRID and NSRID = :NSRID and "
@@ -81,14 +162,18 @@ scjy::EClaim TSCJYTaxPayManager::ClaimTaxPayItem(ISCJYTaxPayItem* item,
     static const WideString fresh =
         rtl::W(std::string("insert into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues +
                " on conflict (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX) do nothing");
-    if (from) {
-        params.push_back({u"FROM_JKLX", DBDataType::Integer, from->jklx});
-        params.push_back({u"FROM_JKZT", DBDataType::Integer, from->jkzt});
-        params.push_back({u"FROM_YBLSH", DBDataType::Text, from->yblsh});
-    }
+    static const WideString fromJklx = u"FROM_JKLX", fromJkzt = u"FROM_JKZT", fromYblsh = u"FROM_YBLSH";
+    const int32_t agent = AgentId();
+    auto bind = [&](scjy::TParamBinder& b) {
+        scjy::BindPayRow(b, agent, item, &to);
+        if (!from) return;
+        b.Integer(fromJklx, from->jklx);
+        b.Integer(fromJkzt, from->jkzt);
+        b.Text(fromYblsh, from->yblsh);
+    };
     const WideString& sql = from ? expected : fresh;
     int32_t rows = 0;
-    if (!ExecuteCommand(sql, params, error, &rows)) {
+    if (!ExecuteCommand(sql, bind, error, &rows)) {
         LogError("[TSCJYTaxPayManager.ClaimTaxPayItem]" + rtl::U8(sql));
         LogDetail(rtl::U8(sql), error);
         return scjy::EClaim::Failed;

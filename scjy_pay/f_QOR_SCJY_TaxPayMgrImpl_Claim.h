@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "f_DBIntf.h"
@@ -31,17 +32,23 @@ struct TPayState {
     bool operator==(const TPayState&) const = default;
 };
 
-// Named parameters of a command: name (without the colon), data type (DBDataType), value.
-struct TCommandParam {
-    const char16_t* name;
-    uint8_t dataType;
-    TDBValue value;
-};
-using TCommandParams = std::vector<TCommandParam>;
+// Values bound to the named parameters (without the colon) of one command. A text of plain
+// ASCII goes over as its bytes through a buffer kept from value to value; any other text is
+// converted by the database layer, which refuses what cannot be stored.
+class TParamBinder {
+public:
+    explicit TParamBinder(IDBParams* params) : params_(params) {}
+    void Integer(const WideString& name, int32_t value);
+    void Text(const WideString& name, const WideString& value);
 
-// The columns of a payment-table row as parameters named after them (":KJYWRID" ...), with
-// the channel, status and serial number of `state`.
-TCommandParams PayRowParams(int32_t agent, ISCJYTaxPayItem* item, const TPayState& state);
+private:
+    IDBParams* params_;
+    std::string bytes_;
+};
+
+// The columns of a payment-table row bound as parameters named after them (":KJYWRID" ...),
+// with the channel, status and serial number of `state`, or of the item itself without one.
+void BindPayRow(TParamBinder& bind, int32_t agent, ISCJYTaxPayItem* item, const TPayState* state);
 // "(KJYWRID, ..., YHDDZSPHM) values (:KJYWRID, ..., :YHDDZSPHM)" for those parameters.
 extern const char kPayRowColumnsAndValues[];
 // "(KJYWRID, ..., YHDDZSPHM) select :KJYWRID, ..., :YHDDZSPHM": the same row from a select.

@@ -1,13 +1,21 @@
 #include "BureauJson.h"
 
 #include <charconv>
+#include <type_traits>
 #include <vector>
 
 namespace bureau {
 namespace {
 
-// Builds the value like the library's own parser, except for integers that overflow.
-class KeepDigitsSax {
+// Every member kept: the parser of every request.
+struct TKeepAll {
+    bool operator()(std::string_view, std::string_view) const { return true; }
+};
+
+// Builds the value like the library's own parser, except for integers that overflow. Members
+// that `keep` refuses (by the path of their object and their own name) are left out with all
+// they hold.
+template <class Keep> class KeepDigitsSax {
 public:
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
@@ -15,7 +23,7 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    explicit KeepDigitsSax(Json& root) : root_(root) {}
+    KeepDigitsSax(Json& root, const Keep& keep) : root_(root), keep_(keep) {}
 
     bool null() { return Put(nullptr); }
     bool boolean(bool v) { return Put(v); }
@@ -29,6 +37,13 @@ public:
     bool binary(binary_t& v) { return Put(Json::binary(std::move(v))); }
     bool start_object(std::size_t) { return Open(Json::object()); }
     bool key(string_t& k) {
+        if constexpr (kFiltered) {
+            if (skipping_ > 0) return true;
+            if (!keep_(names_.empty() ? std::string_view() : std::string_view(names_.back()), k)) {
+                skipNext_ = true;
+                return true;
+            }
+        }
         key_ = std::move(k);
         return true;
     }
@@ -38,6 +53,16 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
+    static constexpr bool kFiltered = !std::is_same_v<Keep, TKeepAll>;
+
+    // Whether the value now starting is left out.
+    bool Skipped() {
+        if constexpr (!kFiltered) return false;
+        if (skipping_ > 0) return true;
+        if (!skipNext_) return false;
+        skipNext_ = false;
+        return true;
+    }
     Json* Place(Json&& v) {
         if (stack_.empty()) {
             root_ = std::move(v);
@@ -53,31 +78,63 @@ private:
         return &slot;
     }
     bool Put(Json&& v) {
-        Place(std::move(v));
+        if (!Skipped()) Place(std::move(v));
         return true;
     }
     bool Open(Json&& container) {
+        if (Skipped()) {
+            ++skipping_;
+            return true;
+        }
+        if constexpr (kFiltered) {
+            // "" for the whole text, then "/member" for a member and "[]" for an array's element.
+            if (stack_.empty())
+                names_.emplace_back();
+            else if (stack_.back()->is_array())
+                names_.push_back(names_.back() + "[]");
+            else
+                names_.push_back(names_.back() + "/" + key_);
+        }
         stack_.push_back(Place(std::move(container)));
         return true;
     }
     bool Close() {
+        if constexpr (kFiltered) {
+            if (skipping_ > 0) {
+                --skipping_;
+                return true;
+            }
+            names_.pop_back();
+        }
         stack_.pop_back();
         return true;
     }
 
     Json& root_;
+    const Keep& keep_;
     std::vector<Json*> stack_;
+    std::vector<std::string> names_;
     string_t key_;
+    bool skipNext_ = false;
+    int skipping_ = 0;
 };
+
+template <class Keep> std::optional<Json> Parse(std::string_view text, const Keep& keep) {
+    Json root;
+    KeepDigitsSax<Keep> sax(root, keep);
+    if (!Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true, true))
+        return std::nullopt;
+    return root;
+}
 
 } // namespace
 
 std::optional<Json> ParseJson(std::string_view text) {
-    Json root;
-    KeepDigitsSax sax(root);
-    if (!Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true, true))
-        return std::nullopt;
-    return root;
+    return Parse(text, TKeepAll());
+}
+
+std::optional<Json> ParseJsonKeeping(std::string_view text, TJsonKeep keep) {
+    return Parse(text, keep);
 }
 
 std::string AsText(const Json& value) {

@@ -18,6 +18,12 @@ using Json = nlohmann::json;
 // as its digits in a string, so a 20-digit declaration number survives.
 std::optional<Json> ParseJson(std::string_view text);
 
+// The same, keeping only the members `keep` names: it is given the path of the object ("" for
+// the whole text, "/name" for a member, "[]" for an array's element: "/kpSkDTOs[]") and the
+// member's name. For a handler that reads a few members of a large body.
+using TJsonKeep = bool (*)(std::string_view object, std::string_view member);
+std::optional<Json> ParseJsonKeeping(std::string_view text, TJsonKeep keep);
+
 // A member as text: strings as they are, numbers and booleans in their JSON form, missing
 // or null as "".
 std::string TextOf(const Json& object, const char* key);

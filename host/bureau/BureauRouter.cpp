@@ -26,6 +26,27 @@ TReply Answer(Json data) {
     return reply;
 }
 
+TReply AnswerText(std::string_view data) {
+    // Members in the order of the value tree's dump (by name).
+    static constexpr std::string_view head = R"({"data":)";
+    static constexpr std::string_view tail = R"(,"errorCode":"","errorMessage":"","type":"SUCCESS"})";
+    TReply reply;
+    reply.text.reserve(head.size() + data.size() + tail.size());
+    reply.text.append(head).append(data).append(tail);
+    return reply;
+}
+
+void AppendJsonString(std::string& out, const std::string& text) {
+    for (char c : text) {
+        // Anything but plain printable ASCII is left to the dump's escaping and replacement.
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+            out += DumpJson(Json(text));
+            return;
+        }
+    }
+    out.append(1, '"').append(text).append(1, '"');
+}
+
 TReply Refusal(const std::string& message, const std::string& errorCode) {
     TReply reply;
     reply.result = kRefused;

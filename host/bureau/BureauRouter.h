@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "BureauJson.h"
@@ -33,6 +34,10 @@ private:
 
 // {"type":"SUCCESS","errorCode":"","errorMessage":"","data":data}, result 0.
 TReply Answer(Json data);
+// The same with `data` already in its compact JSON text (no value tree for a small answer).
+TReply AnswerText(std::string_view data);
+// A text as a JSON string, appended in the form DumpJson gives it.
+void AppendJsonString(std::string& out, const std::string& text);
 // {"type":"FAIL","errorCode":code,"errorMessage":message}, result 1, last error (1, message).
 TReply Refusal(const std::string& message, const std::string& errorCode = "");
 // No answer text; the gateway's failure with the text as the last error.

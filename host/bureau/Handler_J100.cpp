@@ -47,10 +47,26 @@ const char* StandardMessage(const std::string& state) {
     return "扣款失败";
 }
 
+// The members a payment reads; the rest of the agreement it carries is not built.
+bool ReadByPayment(std::string_view object, std::string_view member) {
+    if (object.empty())
+        return member == "yblsh" || member == "nsrdah" || member == "jyqdDm" || member == "sfxyInfoDTO" ||
+               member == "kpSkDTOs";
+    if (object == "/sfxyInfoDTO") return member == "sfxyh" || member == "djxh";
+    if (object == "/kpSkDTOs[]")
+        return member == "sbxh" || member == "ybtskxh" || member == "version" || member == "skssswjgDm" ||
+               member == "sjje" || member == "znj";
+    return true;
+}
+
 TReply PayByAgreement(const TExchange& request, TLedger& ledger) {
-    TReply rejection;
-    auto body = ReadObjectBody(request, rejection);
-    if (!body) return rejection;
+    auto body = ParseJsonKeeping(request.body, ReadByPayment);
+    if (!body || !body->is_object()) {
+        // The whole text is no object either: the refusal every request body gets.
+        TReply rejection;
+        ReadObjectBody(request, rejection);
+        return rejection;
+    }
 
     std::string yblsh = TextOf(*body, "yblsh");
     if (yblsh.empty()) return Refusal("缴款流水号不能为空");
@@ -102,7 +118,10 @@ TReply PayByAgreement(const TExchange& request, TLedger& ledger) {
     ledger.Save(ledger.payments.back());
     for (size_t i = 0; i < lines.size(); ++i)
         if (i == 0 || lines[i].declaration != lines[i - 1].declaration) ledger.Save(*lines[i].declaration);
-    return Answer(Json{{"yblsh", yblsh}});
+    std::string data = R"({"yblsh":)";
+    AppendJsonString(data, yblsh);
+    data += '}';
+    return AnswerText(data);
 }
 
 } // namespace

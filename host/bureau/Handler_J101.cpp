@@ -30,7 +30,11 @@ TReply FeedbackOf(const TExchange& request, TLedger& ledger) {
         ledger.Save(*payment);
         return Unsettled("10042", "扣款处理中，请稍后再试");
     }
-    return Answer(Json::array({{{"code", ResultCode(payment->state)}, {"message", payment->message}}}));
+    std::string data = R"([{"code":")";
+    data.append(ResultCode(payment->state)).append(R"(","message":)");
+    AppendJsonString(data, payment->message);
+    data += "}]";
+    return AnswerText(data);
 }
 
 } // namespace

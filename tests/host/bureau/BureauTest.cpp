@@ -105,6 +105,52 @@ TEST(BureauHandlers, J120AnswersTheInvestorsAgreements) {
     EXPECT_EQ(unknown.error.text, "未找到登记序号[DJXH9]对应的纳税人");
 }
 
+// Left out is only what is not named; what is kept reads as the whole parse reads it.
+TEST(BureauJson, AParseKeepingAFewMembersLeavesOutOnlyTheRest) {
+    auto keep = [](std::string_view object, std::string_view member) {
+        if (object.empty()) return member == "a" || member == "list" || member == "obj";
+        if (object == "/obj") return member == "x";
+        if (object == "/list[]") return member == "y";
+        return true;
+    };
+    struct Case {
+        const char* text;
+        const char* kept; // the dump of the kept value; "" when no value
+    } cases[] = {
+        {R"({"a":1,"b":2})", R"({"a":1})"},
+        {R"({"a":12345678901234567890123,"b":[1,{"c":2}]})", R"({"a":"12345678901234567890123"})"},
+        {R"({"a":1,"a":"two"})", R"({"a":"two"})"},
+        {R"({"obj":{"x":{"a":1,"b":2},"z":[1,2]},"list":[{"y":1,"z":2},3,[{"z":4}]]})",
+         R"({"list":[{"y":1},3,[{"z":4}]],"obj":{"x":{"a":1,"b":2}}})"},
+        {R"({"a":{"list":[{"z":1}],"obj":{"z":2}}})", R"({"a":{"list":[{"z":1}],"obj":{"z":2}}})"},
+        {R"([{"b":1}])", R"([{"b":1}])"},
+        {R"({"b":[1,2,{"c":[]}],"a":true})", R"({"a":true})"},
+        {R"({"b":1)", ""},
+        {"not json", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto kept = ParseJsonKeeping(c.text, keep);
+        EXPECT_EQ(kept ? DumpJson(*kept) : "", c.kept);
+        EXPECT_EQ(kept.has_value(), ParseJson(c.text).has_value());
+    }
+}
+
+// The small answers written as text must be the very text of the value tree's dump.
+TEST(BureauRouter, AnAnswerWrittenAsTextIsTheDumpOfItsValue) {
+    const std::string texts[] = {"",    "LSH-0001", "a\"b\\c", "扣款成功", "tab\there\n", "bad \xff byte",
+                                 "\x7f"};
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        std::string data = R"({"yblsh":)";
+        AppendJsonString(data, t);
+        data += '}';
+        EXPECT_EQ(AnswerText(data).text, Answer(Json{{"yblsh", t}}).text);
+        TReply reply = AnswerText(data);
+        EXPECT_EQ(reply.result, 0);
+    }
+}
+
 TEST(BureauRouter, UnknownCodesAreRefusedByName) {
     TBureau b(SmallLedger());
     TReply json = b.Exchange(Req("J999", "{}"));

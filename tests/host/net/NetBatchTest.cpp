@@ -284,3 +284,45 @@ TEST(NetBatch, SentWholeWhenFirstCollectedOrClosed) {
         }
     }
 }
+
+// A UTF-8 body waits in the batch's exchange, not beside it: it must read the same from the
+// request while queued and after, reach the bureau, and a body set while queued must stay.
+TEST(NetBatch, AQueuedBodyReadsTheSameAndOneSetWhileQueuedIsKept) {
+    NetFixture f;
+    INetManager* net = f.json.Get();
+    auto bodyOf = [](INetRequest* r) {
+        rtl::WideString text;
+        r->GetRequestText(text);
+        return rtl::U8(text);
+    };
+    const std::string first = ArrearsBody(1), second = ArrearsBody(2), later = ArrearsBody(3);
+    int32_t batch = net->OpenBatch();
+    auto queue = [&](const std::string& body) {
+        com::ComPtr<INetRequest> r;
+        net->NewRequest(u"J099", r.ClearAndGetAddressOf());
+        r->SetRequestUtf8(body);
+        EXPECT_EQ(net->Enqueue(batch, r.Get()), 0);
+        return r;
+    };
+    com::ComPtr<INetRequest> kept = queue(first), changed = queue(second);
+    EXPECT_EQ(bodyOf(kept.Get()), first);
+    changed->SetRequestUtf8(later);
+    EXPECT_EQ(bodyOf(changed.Get()), later);
+
+    auto done = Collect(net, batch);
+    net->CloseBatch(batch);
+    ASSERT_EQ(done.size(), 2u);
+    ASSERT_EQ(f.bureau->Received().size(), 2u);
+    EXPECT_EQ(f.bureau->Received()[0].body, first);
+    EXPECT_EQ(f.bureau->Received()[1].body, second) << "the bureau got the body as it was queued";
+    EXPECT_EQ(bodyOf(kept.Get()), first);
+    EXPECT_EQ(bodyOf(changed.Get()), later);
+
+    // Handed back, the request owns its body again and can be queued once more.
+    int32_t again = net->OpenBatch();
+    ASSERT_EQ(net->Enqueue(again, kept.Get()), 0);
+    EXPECT_EQ(Collect(net, again).size(), 1u);
+    net->CloseBatch(again);
+    EXPECT_EQ(f.bureau->Received().back().body, first);
+    EXPECT_EQ(bodyOf(kept.Get()), first);
+}
