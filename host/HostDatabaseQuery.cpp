@@ -16,11 +16,7 @@ namespace {
 using Type = TResultSet::Type;
 
 // Column names are short: compared in place, not through a library call.
-bool SameName(const WideString& a, const WideString& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const char16_t* x = a.data();
-    const char16_t* y = b.data();
+bool SameChars(const char16_t* x, const char16_t* y, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (x[i] != y[i]) return false;
     return true;
@@ -159,6 +155,7 @@ void TResultSet::ReuseSpareBuffers() {
 }
 
 void TResultSet::Clear() {
+    ++cleared;
     names.clear();
     cells.clear();
     texts.clear();
@@ -315,23 +312,32 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
     // Loaders ask for the columns in the same order on every row: the column after the last
     // one asked for (after the last column, the first) is tried first, with nothing made and
     // nothing but a count touched.
-    const auto& names = rows_->names;
-    const size_t count = names.size();
-    size_t guess = nextGuess_ < count ? nextGuess_ : 0;
-    if (guess < fields_.size() && fields_[guess]) {
-        const WideString& candidate = names[guess];
-        if (SameName(candidate, name)) {
-            nextGuess_ = guess + 1;
-            *field = fields_[guess].Get();
-            fields_[guess]->_AddRef();
-            return;
+    const TResultSet& r = *rows_;
+    if (askedSince_ == r.cleared) {
+        const size_t guess = nextGuess_ < asked_.size() ? nextGuess_ : 0;
+        if (guess < asked_.size()) {
+            const TAsked& a = asked_[guess];
+            if (a.field && a.size == name.size() && SameChars(a.name, name.data(), a.size)) {
+                nextGuess_ = guess + 1;
+                *field = a.field;
+                a.field->_AddRef();
+                return;
+            }
         }
     }
     try {
-        for (size_t k = 0, i = guess; k < count; ++k, i = i + 1 < count ? i + 1 : 0) {
+        const auto& names = r.names;
+        const size_t count = names.size();
+        for (size_t k = 0, i = nextGuess_ < count ? nextGuess_ : 0; k < count;
+             ++k, i = i + 1 < count ? i + 1 : 0) {
             if (names[i] == name || SameNameIgnoringCase(names[i], name)) {
                 nextGuess_ = i + 1;
                 GiveField(i, field);
+                if (askedSince_ != r.cleared) {
+                    asked_.assign(count, TAsked());
+                    askedSince_ = r.cleared;
+                }
+                asked_[i] = {names[i].data(), names[i].size(), fields_[i].Get()};
                 return;
             }
         }

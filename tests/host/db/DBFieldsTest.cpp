@@ -293,6 +293,44 @@ TEST_F(DBFieldsTest, ResultsOpenTogetherKeepTheirOwnRows) {
     }
 }
 
+// Fields asked for by name follow the columns of the current result: a query opened again
+// with its columns in another order, or with fewer, gives each name its own column.
+TEST_F(DBFieldsTest, NamesFollowTheColumnsWhenTheQueryOpensAgain) {
+    ASSERT_EQ(Exec("INSERT INTO JKMX(KJYWRID, WYSBH, YZPZMXXH, ZSPMMC) VALUES(1, 'W1', 7, 'M1')"), "");
+    com::ComPtr<IDBQuery> q;
+    db->CreateQuery(0, &q);
+    com::ComPtr<IDBFields> fields;
+    q->GetFields(&fields);
+    const char* selects[] = {"SELECT WYSBH, YZPZMXXH, ZSPMMC FROM JKMX",
+                             "SELECT YZPZMXXH, ZSPMMC, WYSBH FROM JKMX", "SELECT ZSPMMC FROM JKMX",
+                             "SELECT WYSBH, YZPZMXXH, ZSPMMC FROM JKMX"};
+    for (const char* select : selects) {
+        ASSERT_TRUE(q->OpenSQL(rtl::W(select))) << select;
+        for (int round = 0; round < 2; ++round) { // the second round takes the remembered guesses
+            const bool all = std::string(select).find(',') != std::string::npos;
+            com::ComPtr<IDBField> f;
+            WideString text;
+            fields->FieldByName(u"WYSBH", &f);
+            if (all) {
+                ASSERT_TRUE(f) << select;
+                f->AsString(text);
+                EXPECT_EQ(text, u"W1") << select;
+            } else {
+                EXPECT_FALSE(f) << select;
+            }
+            fields->FieldByName(u"YZPZMXXH", &f);
+            if (all) {
+                ASSERT_TRUE(f) << select;
+                EXPECT_EQ(f->AsInteger(), 7) << select;
+            }
+            fields->FieldByName(u"ZSPMMC", &f);
+            ASSERT_TRUE(f) << select;
+            f->AsString(text);
+            EXPECT_EQ(text, u"M1") << select;
+        }
+    }
+}
+
 } // namespace
 
 // The decoder behind AsString gives what the careful one gives, wherever in the text a
