@@ -17,12 +17,13 @@ inline constexpr int32_t kUnexpectedErrorCode = 1000001;
 
 // Traces entry now and leave when it goes out of scope. A failing trace is dropped: the
 // destructor runs on every way out and may not raise, and the operation is not the trace.
-// The name is not copied: it must outlive the trace (a literal, or the caller's argument).
+// The name is not copied: it must outlive the trace (a literal, or the caller's argument). Its
+// wide text is made once, for the enter, and kept for the leave.
 class OperationTrace {
 public:
     explicit OperationTrace(std::string_view name) : name_(name) {
         try {
-            TraceEnter(name_);
+            TraceEnter(name_, wide_);
         } catch (...) {
         }
     }
@@ -30,7 +31,7 @@ public:
     explicit OperationTrace(std::string&&) = delete; // would be gone before the leave
     ~OperationTrace() {
         try {
-            TraceLeave(name_);
+            TraceLeave(name_, wide_);
         } catch (...) {
         }
     }
@@ -39,6 +40,7 @@ public:
 
 private:
     std::string_view name_;
+    rtl::WideString wide_;
 };
 
 // Receives code and text of a failure; a manager stores them in its error information.

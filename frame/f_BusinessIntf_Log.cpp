@@ -22,6 +22,22 @@ com::ComPtr<IDebugger> ActiveDebugger() {
     return debugger;
 }
 
+// Names of operations are plain ASCII: those need no decoding of their own.
+WideString Widen(std::string_view text) {
+    WideString out(text.size(), u'\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) return rtl::W(text);
+        out[i] = c;
+    }
+    return out;
+}
+
+const WideString& WideOnce(std::string_view method, WideString& wide) {
+    if (wide.empty()) wide = Widen(method);
+    return wide;
+}
+
 std::string ReplaceLineBreaks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -44,6 +60,14 @@ void TraceEnter(std::string_view method, std::string_view extra) {
 
 void TraceLeave(std::string_view method, std::string_view extra) {
     if (auto debugger = ActiveDebugger()) debugger->LeaveMethod(rtl::W(method), rtl::W(extra));
+}
+
+void TraceEnter(std::string_view method, WideString& wide) {
+    if (auto debugger = ActiveDebugger()) debugger->EnterMethod(WideOnce(method, wide), WideString());
+}
+
+void TraceLeave(std::string_view method, WideString& wide) {
+    if (auto debugger = ActiveDebugger()) debugger->LeaveMethod(WideOnce(method, wide), WideString());
 }
 
 void DebugFmt(std::string_view fmt, std::initializer_list<rtl::FormatArg> args, int32_t level,

@@ -1,6 +1,7 @@
 #include "HostServiceFactory.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "HostErrorInfo.h"
 
@@ -18,6 +19,12 @@ com::IInterface* QueryAs(com::IInterface* obj, const com::TGUID& iid) {
     return nullptr;
 }
 
+// The names of the counted slots, by TCounted.
+constexpr const char* kCounted[] = {"GetListService",  "GetDebugger",       "FindSingleton",
+                                    "FindInstance",    "RegisterSingleton", "RegisterInstance",
+                                    "AddInterfaceRef", "HasInterfaceRef",   "CreateSingleton",
+                                    "CreateInstance",  "GetProcedure"};
+
 } // namespace
 
 TServiceFactory::TServiceFactory() : debugger_(new TRecordingDebugger()), lists_(new TListService()) {
@@ -29,17 +36,17 @@ TServiceFactory::~TServiceFactory() {
 }
 
 void TServiceFactory::GetListService(IListService** service) {
-    Count("GetListService");
+    Count(cGetListService);
     com::SetOut(service, lists_);
 }
 
 void TServiceFactory::GetDebugger(IDebugger** debugger) {
-    Count("GetDebugger");
+    Count(cGetDebugger);
     com::SetOut(debugger, debugger_);
 }
 
 void TServiceFactory::FindSingleton(const com::TGUID& iid, com::IInterface** obj) {
-    Count("FindSingleton");
+    Count(cFindSingleton);
     if (!obj) return;
     *obj = nullptr;
     auto it = singletons_.find(Key(iid));
@@ -47,7 +54,7 @@ void TServiceFactory::FindSingleton(const com::TGUID& iid, com::IInterface** obj
 }
 
 void TServiceFactory::FindInstance(const com::TGUID& iid, const WideString& name, com::IInterface** obj) {
-    Count("FindInstance");
+    Count(cFindInstance);
     if (!obj) return;
     *obj = nullptr;
     auto it = instances_.find({Key(iid), name});
@@ -55,7 +62,7 @@ void TServiceFactory::FindInstance(const com::TGUID& iid, const WideString& name
 }
 
 void TServiceFactory::RegisterSingleton(const com::TGUID& iid, com::IInterface* obj) {
-    Count("RegisterSingleton");
+    Count(cRegisterSingleton);
     if (obj)
         singletons_[Key(iid)] = obj;
     else
@@ -63,7 +70,7 @@ void TServiceFactory::RegisterSingleton(const com::TGUID& iid, com::IInterface* 
 }
 
 void TServiceFactory::RegisterInstance(const com::TGUID& iid, const WideString& name, com::IInterface* obj) {
-    Count("RegisterInstance");
+    Count(cRegisterInstance);
     if (obj)
         instances_[{Key(iid), name}] = obj;
     else
@@ -71,12 +78,12 @@ void TServiceFactory::RegisterInstance(const com::TGUID& iid, const WideString& 
 }
 
 void TServiceFactory::AddInterfaceRef(void** ref) {
-    Count("AddInterfaceRef");
+    Count(cAddInterfaceRef);
     if (ref && !KnowsInterfaceRef(ref)) interfaceRefs_.push_back(ref);
 }
 
 bool TServiceFactory::HasInterfaceRef(void** ref) {
-    Count("HasInterfaceRef");
+    Count(cHasInterfaceRef);
     return KnowsInterfaceRef(ref);
 }
 
@@ -114,18 +121,18 @@ bool TServiceFactory::CreateInto(const WideString& classId, const com::TGUID& ii
 
 bool TServiceFactory::CreateSingleton(const WideString& classId, const com::TGUID& iid,
                                       com::IInterface** obj) {
-    Count("CreateSingleton");
+    Count(cCreateSingleton);
     return CreateInto(classId, iid, obj);
 }
 
 bool TServiceFactory::CreateInstance(const WideString& classId, const com::TGUID& iid, const WideString&,
                                      com::IInterface** obj) {
-    Count("CreateInstance");
+    Count(cCreateInstance);
     return CreateInto(classId, iid, obj);
 }
 
 void* TServiceFactory::GetProcedure(const WideString& name) {
-    Count("GetProcedure");
+    Count(cGetProcedure);
     auto it = procedures_.find(rtl::U8(name));
     return it == procedures_.end() ? nullptr : it->second;
 }
@@ -163,9 +170,16 @@ void TServiceFactory::ClearInterfaceRefs() {
         *ref = nullptr;
 }
 
+void TServiceFactory::ResetCallCounts() {
+    for (auto& calls : calls_)
+        calls.store(0, std::memory_order_relaxed);
+}
+
 int TServiceFactory::CallCount(const std::string& operation) const {
-    auto it = calls_.find(operation);
-    return it == calls_.end() ? 0 : it->second;
+    static_assert(std::size(kCounted) == cCountedSlots);
+    for (size_t i = 0; i < cCountedSlots; ++i)
+        if (operation == kCounted[i]) return calls_[i].load(std::memory_order_relaxed);
+    return 0;
 }
 
 } // namespace host

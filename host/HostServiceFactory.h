@@ -4,6 +4,8 @@
 // services, and host procedures by name.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -57,13 +59,29 @@ public:
     void ClearInterfaceRefs();
     // Counts of calls by slot name, for tests that check what a getter asked.
     int CallCount(const std::string& operation) const;
-    void ResetCallCounts() { calls_.clear(); }
+    void ResetCallCounts();
 
 private:
     com::IInterface* Create(const WideString& classId, const com::TGUID& iid);
     bool CreateInto(const WideString& classId, const com::TGUID& iid, com::IInterface** obj);
     bool KnowsInterfaceRef(void** ref) const;
-    void Count(const char* operation) { ++calls_[operation]; }
+    // The counted slots, in the order of kCounted in the source.
+    enum TCounted : size_t {
+        cGetListService,
+        cGetDebugger,
+        cFindSingleton,
+        cFindInstance,
+        cRegisterSingleton,
+        cRegisterInstance,
+        cAddInterfaceRef,
+        cHasInterfaceRef,
+        cCreateSingleton,
+        cCreateInstance,
+        cGetProcedure,
+        cCountedSlots
+    };
+    // Every trace asks for the debugger: a count is one increment, with no name built or looked up.
+    void Count(TCounted operation) { calls_[operation].fetch_add(1, std::memory_order_relaxed); }
 
     com::ComPtr<TRecordingDebugger> debugger_;
     com::ComPtr<TListService> lists_;
@@ -73,7 +91,7 @@ private:
     std::map<std::string, Creator> creators_;
     std::map<std::string, void*> procedures_;
     ClassResolver resolver_;
-    std::map<std::string, int> calls_;
+    std::array<std::atomic<int>, cCountedSlots> calls_{};
 };
 
 } // namespace host

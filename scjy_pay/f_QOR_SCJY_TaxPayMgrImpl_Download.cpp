@@ -1,5 +1,6 @@
 // Arrears (J099) and agreements (J120) from the tax bureau, one request per item, and the two
 // local stores that keep them: QOR_SCJY_SFXY (an investor's agreements) and QOR_SCJY_QSXX.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,28 @@ bool ReadArrears(std::string_view text, TArrearsAnswer& out) {
         }
     }
     return cursor.Finish() && data;
+}
+
+// The four texts of the arrears record from the answer. A record of ours takes them in one
+// block at once instead of one new block per text.
+void SetArrearsTexts(ISCJYQSXXItem* arrears, const TArrearsAnswer& first) {
+    const WideString sbxh = first.sbxh.AsWide();
+    const WideString ybtskxh = first.ybtskxh.AsWide();
+    const WideString office = first.skssswjgDm.AsWide();
+    const WideString version = first.version.AsWide();
+    if (auto* own = dynamic_cast<TSCJYQSXXItem*>(arrears)) {
+        std::array<std::u16string_view, TSCJYQSXXItem::TextCount> texts;
+        texts[TSCJYQSXXItem::SBXH] = sbxh;
+        texts[TSCJYQSXXItem::YBTSKXH] = ybtskxh;
+        texts[TSCJYQSXXItem::SKSSSWJGDM] = office;
+        texts[TSCJYQSXXItem::VERSION] = version;
+        own->Texts = scjy::TSharedTexts<TSCJYQSXXItem::TextCount>::Of(texts);
+        return;
+    }
+    arrears->SetSBXH(sbxh);
+    arrears->SetYBTSKXH(ybtskxh);
+    arrears->SetSKSSSWJGDM(office);
+    arrears->SetVERSION(version);
 }
 
 // Sends one JSON request and waits; the request with its answer, or nothing when the send
@@ -345,12 +368,9 @@ int32_t TSCJYTaxPayManager::DoDownLoadQSXX(ISCJYTaxPayItem* item) {
             return -1;
         }
         arrears->SetFetchState(0);
-        arrears->SetSBXH(first.sbxh.AsWide());
-        arrears->SetYBTSKXH(first.ybtskxh.AsWide());
+        SetArrearsTexts(arrears.Get(), first);
         arrears->SetYBTYE(*ybtye);
         arrears->SetZNJ(*znj);
-        arrears->SetSKSSSWJGDM(first.skssswjgDm.AsWide());
-        arrears->SetVERSION(first.version.AsWide());
         if (item->GetSFXYDJUUID().empty()) item->SetSFXYDJUUID(AgreementOfArrearsOffice(item));
         return 0;
     };

@@ -99,3 +99,33 @@ TEST_F(FrameTest, AFailingDebuggerNeitherEscapesNorEndsAGuardedOperation) {
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(failed, -1);
 }
+
+// A trace widens its name once and keeps it for the leave: whatever the name holds and whenever
+// the debugger is switched on, both entries carry the whole name.
+TEST_F(FrameTest, AnOperationTraceNamesItsEnterAndItsLeaveAlike) {
+    StartHost();
+    struct Case {
+        std::string name;
+        bool activeAtEnter;
+        bool activeAtLeave;
+    } cases[] = {{"TSCJYTaxPayManager.DoDownLoadQSXX", true, true},
+                 {"T.缴款信息", true, true},
+                 {"T.缴款信息", false, true},
+                 {"T.Late", false, true},
+                 {"T.Early", true, false},
+                 {"", true, true},
+                 {std::string("T.\0Nul", 6), true, true}};
+    for (const Case& c : cases) {
+        Debugger().Clear();
+        Debugger().SetActive(c.activeAtEnter);
+        {
+            OperationTrace trace(c.name);
+            Debugger().SetActive(c.activeAtLeave);
+        }
+        std::vector<DebugEntry> want;
+        if (c.activeAtEnter) want.push_back({"Enter", c.name, "", 0});
+        if (c.activeAtLeave) want.push_back({"Leave", c.name, "", 0});
+        EXPECT_EQ(Debugger().Entries(), want) << c.name << " " << c.activeAtEnter << c.activeAtLeave;
+    }
+    Debugger().SetActive(true);
+}
