@@ -90,6 +90,18 @@ xml::Element& AddVoucher(xml::Element& grid, const std::string& yzpzxh, const st
     return voucher;
 }
 
+constexpr char kGrid[] = "yzxxGrid";
+
+// What the writer makes of the children of `parent`, appended to `out`: its bytes without the
+// declaration and without the parent's own tags.
+void AppendChildrenBytes(std::string& out, const xml::Element& parent) {
+    const std::string bytes = xml::ToBytes(parent);
+    const std::string open = "<" + parent.Name() + ">", close = "</" + parent.Name() + ">";
+    const size_t start = bytes.find(open, bytes.find("?>") + 2);
+    if (start == std::string::npos) return; // no children: written "<name/>"
+    out.append(bytes, start + open.size(), bytes.size() - start - open.size() - close.size());
+}
+
 // Debits one levy voucher: every owed line that the balance still covers.
 void DebitVoucher(TLedger& ledger, const TDebitRequest& req, const TAgreement* agreement,
                   const std::string& yzpzxh, xml::Element& grid) {
@@ -147,14 +159,24 @@ TReply Debit(const TExchange& request, TLedger& ledger) {
     if (std::string refusal = ReadRequest(request, req); !refusal.empty()) return Rejected(refusal);
     const TAgreement* agreement = ledger.FindAgreement(req.djxh, req.sfxyh);
 
-    xml::Element feedback("taxML");
-    xml::Element& grid = feedback.AddChild("yzxxGrid");
-    for (const std::string& yzpzxh : req.yzpzxhs)
+    // The feedback is written voucher by voucher into one text: a tree of the whole answer (tens
+    // of thousands of levy lines) would be the largest block of memory of the exchange.
+    xml::Element frame("taxML");
+    frame.AddChild(kGrid);
+    const std::string empty = xml::ToBytes(frame), emptyGrid = std::string("<") + kGrid + "/>";
+    const size_t at = empty.find(emptyGrid);
+    std::vector<qorzip::TEntry> entries{{"SB_HEAD.xml", HeadFile("6044", "处理成功")}, {kFeedbackFile, {}}};
+    std::string& text = entries.back().bytes;
+    text.assign(empty, 0, at).append("<").append(kGrid).append(">");
+    for (const std::string& yzpzxh : req.yzpzxhs) {
+        xml::Element grid(kGrid);
         DebitVoucher(ledger, req, agreement, yzpzxh, grid);
+        AppendChildrenBytes(text, grid);
+    }
+    text.append("</").append(kGrid).append(">").append(empty, at + emptyGrid.size());
 
     TReply reply;
-    reply.package = qorzip::Pack(
-        {{"SB_HEAD.xml", HeadFile("6044", "处理成功")}, {kFeedbackFile, xml::ToBytes(feedback)}});
+    reply.package = qorzip::Pack(entries);
     return reply;
 }
 
