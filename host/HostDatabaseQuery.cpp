@@ -15,6 +15,13 @@ namespace {
 
 using Type = TResultSet::Type;
 
+// Column names are short: compared in place, not through a library call.
+bool SameChars(const char16_t* x, const char16_t* y, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
 bool SameNameIgnoringCase(const WideString& a, const WideString& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -46,16 +53,24 @@ bool IsBlank(std::string_view sql) {
 
 namespace {
 
-// The buffers of the last result that went away: loaders open one query after the other,
-// and fresh large blocks cost page faults and copies on every row read. They are as large as
-// the largest result that needed them; past kAlwaysKept they shrink again when kLookEvery
-// results in a row used less than half of them. Never destroyed, as a result set may
-// outlive the static objects.
+// The buffers of the last results that went away: loaders open one query after the other,
+// or several at once (a load reads its attachments while its items are open), and fresh
+// large blocks cost page faults and copies on every row read. A few of each are kept, the
+// largest; past kAlwaysKept one shrinks again when kLookEvery results in a row used less
+// than half of it. Never destroyed, as a result set may outlive the static objects.
+constexpr size_t kKept = 4;
+constexpr size_t kAlwaysKept = 16 << 20;
+constexpr int kLookEvery = 64;
+
 struct SpareBuffers {
+    SpareBuffers() {
+        cells.reserve(kKept);
+        texts.reserve(kKept);
+    }
     std::mutex lock;
-    std::vector<TResultSet::Cell> cells;
-    std::string texts;
-    // The most that the results since the last look used, and how many they were.
+    std::vector<std::vector<TResultSet::Cell>> cells;
+    std::vector<std::string> texts;
+    // The most that one result since the last look used, and how many they were.
     size_t cellsUsed = 0, textsUsed = 0;
     int returned = 0;
 };
@@ -65,46 +80,82 @@ SpareBuffers& Spare() {
     return *spare;
 }
 
-constexpr size_t kAlwaysKept = 16 << 20;
-constexpr int kLookEvery = 64;
+// Keeps buffer among the spares if it is larger than the smallest of them; what is left in
+// buffer (nothing, or the smaller one) goes with the result.
+template <class Buffer> void Keep(std::vector<Buffer>& spares, Buffer& buffer) {
+    if (buffer.capacity() == 0) return;
+    if (spares.size() < kKept) {
+        spares.push_back(std::move(buffer)); // reserved: nothing allocated under the lock
+        buffer = Buffer();
+        return;
+    }
+    auto smallest = std::min_element(spares.begin(), spares.end(), [](const Buffer& a, const Buffer& b) {
+        return a.capacity() < b.capacity();
+    });
+    if (buffer.capacity() > smallest->capacity()) smallest->swap(buffer);
+}
+
+// Gives buffer the largest spare that is larger than it.
+template <class Buffer> void Take(std::vector<Buffer>& spares, Buffer& buffer) {
+    if (spares.empty()) return;
+    auto largest = std::max_element(spares.begin(), spares.end(), [](const Buffer& a, const Buffer& b) {
+        return a.capacity() < b.capacity();
+    });
+    if (largest->capacity() <= buffer.capacity()) return;
+    largest->clear();
+    buffer.swap(*largest);
+    if (largest->capacity() == 0) {
+        largest->swap(spares.back());
+        spares.pop_back();
+    }
+}
+
+// Moves the spares larger than twice what was used, past kAlwaysKept, into dropped.
+template <class Buffer> void Shrink(std::vector<Buffer>& spares, size_t used, std::vector<Buffer>& dropped) {
+    for (size_t i = 0; i < spares.size();) {
+        const size_t held = spares[i].capacity() * sizeof(typename Buffer::value_type);
+        if (held > kAlwaysKept && held > 2 * used * sizeof(typename Buffer::value_type)) {
+            dropped.push_back(std::move(spares[i]));
+            spares[i].swap(spares.back());
+            spares.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
 
 } // namespace
 
 TResultSet::~TResultSet() {
+    // Freed after the lock is let go.
+    std::vector<std::vector<Cell>> droppedCells;
+    std::vector<std::string> droppedTexts;
     SpareBuffers& spare = Spare();
-    std::lock_guard<std::mutex> guard(spare.lock);
-    spare.cellsUsed = std::max(spare.cellsUsed, cells.size());
-    spare.textsUsed = std::max(spare.textsUsed, texts.size());
-    if (cells.capacity() > spare.cells.capacity()) spare.cells.swap(cells);
-    if (texts.capacity() > spare.texts.capacity()) spare.texts.swap(texts);
-    if (++spare.returned < kLookEvery) return;
-    const size_t held = spare.cells.capacity() * sizeof(Cell) + spare.texts.capacity();
-    const size_t used = spare.cellsUsed * sizeof(Cell) + spare.textsUsed;
-    if (held > kAlwaysKept && held > 2 * used) {
-        // The large buffers go with this result, its smaller ones stay.
-        cells.clear();
-        cells.swap(spare.cells);
-        texts.clear();
-        texts.swap(spare.texts);
+    try {
+        std::lock_guard<std::mutex> guard(spare.lock);
+        spare.cellsUsed = std::max(spare.cellsUsed, cells.size());
+        spare.textsUsed = std::max(spare.textsUsed, texts.size());
+        Keep(spare.cells, cells);
+        Keep(spare.texts, texts);
+        if (++spare.returned < kLookEvery) return;
+        Shrink(spare.cells, spare.cellsUsed, droppedCells);
+        Shrink(spare.texts, spare.textsUsed, droppedTexts);
+        spare.cellsUsed = spare.textsUsed = 0;
+        spare.returned = 0;
+    } catch (...) {
+        // Only the keeping of the spares failed (no memory for the dropped list).
     }
-    spare.cellsUsed = spare.textsUsed = 0;
-    spare.returned = 0;
 }
 
 void TResultSet::ReuseSpareBuffers() {
     SpareBuffers& spare = Spare();
     std::lock_guard<std::mutex> guard(spare.lock);
-    if (spare.cells.capacity() > cells.capacity()) {
-        spare.cells.clear();
-        cells.swap(spare.cells);
-    }
-    if (spare.texts.capacity() > texts.capacity()) {
-        spare.texts.clear();
-        texts.swap(spare.texts);
-    }
+    Take(spare.cells, cells);
+    Take(spare.texts, texts);
 }
 
 void TResultSet::Clear() {
+    ++cleared;
     names.clear();
     cells.clear();
     texts.clear();
@@ -261,23 +312,32 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
     // Loaders ask for the columns in the same order on every row: the column after the last
     // one asked for (after the last column, the first) is tried first, with nothing made and
     // nothing but a count touched.
-    const auto& names = rows_->names;
-    const size_t count = names.size();
-    size_t guess = nextGuess_ < count ? nextGuess_ : 0;
-    if (guess < fields_.size() && fields_[guess]) {
-        const WideString& candidate = names[guess];
-        if (candidate.size() == name.size() && std::equal(candidate.begin(), candidate.end(), name.begin())) {
-            nextGuess_ = guess + 1;
-            *field = fields_[guess].Get();
-            fields_[guess]->_AddRef();
-            return;
+    const TResultSet& r = *rows_;
+    if (askedSince_ == r.cleared) {
+        const size_t guess = nextGuess_ < asked_.size() ? nextGuess_ : 0;
+        if (guess < asked_.size()) {
+            const TAsked& a = asked_[guess];
+            if (a.field && a.size == name.size() && SameChars(a.name, name.data(), a.size)) {
+                nextGuess_ = guess + 1;
+                *field = a.field;
+                a.field->_AddRef();
+                return;
+            }
         }
     }
     try {
-        for (size_t k = 0, i = guess; k < count; ++k, i = i + 1 < count ? i + 1 : 0) {
+        const auto& names = r.names;
+        const size_t count = names.size();
+        for (size_t k = 0, i = nextGuess_ < count ? nextGuess_ : 0; k < count;
+             ++k, i = i + 1 < count ? i + 1 : 0) {
             if (names[i] == name || SameNameIgnoringCase(names[i], name)) {
                 nextGuess_ = i + 1;
                 GiveField(i, field);
+                if (askedSince_ != r.cleared) {
+                    asked_.assign(count, TAsked());
+                    askedSince_ = r.cleared;
+                }
+                asked_[i] = {names[i].data(), names[i].size(), fields_[i].Get()};
                 return;
             }
         }

@@ -33,6 +33,8 @@ struct TResultSet {
     std::string texts;
     int32_t rows = 0;
     int32_t current = 0;
+    // Counts the clears: the names change only after one.
+    uint64_t cleared = 0;
 
     size_t Columns() const { return names.size(); }
     // The cell of the current row, or nullptr past the last row or outside the columns.
@@ -103,6 +105,15 @@ private:
     std::shared_ptr<TResultSet> rows_;
     std::vector<com::ComPtr<TDBField>> fields_;
     size_t nextGuess_ = 0; // loaders ask for the columns in the same order on every row
+    // The columns asked for by name since the result was last cleared (nil field: not yet),
+    // so that a guess that holds costs a comparison and no walk through the result.
+    struct TAsked {
+        const char16_t* name = nullptr;
+        size_t size = 0;
+        TDBField* field = nullptr;
+    };
+    std::vector<TAsked> asked_;
+    uint64_t askedSince_ = 0;
 };
 
 class TDBQuery : public com::Implements<IDBQuery> {

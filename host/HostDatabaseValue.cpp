@@ -144,21 +144,8 @@ std::optional<double> ParseFloatText(std::string_view text) {
     return value;
 }
 
-rtl::Currency AmountFromDouble(double value) {
-    if (!std::isfinite(value)) return rtl::Currency::FromDouble(value); // raises
-    // Well inside the exact range and away from a tie the product rounds the same way as
-    // the decimal text does; elsewhere go through the text.
-    // The nearest whole number comes from the truncated one (exact below 2^53), without
-    // the library's rounding call that saves and restores the floating-point state.
-    if (std::fabs(value) < 1e9) {
-        double scaled = value * 10000.0;
-        auto truncated = static_cast<int64_t>(scaled);
-        double fraction = scaled - static_cast<double>(truncated);
-        int64_t nearest = truncated + (fraction > 0.5) - (fraction < -0.5);
-        double distance = std::fabs(scaled - static_cast<double>(nearest));
-        if (distance < 0.49) return rtl::Currency::FromRaw(nearest);
-    }
-    return rtl::Currency::FromDouble(value);
+rtl::Currency AmountFromDoubleSlowly(double value) {
+    return rtl::Currency::FromDouble(value); // raises for a value that is no amount
 }
 
 namespace {
@@ -197,10 +184,8 @@ int32_t IntegerFromText(std::string_view text) {
     RaiseNotA(text, "integer value");
 }
 
-int32_t Int32Of(int64_t value) {
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        throw rtl::ERangeError(std::to_string(value) + " is not within the range of an integer");
-    return static_cast<int32_t>(value);
+void RaiseNotInt32(int64_t value) {
+    throw rtl::ERangeError(std::to_string(value) + " is not within the range of an integer");
 }
 
 int64_t RoundedFloat(double value) {

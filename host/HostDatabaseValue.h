@@ -2,6 +2,7 @@
 // interfaces: amounts exact to four decimals, date-times as "yyyy-mm-dd hh:nn:ss" text.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,7 +30,20 @@ std::optional<double> ParseFloatText(std::string_view text);
 
 // The amount of a stored floating value: exact to four decimals as the value's decimal
 // text reads. A value that is no amount raises the run-time library's error.
-rtl::Currency AmountFromDouble(double value);
+rtl::Currency AmountFromDoubleSlowly(double value);
+inline rtl::Currency AmountFromDouble(double value) {
+    // Well inside the exact range and away from a tie the product rounds the same way as
+    // the decimal text does; elsewhere (and for NaN) go through the text. Adding and taking
+    // away 1.5 * 2^52 rounds to the nearest whole number without a library call.
+    if (std::fabs(value) < 1e9) {
+        const double scaled = value * 10000.0;
+        // Exact in any rounding mode the distance check accepts; not folded, as floating-point
+        // sums are not reassociated.
+        const double nearest = (scaled + 6755399441055744.0) - 6755399441055744.0;
+        if (std::fabs(scaled - nearest) < 0.49) return rtl::Currency::FromRaw(static_cast<int64_t>(nearest));
+    }
+    return AmountFromDoubleSlowly(value);
+}
 
 // The readings of a stored text by the kind a field is asked for. An empty text reads as 0,
 // as a null does; a text that is not of the kind raises EConvertError (a number too large,
@@ -40,7 +54,11 @@ rtl::TDateTime DateTimeFromText(std::string_view text);
 double FloatFromText(std::string_view text);
 int32_t IntegerFromText(std::string_view text);
 // An integer or a rounded (half away from zero) floating value that must fit in 32 bits.
-int32_t Int32Of(int64_t value);
+[[noreturn]] void RaiseNotInt32(int64_t value);
+inline int32_t Int32Of(int64_t value) {
+    if (value < INT32_MIN || value > INT32_MAX) RaiseNotInt32(value);
+    return static_cast<int32_t>(value);
+}
 int64_t RoundedFloat(double value);
 
 // The text of a stored floating value: up to 15 significant digits, "." as point.

@@ -247,6 +247,90 @@ TEST_F(DBFieldsTest, RowWalkAndExactCount) {
     EXPECT_EQ(f->AsInteger(), 1);
 }
 
+// Results hand their buffers on to later ones: results open at the same time, closed in
+// any order and opened again, each read only their own rows.
+TEST_F(DBFieldsTest, ResultsOpenTogetherKeepTheirOwnRows) {
+    const int kRows[] = {300, 7, 60, 1, 2000, 30};
+    for (int n : kRows)
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(Exec("INSERT INTO JKMX(KJYWRID, WYSBH, YZPZMXXH) VALUES(" + std::to_string(n) + ", 'W" +
+                           std::to_string(n) + "-" + std::to_string(i) + "', " + std::to_string(i) + ")"),
+                      "");
+    auto check = [](const com::ComPtr<IDBQuery>& q, int n) {
+        ASSERT_EQ(q->RecordCount(), n);
+        com::ComPtr<IDBFields> fields;
+        q->GetFields(&fields);
+        com::ComPtr<IDBField> wysbh, number;
+        fields->GetField(0, &wysbh);
+        fields->GetField(1, &number);
+        WideString text;
+        int i = 0;
+        for (q->First(); !q->Eof(); q->Next(), ++i) {
+            wysbh->AsString(text);
+            ASSERT_EQ(text, rtl::W("W" + std::to_string(n) + "-" + std::to_string(i))) << n;
+            ASSERT_EQ(number->AsInteger(), i) << n;
+        }
+    };
+    auto select = [](int n) {
+        return "SELECT WYSBH, YZPZMXXH FROM JKMX WHERE KJYWRID = " + std::to_string(n) + " ORDER BY rowid";
+    };
+    for (int round = 0; round < 3; ++round) {
+        std::vector<com::ComPtr<IDBQuery>> open;
+        for (int n : kRows)
+            open.push_back(Open(select(n)));
+        for (size_t k = 0; k < open.size(); ++k)
+            check(open[k], kRows[k]);
+        // Let go every other one, open them again while the rest stay open.
+        for (size_t k = round % 2; k < open.size(); k += 2)
+            open[k] = nullptr;
+        for (size_t k = round % 2; k < open.size(); k += 2)
+            open[k] = Open(select(kRows[k]));
+        for (size_t k = 0; k < open.size(); ++k)
+            check(open[k], kRows[k]);
+        // The same query object opened again on another size.
+        ASSERT_TRUE(open[0]->OpenSQL(rtl::W(select(kRows[4]))));
+        check(open[0], kRows[4]);
+    }
+}
+
+// Fields asked for by name follow the columns of the current result: a query opened again
+// with its columns in another order, or with fewer, gives each name its own column.
+TEST_F(DBFieldsTest, NamesFollowTheColumnsWhenTheQueryOpensAgain) {
+    ASSERT_EQ(Exec("INSERT INTO JKMX(KJYWRID, WYSBH, YZPZMXXH, ZSPMMC) VALUES(1, 'W1', 7, 'M1')"), "");
+    com::ComPtr<IDBQuery> q;
+    db->CreateQuery(0, &q);
+    com::ComPtr<IDBFields> fields;
+    q->GetFields(&fields);
+    const char* selects[] = {"SELECT WYSBH, YZPZMXXH, ZSPMMC FROM JKMX",
+                             "SELECT YZPZMXXH, ZSPMMC, WYSBH FROM JKMX", "SELECT ZSPMMC FROM JKMX",
+                             "SELECT WYSBH, YZPZMXXH, ZSPMMC FROM JKMX"};
+    for (const char* select : selects) {
+        ASSERT_TRUE(q->OpenSQL(rtl::W(select))) << select;
+        for (int round = 0; round < 2; ++round) { // the second round takes the remembered guesses
+            const bool all = std::string(select).find(',') != std::string::npos;
+            com::ComPtr<IDBField> f;
+            WideString text;
+            fields->FieldByName(u"WYSBH", &f);
+            if (all) {
+                ASSERT_TRUE(f) << select;
+                f->AsString(text);
+                EXPECT_EQ(text, u"W1") << select;
+            } else {
+                EXPECT_FALSE(f) << select;
+            }
+            fields->FieldByName(u"YZPZMXXH", &f);
+            if (all) {
+                ASSERT_TRUE(f) << select;
+                EXPECT_EQ(f->AsInteger(), 7) << select;
+            }
+            fields->FieldByName(u"ZSPMMC", &f);
+            ASSERT_TRUE(f) << select;
+            f->AsString(text);
+            EXPECT_EQ(text, u"M1") << select;
+        }
+    }
+}
+
 } // namespace
 
 // The decoder behind AsString gives what the careful one gives, wherever in the text a
