@@ -10,8 +10,9 @@
 // Each run starts from a fresh host whose items are loaded with agreements and arrears; only
 // the payment and its feedback are timed. Everything is measured on one clock (steady, wall
 // time: a commit on a file waits for the disk), the bureau's handlers included, so that its
-// share can be taken off the same figure. Medians of the rounds; the sizes take turns, so a
-// busy machine slows them alike. Build the plug-in first: ninja brisco scjy_pay_bench.
+// share can be taken off the same figure (both steps, and the payment step's J100 alone).
+// Medians of the rounds; the sizes take turns, so a busy machine slows them alike. Build the
+// plug-in first: ninja brisco scjy_pay_bench.
 #include <sqlite3.h>
 #include <unistd.h>
 
