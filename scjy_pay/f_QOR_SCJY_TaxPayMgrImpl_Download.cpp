@@ -425,14 +425,15 @@ int32_t TSCJYTaxPayManager::DoDownLoadQSXX(ISCJYTaxPayItem* item) {
     if (!item) return -1;
     com::ComPtr<ISCJYQSXXItem> arrears = ArrearsOf(item);
     auto fetch = [&]() -> int32_t {
-        com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kDoDownLoadQSXX);
+        // An item of ours is read in place, without copies of its texts.
+        auto* own = dynamic_cast<TSCJYTaxPayItem*>(item);
+        com::ComPtr<ITaxNsrItem> investor = own ? FindInvestor(own->NSRID) : nullptr;
+        if (!investor) investor = FindInvestorOrReport(item, kDoDownLoadQSXX);
         if (!investor) {
             // Amounts of an investor the agent no longer has must not be paid.
             arrears->SetFetchState(-1);
             return -1;
         }
-        // An item of ours is read in place, without copies of its texts.
-        auto* own = dynamic_cast<TSCJYTaxPayItem*>(item);
         TArrearsBuffersLease buffers;
         {
             const WideString nsrdah = investor->GetNSRDAH();
