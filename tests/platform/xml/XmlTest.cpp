@@ -44,6 +44,36 @@ TEST(XmlRead, GbkFileReadsRight) {
     }
 }
 
+// A file is read piece by piece: a long one must give the tree its bytes give in memory, also
+// in GBK, where a character can fall across two pieces.
+TEST(XmlRead, LongFileReadsAsItsBytes) {
+    const testdir::TestDir dir;
+    for (const char* declared : {"UTF-8", "GBK"}) {
+        std::string utf8 =
+            std::string("<?xml version=\"1.0\" encoding=\"") + declared + "\"?><taxML><yzxxGrid>";
+        for (int i = 0; i < 5000; ++i)
+            utf8 += "<yzxxGridlb><yzpzxh>" + std::to_string(i) + "</yzpzxh><kkfhmc>扣款成功" +
+                    std::to_string(i % 7) + "</kkfhmc></yzxxGridlb>";
+        utf8 += "</yzxxGrid></taxML>";
+        const bool gbk = std::string(declared) == "GBK";
+        const std::string bytes = gbk ? rtl::Utf8ToCp936(utf8) : utf8;
+        ASSERT_GT(bytes.size(), 200u * 1024);
+        const std::string path = (dir / (std::string("long_") + declared + ".xml")).string();
+        WriteFile(path, bytes);
+        xml::Document doc = xml::Document::LoadFromFile(path);
+        ASSERT_TRUE(doc.HasRoot()) << declared << ": " << doc.Error();
+        const xml::Node grid = doc.Root().Child("yzxxGrid");
+        ASSERT_EQ(grid.ChildCount(), 5000u) << declared;
+        for (size_t i = 0; i < 5000; i += 499) {
+            EXPECT_EQ(grid.Child(i).Child("yzpzxh").Text(), std::to_string(i)) << declared;
+            EXPECT_EQ(grid.Child(i).Child("kkfhmc").Text(), "扣款成功" + std::to_string(i % 7)) << declared;
+        }
+        // Cut short, it is not a document, as its bytes are not.
+        WriteFile(path, bytes.substr(0, bytes.size() - 3));
+        EXPECT_FALSE(xml::Document::LoadFromFile(path).HasRoot()) << declared;
+    }
+}
+
 TEST(XmlRead, BadGbkBytesAreAnErrorNotGarbage) {
     // 0xFF never occurs in GBK.
     xml::Document doc = xml::Document::Parse("<?xml version=\"1.0\" encoding=\"GBK\"?><a>\xFF\xFF</a>");
