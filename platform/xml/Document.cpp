@@ -11,6 +11,7 @@
 #include <iterator>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -161,13 +162,55 @@ struct TFileInput {
 
 constexpr size_t kHeadBytes = 64 * 1024;
 
+// Opens `path` and reads its start, up to the end of its declaration, which names the encoding;
+// the rest is read while the parser goes. False with the reason in `error`.
+bool OpenFile(const std::string& path, std::unique_ptr<std::FILE, int (*)(std::FILE*)>& file,
+              std::string& head, std::string& error) {
+    file.reset(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    // Larger reads than the parser asks for: the feedback files run to megabytes.
+    std::setvbuf(file.get(), nullptr, _IOFBF, kHeadBytes);
+    struct stat st {};
+    if (fstat(fileno(file.get()), &st) == 0 && st.st_size > static_cast<off_t>(INT_MAX)) {
+        error = "XML document too large";
+        return false;
+    }
+    head.assign(kHeadBytes, '\0');
+    size_t filled = std::fread(head.data(), 1, head.size(), file.get());
+    while (filled == head.size() && head.starts_with("<?xml") &&
+           std::string_view(head).find("?>") == std::string_view::npos) {
+        head.resize(head.size() * 2);
+        filled += std::fread(head.data() + filled, 1, head.size() - filled, file.get());
+    }
+    head.resize(filled);
+    if (std::ferror(file.get())) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+// Short texts are kept inside their nodes (the tree is never changed once read).
+int ParseOptions(bool gbk) {
+    return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
+           (gbk ? XML_PARSE_IGNORE_ENC : 0);
+}
+
+void KeepFirstError(void* context, xmlErrorPtr e) {
+    auto* message = static_cast<std::string*>(context);
+    if (!message->empty() || !e || e->level < XML_ERR_ERROR) return;
+    *message = e->message ? Trim(e->message) : "not a well-formed XML document";
+    *message += " (line " + std::to_string(e->line) + ")";
+}
+
 // The document of `head` followed by what `rest` reads, or null with the reason in `error`.
 xmlDocPtr ReadDocument(std::string_view head, TFileInput* rest, std::string& error) {
     InitOnce();
     const bool gbk = IsGbkFamily(DeclaredEncoding(head));
-    // Short texts are kept inside their nodes (the tree is never changed once read).
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
-                        (gbk ? XML_PARSE_IGNORE_ENC : 0);
+    const int options = ParseOptions(gbk);
     QuietErrors quiet;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
@@ -258,36 +301,12 @@ Document Document::Parse(std::string_view bytes) {
 
 Document Document::LoadFromFile(const std::string& path) {
     Document d;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        d.error_ = "cannot open " + path;
-        return d;
-    }
-    // Larger reads than the parser asks for: the feedback files run to megabytes.
-    std::setvbuf(file.get(), nullptr, _IOFBF, kHeadBytes);
-    struct stat st {};
-    if (fstat(fileno(file.get()), &st) == 0 && st.st_size > static_cast<off_t>(INT_MAX)) {
-        d.error_ = "XML document too large";
-        return d;
-    }
-    // The start of the file, up to the end of its declaration, names the encoding; the rest is
-    // read while the parser goes.
-    std::string head(kHeadBytes, '\0');
-    size_t filled = std::fread(head.data(), 1, head.size(), file.get());
-    while (filled == head.size() && head.starts_with("<?xml") &&
-           std::string_view(head).find("?>") == std::string_view::npos) {
-        head.resize(head.size() * 2);
-        filled += std::fread(head.data() + filled, 1, head.size() - filled, file.get());
-    }
-    head.resize(filled);
-    bool failed = std::ferror(file.get()) != 0;
-    xmlDocPtr doc = nullptr;
-    if (!failed) {
-        TFileInput input{head, 0, file.get(), false};
-        doc = ReadDocument(head, &input, d.error_);
-        failed = input.failed;
-    }
-    if (failed) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+    std::string head;
+    if (!OpenFile(path, file, head, d.error_)) return d;
+    TFileInput input{head, 0, file.get(), false};
+    xmlDocPtr doc = ReadDocument(head, &input, d.error_);
+    if (input.failed) {
         if (doc) xmlFreeDoc(doc);
         d.error_ = "cannot read " + path;
         return d;
@@ -295,6 +314,66 @@ Document Document::LoadFromFile(const std::string& path) {
     if (doc) d.doc_ = std::shared_ptr<xmlDoc>(doc, xmlFreeDoc);
     if (d.doc_ && !xmlDocGetRootElement(d.doc_.get())) d.error_ = "no document element";
     return d;
+}
+
+bool Document::ReadRows(const std::string& path, std::string_view parent,
+                        const std::function<void(const Node& row)>& row, std::string& error) {
+    error.clear();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+    std::string head;
+    if (!OpenFile(path, file, head, error)) return false;
+    InitOnce();
+    TFileInput input{head, 0, file.get(), false};
+    const bool gbk = IsGbkFamily(DeclaredEncoding(head));
+    QuietErrors quiet;
+    xmlTextReaderPtr reader = xmlReaderForIO(&TFileInput::Read, &TFileInput::Close, &input, nullptr,
+                                             gbk ? "CP936" : nullptr, ParseOptions(gbk));
+    if (!reader) {
+        error = "out of memory";
+        return false;
+    }
+    std::string message;
+    xmlTextReaderSetStructuredErrorHandler(reader, &KeepFirstError, &message);
+    bool inParent = false, parentSeen = false, rootSeen = false;
+    int r = xmlTextReaderRead(reader);
+    while (r == 1) {
+        if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) {
+            r = xmlTextReaderRead(reader);
+            continue;
+        }
+        xmlNode* node = xmlTextReaderCurrentNode(reader);
+        const int depth = xmlTextReaderDepth(reader);
+        rootSeen = true;
+        if (depth == 1) {
+            inParent = !parentSeen && IsNamed(node, parent);
+            parentSeen = parentSeen || inParent;
+        } else if (depth == 2 && inParent) {
+            xmlNode* expanded = xmlTextReaderExpand(reader);
+            if (!expanded) {
+                r = -1;
+                break;
+            }
+            // The reader owns the row: a Node of it holds no share of the document.
+            row(Node(std::shared_ptr<xmlDoc>(std::shared_ptr<void>(), expanded->doc), expanded));
+            r = xmlTextReaderNext(reader);
+            continue;
+        }
+        r = xmlTextReaderRead(reader);
+    }
+    xmlFreeTextReader(reader);
+    if (input.failed) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (r != 0) {
+        error = message.empty() ? "not a well-formed XML document" : message;
+        return false;
+    }
+    if (!rootSeen) {
+        error = "no document element";
+        return false;
+    }
+    return true;
 }
 
 Node Document::Root() const {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "TestDir.h"
 #include "rtl/SysUtils.h"
@@ -72,6 +74,51 @@ TEST(XmlRead, LongFileReadsAsItsBytes) {
         WriteFile(path, bytes.substr(0, bytes.size() - 3));
         EXPECT_FALSE(xml::Document::LoadFromFile(path).HasRoot()) << declared;
     }
+}
+
+// The rows of a file one at a time: the same texts as the whole tree, only the first parent of
+// the name, and a fault anywhere in the file is a failure even after rows were handed over.
+TEST(XmlRead, RowsOfAFile) {
+    const testdir::TestDir dir;
+    const std::string path = (dir / "rows.xml").string();
+    auto rows = [&](const std::string& bytes, std::string& error) {
+        WriteFile(path, bytes);
+        std::vector<std::string> seen;
+        const bool ok = xml::Document::ReadRows(
+            path, "yzxxGrid",
+            [&](const xml::Node& row) {
+                seen.push_back(row.Name() + "=" + row.Child("yzpzxh").Text() + "/" +
+                               row.Child("szmxGrid").Child(0).Child("ybtse").Text() + "/" +
+                               std::to_string(row.Child("szmxGrid").ChildCount()));
+            },
+            error);
+        if (!ok) seen.push_back("failed");
+        return seen;
+    };
+    std::string error;
+    const std::string body =
+        "<taxML><other><yzxxGridlb><yzpzxh>x</yzpzxh></yzxxGridlb></other>"
+        "<yzxxGrid> <yzxxGridlb><yzpzxh> 1 </yzpzxh><szmxGrid><szmxGridlb><ybtse>5.00</ybtse>"
+        "</szmxGridlb><szmxGridlb/></szmxGrid></yzxxGridlb><!-- c --><odd><yzpzxh>2</yzpzxh></odd>"
+        "<yzxxGridlb/></yzxxGrid><yzxxGrid><yzxxGridlb><yzpzxh>3</yzpzxh></yzxxGridlb></yzxxGrid>"
+        "</taxML>";
+    const std::vector<std::string> expected{"yzxxGridlb=1/5.00/2", "odd=2//0", "yzxxGridlb=//0"};
+    EXPECT_EQ(rows("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body, error), expected) << error;
+    EXPECT_EQ(rows(rtl::Utf8ToCp936("<?xml version=\"1.0\" encoding=\"GBK\"?>" + body), error), expected);
+    EXPECT_EQ(rows("<taxML/>", error), std::vector<std::string>{});
+
+    // Cut short or with a second document element: rows may have gone before the fault shows.
+    for (const std::string& bad : {body.substr(0, body.size() - 3), body + "<second/>"}) {
+        const std::vector<std::string> seen = rows(bad, error);
+        EXPECT_EQ(seen.back(), "failed") << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    for (const char* bad : {"", "not xml", "<a>&undeclared;</a>"})
+        EXPECT_EQ(rows(bad, error), std::vector<std::string>{"failed"}) << bad;
+    std::filesystem::remove(path);
+    EXPECT_FALSE(xml::Document::ReadRows(
+        path, "yzxxGrid", [](const xml::Node&) {}, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
 TEST(XmlRead, BadGbkBytesAreAnErrorNotGarbage) {
