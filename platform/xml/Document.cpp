@@ -326,8 +326,12 @@ bool Document::ReadRows(const std::string& path, std::string_view parent,
     TFileInput input{head, 0, file.get(), false};
     const bool gbk = IsGbkFamily(DeclaredEncoding(head));
     QuietErrors quiet;
-    xmlTextReaderPtr reader = xmlReaderForIO(&TFileInput::Read, &TFileInput::Close, &input, nullptr,
-                                             gbk ? "CP936" : nullptr, ParseOptions(gbk));
+    // Freed also when `row` throws.
+    const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> owner(
+        xmlReaderForIO(&TFileInput::Read, &TFileInput::Close, &input, nullptr, gbk ? "CP936" : nullptr,
+                       ParseOptions(gbk)),
+        &xmlFreeTextReader);
+    xmlTextReaderPtr reader = owner.get();
     if (!reader) {
         error = "out of memory";
         return false;
@@ -360,7 +364,6 @@ bool Document::ReadRows(const std::string& path, std::string_view parent,
         }
         r = xmlTextReaderRead(reader);
     }
-    xmlFreeTextReader(reader);
     if (input.failed) {
         error = "cannot read " + path;
         return false;

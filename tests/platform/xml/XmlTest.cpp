@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,11 @@ TEST(XmlRead, RowsOfAFile) {
     }
     for (const char* bad : {"", "not xml", "<a>&undeclared;</a>"})
         EXPECT_EQ(rows(bad, error), std::vector<std::string>{"failed"}) << bad;
+    // A row that throws ends the reading and takes nothing of it along (the leak check sees it).
+    WriteFile(path, body);
+    EXPECT_THROW(xml::Document::ReadRows(
+                     path, "yzxxGrid", [](const xml::Node&) { throw std::runtime_error("row"); }, error),
+                 std::runtime_error);
     std::filesystem::remove(path);
     EXPECT_FALSE(xml::Document::ReadRows(
         path, "yzxxGrid", [](const xml::Node&) {}, error));
