@@ -10,8 +10,9 @@
 // Each run starts from a fresh host whose items are loaded with agreements and arrears; only
 // the payment and its feedback are timed. Everything is measured on one clock (steady, wall
 // time: a commit on a file waits for the disk), the bureau's handlers included, so that its
-// share can be taken off the same figure. Medians of the rounds; the sizes take turns, so a
-// busy machine slows them alike. Build the plug-in first: ninja brisco scjy_pay_bench.
+// share can be taken off the same figure (both steps, and the payment step's J100 alone).
+// Medians of the rounds; the sizes take turns, so a busy machine slows them alike. Build the
+// plug-in first: ninja brisco scjy_pay_bench.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -211,6 +212,7 @@ private:
 struct TCost {
     double total = 0, bureau = 0;           // seconds
     double pay = 0;                         // of the total, the payment step
+    double payBureau = 0;                   // of the bureau's time, the payment step's (J100)
     double payCommits = 0, feedCommits = 0; // host database, per item
     double bureauCommits = 0;               // the bureau's ledger file, per item over both steps
     double paySyncs = 0, feedSyncs = 0;     // host database WAL syncs per batch (the commits)
@@ -306,12 +308,14 @@ struct Road {
         if (manager->PayTax_SFXY(items.Get(), nullptr) != -1) std::abort();
         const int64_t commits1 = db.Commits(), wal1 = syncs::walSyncs;
         const auto sent = Clock::now();
+        const Clock::duration payBureau = timed->spent;
         if (manager->FeedBack_SFXY(items.Get(), nullptr) != 0) std::abort();
         const auto end = Clock::now();
         TCost cost;
         cost.total = Seconds(end - start);
         cost.pay = Seconds(sent - start);
         cost.bureau = Seconds(timed->spent);
+        cost.payBureau = Seconds(payBureau);
         cost.payCommits = double(commits1 - commits0) / count;
         cost.feedCommits = double(db.Commits() - commits1) / count;
         cost.bureauCommits = double(BureauCommits() - bureau0) / count;
@@ -349,19 +353,20 @@ int main(int argc, char** argv) {
                 runs[{onFile, n}].push_back(Road(n, onFile).PayAndFetch());
 
     std::printf("PayTax_SFXY + FeedBack_SFXY, median of %d rounds (wall time, one clock)\n", rounds);
-    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s %9s %9s %11s\n", "storage", "items", "total ms",
-                "pay ms", "bureau ms", "without ms", "commits/item", "commits/item", "bureau/item", "syncs",
-                "syncs", "checkpoint");
-    std::printf("%-7s %7s %11s %11s %11s %13s %13s %13s %13s %9s %9s %11s\n", "", "", "", "", "", "bureau",
-                "(pay)", "(feedback)", "(both)", "(pay)", "(feedb.)", "syncs");
+    std::printf("%-7s %7s %11s %11s %11s %11s %13s %13s %13s %13s %9s %9s %11s\n", "storage", "items",
+                "total ms", "pay ms", "bureau ms", "bureau ms", "without ms", "commits/item", "commits/item",
+                "bureau/item", "syncs", "syncs", "checkpoint");
+    std::printf("%-7s %7s %11s %11s %11s %11s %13s %13s %13s %13s %9s %9s %11s\n", "", "", "", "", "(both)",
+                "(pay)", "bureau", "(pay)", "(feedback)", "(both)", "(pay)", "(feedb.)", "syncs");
     std::map<std::pair<bool, int>, TCost> median;
     for (bool onFile : storages)
         for (int n : sizes) {
             TCost c = median[{onFile, n}] = Median(runs[{onFile, n}]);
-            std::printf("%-7s %7d %11.2f %11.2f %11.2f %13.2f %13.4f %13.4f %13.4f %9.0f %9.0f %11.0f\n",
-                        onFile ? "file" : "memory", n, c.total * 1e3, c.pay * 1e3, c.bureau * 1e3,
-                        c.Own() * 1e3, c.payCommits, c.feedCommits, c.bureauCommits, c.paySyncs, c.feedSyncs,
-                        c.checkpointSyncs);
+            std::printf(
+                "%-7s %7d %11.2f %11.2f %11.2f %11.2f %13.2f %13.4f %13.4f %13.4f %9.0f %9.0f %11.0f\n",
+                onFile ? "file" : "memory", n, c.total * 1e3, c.pay * 1e3, c.bureau * 1e3, c.payBureau * 1e3,
+                c.Own() * 1e3, c.payCommits, c.feedCommits, c.bureauCommits, c.paySyncs, c.feedSyncs,
+                c.checkpointSyncs);
         }
     std::printf("\nratios (goal, figure):\n");
     for (bool onFile : {true, false}) {

@@ -32,6 +32,14 @@ const char kPayRowColumnsAndValues[] =
     ":JKFKXX, "
     ":YBLSH, :SFXYDJUUID, :DYCS, :YHDDZSPHM)";
 
+const char kPayRowRewrite[] =
+    "update QOR_SCJY_JKZB set rowid = (select max(rowid) from QOR_SCJY_JKZB) + 1, (KJYWRID, NSRID, SKSSQQ, "
+    "SKSSQZ, BBLB, SBLX, SBXH, JKLX, JKZT, JKSJ, JKFKXX, YBLSH, SFXYDJUUID, DYCS, YHDDZSPHM) = (:KJYWRID, "
+    ":NSRID, :SKSSQQ, :SKSSQZ, :BBLB, :SBLX, :SBXH, :JKLX, :JKZT, :JKSJ, :JKFKXX, :YBLSH, :SFXYDJUUID, "
+    ":DYCS, "
+    ":YHDDZSPHM) where KJYWRID = :KJYWRID and NSRID = :NSRID and SKSSQQ = :SKSSQQ and SKSSQZ = :SKSSQZ and "
+    "BBLB = :BBLB and SBLX = :SBLX";
+
 const char kPayRowColumnsAndSelect[] =
     "(KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX, SBXH, JKLX, JKZT, JKSJ, JKFKXX, YBLSH, SFXYDJUUID, DYCS, "
     "YHDDZSPHM) select :KJYWRID, :NSRID, :SKSSQQ, :SKSSQZ, :BBLB, :SBLX, :SBXH, :JKLX, :JKZT, :JKSJ, "
@@ -149,16 +157,14 @@ scjy::EClaim TSCJYTaxPayManager::ClaimTaxPayItem(ISCJYTaxPayItem* item,
         return scjy::EClaim::Failed;
     }
     // The row's identity is the table's unique key; the other columns follow the item, with the
-    // claimed state. The row is written as the save writes it, a replacement that makes it the
-    // newest row: the load and the last used agreement go by row order. The change count leaves
-    // out the replaced row, so one row changed means the claim held. Without an expected state
-    // only a declaration that has no row yet is taken. The values are bound, so the two forms
-    // of the statement are compiled once per run.
-    static const WideString expected = rtl::W(
-        std::string("insert or replace into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndSelect +
-        " where exists (select 1 from QOR_SCJY_JKZB where KJYWRID = :KJYWRID and NSRID = :NSRID and "
-        "SKSSQQ = :SKSSQQ and SKSSQZ = :SKSSQZ and BBLB = :BBLB and SBLX = :SBLX and JKLX = :FROM_JKLX "
-        "and JKZT = :FROM_JKZT and YBLSH = :FROM_YBLSH)");
+    // claimed state. The stored row is rewritten in place of the replacement the save makes
+    // (its delete and insert): it gets the next row identifier all the same, since the load and
+    // the last used agreement go by row order, newest first. One row changed means the claim
+    // held. Without an expected state only a declaration that has no row yet is taken. The
+    // values are bound, so the two forms of the statement are compiled once per run.
+    static const WideString expected =
+        rtl::W(std::string(scjy::kPayRowRewrite) +
+               " and JKLX = :FROM_JKLX and JKZT = :FROM_JKZT and YBLSH = :FROM_YBLSH");
     static const WideString fresh =
         rtl::W(std::string("insert into QOR_SCJY_JKZB ") + scjy::kPayRowColumnsAndValues +
                " on conflict (KJYWRID, NSRID, SKSSQQ, SKSSQZ, BBLB, SBLX) do nothing");

@@ -51,6 +51,10 @@ private:
 void BindPayRow(TParamBinder& bind, int32_t agent, ISCJYTaxPayItem* item, const TPayState* state);
 // "(KJYWRID, ..., YHDDZSPHM) values (:KJYWRID, ..., :YHDDZSPHM)" for those parameters.
 extern const char kPayRowColumnsAndValues[];
+// "update QOR_SCJY_JKZB set rowid = <the next row identifier>, (KJYWRID, ..., YHDDZSPHM) =
+// (:KJYWRID, ..., :YHDDZSPHM) where" the row's key columns equal their parameters: the stored
+// row of the declaration written whole, newest by row order, as a replacement leaves it.
+extern const char kPayRowRewrite[];
 // "(KJYWRID, ..., YHDDZSPHM) select :KJYWRID, ..., :YHDDZSPHM": the same row from a select.
 extern const char kPayRowColumnsAndSelect[];
 

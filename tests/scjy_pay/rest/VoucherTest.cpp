@@ -163,14 +163,17 @@ TEST_F(VoucherTest, CardOrderSettlesAndAFailedSaveSendsNothing) {
     Exec("drop trigger NoArrears");
 
     // The channel cannot be claimed on the row: nothing is sent and the item is as it was.
-    Exec("create trigger NoClaim before insert on QOR_SCJY_JKZB begin select raise(fail, 'disc full'); end");
+    // The row is there, so the claim rewrites it; an insert is refused too.
+    for (const char* write : {"insert", "update"})
+        Exec(std::string("create trigger NoClaim_") + write + " before " + write +
+             " on QOR_SCJY_JKZB begin select raise(fail, 'disc full'); end");
     EXPECT_EQ(Manager().PayTax_YL(At(items.Get(), 0).Get(), content, nullptr), -1);
     EXPECT_EQ(ErrorText(), std::string(kLiDesc) +
                                " 保存缴款信息失败，失败原因[执行数据库操作失败，请联系主管税务机关。]" +
                                kCRLF);
     EXPECT_EQ(At(items.Get(), 0)->GetJKLX(), 0);
     EXPECT_TRUE(Bodies("J128").empty());
-    Exec("drop trigger NoClaim");
+    Exec("drop trigger NoClaim_insert; drop trigger NoClaim_update");
     ASSERT_EQ(Manager().PayTax_YL(At(items.Get(), 0).Get(), content, nullptr), 0) << ErrorText();
     EXPECT_EQ(JKZB(kLiSbxh).at(0), "2");
 }
