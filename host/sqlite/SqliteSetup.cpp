@@ -23,7 +23,7 @@ constexpr bool kOwnAllocator = true;
 
 // Each block starts with its header; the caller's bytes follow it, 8-aligned as SQLite needs.
 struct THeader {
-    uint32_t size;  // the usable size of a block from malloc
+    uint32_t size;  // the bytes the caller may use
     uint32_t klass; // its size class, or kLarge
 };
 constexpr size_t kHeader = sizeof(THeader);
@@ -53,8 +53,8 @@ constexpr std::array<uint32_t, kClasses> kStrides = [] {
     return strides;
 }();
 
-// How many free blocks of a class one thread keeps (about 64 KiB of them), and how many move
-// between a thread and the shared lists at a time.
+// How many free blocks of a class one thread keeps (about 64 KiB of them); half of them move
+// between the thread and the shared lists at a time.
 constexpr std::array<uint32_t, kClasses> kKeep = [] {
     std::array<uint32_t, kClasses> keep{};
     for (size_t c = 0; c < kClasses; ++c) {
@@ -140,8 +140,8 @@ void Register(TCache& c) {
     cacheOwner.Register();
 }
 
-// A block of the class for a thread whose cache has none: up to half a cache's worth from the
-// shared lists, else a new chunk.
+// A block of the class for a thread whose cache has none of it: up to half a cache's worth from
+// the shared lists, else a new chunk; the rest of them fill the cache.
 void* Refill(size_t klass) {
     TCache& c = cache;
     Register(c);
@@ -150,38 +150,28 @@ void* Refill(size_t klass) {
     {
         std::lock_guard<std::mutex> guard(shared.lock);
         const uint32_t want = c.gone ? 1 : kKeep[klass] / 2;
-        while (count < want && shared.free[klass]) {
+        for (; count < want && shared.free[klass]; ++count) {
             TBlock* block = shared.free[klass];
             shared.free[klass] = block->next;
             block->next = list;
             list = block;
-            ++count;
         }
     }
     if (!list) list = Cut(klass, count);
     if (!list) return nullptr;
     TBlock* block = list;
-    list = list->next;
-    --count;
+    if (!block->next) return block;
     if (c.gone) {
-        if (list) {
-            TBlock* last = list;
-            while (last->next)
-                last = last->next;
-            std::lock_guard<std::mutex> guard(shared.lock);
-            last->next = shared.free[klass];
-            shared.free[klass] = list;
-        }
-        return block;
-    }
-    if (list) {
-        TBlock* last = list;
+        TBlock* last = block->next;
         while (last->next)
             last = last->next;
-        last->next = c.free[klass];
-        c.free[klass] = list;
-        c.count[klass] += count;
+        std::lock_guard<std::mutex> guard(shared.lock);
+        last->next = shared.free[klass];
+        shared.free[klass] = block->next;
+        return block;
     }
+    c.free[klass] = block->next;
+    c.count[klass] = count - 1;
     return block;
 }
 
