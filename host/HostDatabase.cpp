@@ -11,6 +11,7 @@
 #include "HostDatabaseQuery.h"
 #include "HostDatabaseRefusal.h"
 #include "HostDatabaseSchema.h"
+#include "SqliteSetup.h"
 #include "rtl/SysUtils.h"
 
 namespace host {
@@ -228,6 +229,7 @@ int CountCommit(void* commits) {
 
 com::ComPtr<THostDatabase> THostDatabase::Open(const std::string& path) {
     if (path.empty()) throw rtl::Exception("The database path is empty.");
+    sqlitesetup::Apply();
     sqlite3* db = nullptr;
     // Used from the main thread only, so the connection does without its own mutex.
     int rc = sqlite3_open_v2(path.c_str(), &db,

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "SqliteSetup.h"
+
 namespace bureau {
 namespace {
 
@@ -49,6 +51,7 @@ private:
 } // namespace
 
 std::unique_ptr<TStore> TStore::Open(const std::string& path) {
+    sqlitesetup::Apply();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
