@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 
 #include "HostDatabaseValue.h"
 #include "rtl/SysUtils.h"
@@ -15,11 +17,23 @@ namespace {
 
 using Type = TResultSet::Type;
 
-// Column names are short: compared in place, not through a library call.
+// Column names are short: compared in place, four characters at a time (the last four
+// overlapping the ones before), not through a library call.
 bool SameChars(const char16_t* x, const char16_t* y, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
+    if (n < 4) {
+        for (size_t i = 0; i < n; ++i)
+            if (x[i] != y[i]) return false;
+        return true;
+    }
+    uint64_t a, b;
+    for (size_t i = 0; i + 4 < n; i += 4) {
+        std::memcpy(&a, x + i, sizeof a);
+        std::memcpy(&b, y + i, sizeof b);
+        if (a != b) return false;
+    }
+    std::memcpy(&a, x + n - 4, sizeof a);
+    std::memcpy(&b, y + n - 4, sizeof b);
+    return a == b;
 }
 
 bool SameNameIgnoringCase(const WideString& a, const WideString& b) {
@@ -69,7 +83,7 @@ struct SpareBuffers {
     }
     std::mutex lock;
     std::vector<std::vector<TResultSet::Cell>> cells;
-    std::vector<std::string> texts;
+    std::vector<TResultSet::TTexts> texts;
     // The most that one result since the last look used, and how many they were.
     size_t cellsUsed = 0, textsUsed = 0;
     int returned = 0;
@@ -129,7 +143,7 @@ template <class Buffer> void Shrink(std::vector<Buffer>& spares, size_t used, st
 TResultSet::~TResultSet() {
     // Freed after the lock is let go.
     std::vector<std::vector<Cell>> droppedCells;
-    std::vector<std::string> droppedTexts;
+    std::vector<TTexts> droppedTexts;
     SpareBuffers& spare = Spare();
     try {
         std::lock_guard<std::mutex> guard(spare.lock);
@@ -145,6 +159,15 @@ TResultSet::~TResultSet() {
     } catch (...) {
         // Only the keeping of the spares failed (no memory for the dropped list).
     }
+}
+
+void TResultSet::TTexts::Grow(size_t length) {
+    if (length > SIZE_MAX / 2 - size_) throw std::length_error("The result of the query is too large.");
+    const size_t capacity = std::max({2 * capacity_, size_ + length, size_t(4096)});
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
 }
 
 void TResultSet::ReuseSpareBuffers() {
@@ -317,7 +340,8 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
         const size_t guess = nextGuess_ < asked_.size() ? nextGuess_ : 0;
         if (guess < asked_.size()) {
             const TAsked& a = asked_[guess];
-            if (a.field && a.size == name.size() && SameChars(a.name, name.data(), a.size)) {
+            if (a.field && a.size == name.size() &&
+                SameChars(a.size <= kShortName ? a.chars : a.name, name.data(), a.size)) {
                 nextGuess_ = guess + 1;
                 *field = a.field;
                 a.field->_AddRef();
@@ -337,7 +361,11 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
                     asked_.assign(count, TAsked());
                     askedSince_ = r.cleared;
                 }
-                asked_[i] = {names[i].data(), names[i].size(), fields_[i].Get()};
+                TAsked& a = asked_[i];
+                a.field = fields_[i].Get();
+                a.size = names[i].size();
+                a.name = names[i].data();
+                if (a.size <= kShortName) std::copy(names[i].begin(), names[i].end(), a.chars);
                 return;
             }
         }
@@ -462,7 +490,7 @@ bool TDBQuery::ReadRows(sqlite3_stmt* stmt, std::string& error) {
                 cell.type = Type::Text;
                 cell.s.offset = static_cast<uint32_t>(r.texts.size());
                 cell.s.length = static_cast<uint32_t>(length);
-                if (length) r.texts.append(bytes, length);
+                r.texts.Append(bytes, length);
                 break;
             }
             default:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +29,65 @@ struct TResultSet {
         Cell() : i(0) {}
     };
 
+    // The bytes of the texts, one after the other. Grown by doubling, without the zeroing or the
+    // library call per text of a std::string: most texts are codes and dates a few bytes long.
+    class TTexts {
+    public:
+        using value_type = char;
+        TTexts() = default;
+        TTexts(TTexts&& other) noexcept { swap(other); }
+        TTexts& operator=(TTexts&& other) noexcept {
+            TTexts moved(std::move(other));
+            swap(moved);
+            return *this;
+        }
+        size_t size() const { return size_; }
+        size_t capacity() const { return capacity_; }
+        void clear() { size_ = 0; }
+        void swap(TTexts& other) noexcept {
+            std::swap(bytes_, other.bytes_);
+            std::swap(size_, other.size_);
+            std::swap(capacity_, other.capacity_);
+        }
+        std::string_view View() const { return std::string_view(bytes_.get(), size_); }
+        void Append(const char* bytes, size_t length) {
+            if (capacity_ - size_ < length) Grow(length);
+            CopyBytes(bytes_.get() + size_, bytes, length);
+            size_ += length;
+        }
+
+    private:
+        static void CopyBytes(char* to, const char* from, size_t n) {
+            if (n > 16) {
+                std::memcpy(to, from, n);
+            } else if (n >= 8) {
+                uint64_t head, tail;
+                std::memcpy(&head, from, 8);
+                std::memcpy(&tail, from + n - 8, 8);
+                std::memcpy(to, &head, 8);
+                std::memcpy(to + n - 8, &tail, 8);
+            } else if (n >= 4) {
+                uint32_t head, tail;
+                std::memcpy(&head, from, 4);
+                std::memcpy(&tail, from + n - 4, 4);
+                std::memcpy(to, &head, 4);
+                std::memcpy(to + n - 4, &tail, 4);
+            } else if (n > 0) {
+                to[0] = from[0];
+                to[n / 2] = from[n / 2];
+                to[n - 1] = from[n - 1];
+            }
+        }
+        void Grow(size_t length);
+
+        std::unique_ptr<char[]> bytes_;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+
     std::vector<WideString> names;
     std::vector<Cell> cells;
-    std::string texts;
+    TTexts texts;
     int32_t rows = 0;
     int32_t current = 0;
     // Counts the clears: the names change only after one.
@@ -42,9 +99,7 @@ struct TResultSet {
         if (current >= rows || column >= names.size()) return nullptr;
         return &cells[static_cast<size_t>(current) * names.size() + column];
     }
-    std::string_view TextOf(const Cell& c) const {
-        return std::string_view(texts).substr(c.s.offset, c.s.length);
-    }
+    std::string_view TextOf(const Cell& c) const { return texts.View().substr(c.s.offset, c.s.length); }
     void Clear();
 
     TResultSet() = default;
@@ -107,10 +162,13 @@ private:
     size_t nextGuess_ = 0; // loaders ask for the columns in the same order on every row
     // The columns asked for by name since the result was last cleared (nil field: not yet),
     // so that a guess that holds costs a comparison and no walk through the result.
+    // A short name is kept here too, so that the comparison reads this entry only.
+    static constexpr size_t kShortName = 16;
     struct TAsked {
-        const char16_t* name = nullptr;
-        size_t size = 0;
         TDBField* field = nullptr;
+        size_t size = 0;
+        const char16_t* name = nullptr; // the result's own, for a longer name
+        char16_t chars[kShortName] = {};
     };
     std::vector<TAsked> asked_;
     uint64_t askedSince_ = 0;
