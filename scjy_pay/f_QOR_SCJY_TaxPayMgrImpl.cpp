@@ -90,16 +90,18 @@ constexpr std::initializer_list<const char16_t*> kSFXYColumns = {
     u"YHHBMC", u"YHYYWDDM",   u"XZQHSZDM", u"QSYHHH",     u"KHYHHH", u"JKZH",
     u"JKZHMC", u"SFXYZTDM",   u"SFXYYZXX", u"SFXYYZTGRQ", u"PKBZ",   u"SJTBSJ"};
 
-void FillAgreement(TSCJYSFXYItem& a, const TRowReader& row) {
+using TAgreementTexts = decltype(TSCJYSFXYItem::Texts);
+
+TAgreementTexts AgreementTexts(const TRowReader& row) {
     static_assert(kSFXYColumns.size() == TSCJYSFXYItem::TextCount);
-    a.Texts = decltype(a.Texts)::Make([&](size_t i) { return std::u16string_view(row.TextNow(i)); });
+    return TAgreementTexts::Make([&](size_t i) { return std::u16string_view(row.TextNow(i)); });
 }
 
-// An agreement of its own with the same texts; it shares their buffer until either changes one.
-com::ComPtr<ISCJYSFXYItem> CopyOf(const TSCJYSFXYItem& a) {
-    com::ComPtr<TSCJYSFXYItem> c(new TSCJYSFXYItem());
-    c->Texts = a.Texts;
-    return c;
+// An agreement of its own with the texts read; it shares their buffer until it changes one.
+com::ComPtr<ISCJYSFXYItem> AgreementOf(const TAgreementTexts& texts) {
+    com::ComPtr<TSCJYSFXYItem> a(new TSCJYSFXYItem());
+    a->Texts = texts;
+    return a;
 }
 
 constexpr std::initializer_list<const char16_t*> kJKZBColumns = {
@@ -470,16 +472,14 @@ struct TSCJYTaxPayManager::TLoadAttachments {
         }
     }
 
-    // The agreements are read once. Each item gets agreements of its own, since a caller may
-    // change one item's agreement through its list: the first item of an investor takes the
-    // ones read, the others copies of them, made before the load returns and so before anyone
-    // can change the ones read.
+    // The agreements are read once, as texts. Each item gets agreements of its own, since a
+    // caller may change one item's agreement through its list; they share the texts read,
+    // which nobody changes.
     struct TAgreementRange {
         size_t first, end; // in agreementRows
-        bool handedOut = false;
     };
     TRead agreementsRead;
-    std::vector<com::ComPtr<TSCJYSFXYItem>> agreementRows; // by NSRID, then rowid
+    std::vector<TAgreementTexts> agreementRows; // by NSRID, then rowid
     std::vector<TAgreementRange> agreementRanges;
     TTextIndex agreementsOf; // NSRID: its entry in agreementRanges
 
@@ -582,9 +582,7 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                     query.Get(), row, TSCJYSFXYItem::NSRID, loaded.agreementsOf,
                     [&] { return static_cast<uint32_t>(loaded.agreementRanges.size()); },
                     [&](uint32_t range, bool isNew) {
-                        com::ComPtr<TSCJYSFXYItem> agreement(new TSCJYSFXYItem());
-                        FillAgreement(*agreement.Get(), row);
-                        loaded.agreementRows.push_back(agreement);
+                        loaded.agreementRows.push_back(AgreementTexts(row));
                         const size_t end = loaded.agreementRows.size();
                         if (isNew)
                             loaded.agreementRanges.push_back({end - 1, end});
@@ -606,14 +604,17 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
             WideString copy;
             const uint32_t* found = loaded.agreementsOf.Find(NsridOf(item, copy));
             if (!found) return;
-            auto& range = loaded.agreementRanges[*found];
-            for (size_t r = range.first; r < range.end; ++r) {
-                TSCJYSFXYItem& read = *loaded.agreementRows[r].Get();
-                com::ComPtr<ISCJYSFXYItem> own =
-                    range.handedOut ? CopyOf(read) : com::ComPtr<ISCJYSFXYItem>(&read);
-                agreements->Add(own.Get());
+            const auto& ranges = loaded.agreementRanges;
+            const auto& range = ranges[*found];
+            for (size_t r = range.first; r < range.end; ++r)
+                agreements->Add(AgreementOf(loaded.agreementRows[r]).Get());
+            // The next item is mostly of this investor or of one beside it in the index: their
+            // texts, read long before at 100,000 items, are asked for from memory meanwhile.
+            for (size_t beside : {size_t(*found) - 1, size_t(*found) + 1}) {
+                if (beside >= ranges.size()) continue;
+                for (size_t r = ranges[beside].first; r < ranges[beside].end; ++r)
+                    loaded.agreementRows[r].Fetch();
             }
-            range.handedOut = true;
         },
         ErrorSink());
 }
