@@ -62,13 +62,6 @@ public:
         made.block_ = std::move(block);
         return made;
     }
-    // Asks for the block from memory, for a copy made soon.
-    void Fetch() const {
-        if (!block_) return;
-        // The counts lie just before the texts.
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(block_.get()) - 16), 1);
-        __builtin_prefetch(block_.get());
-    }
     // The texts textOf(0) .. textOf(N - 1), asked for in order; each is copied before the next.
     template <class TextOf> static TSharedTexts Make(TextOf&& textOf) {
         std::array<uint32_t, N + 1> starts{};

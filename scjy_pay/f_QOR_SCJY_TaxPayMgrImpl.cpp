@@ -604,17 +604,9 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
             WideString copy;
             const uint32_t* found = loaded.agreementsOf.Find(NsridOf(item, copy));
             if (!found) return;
-            const auto& ranges = loaded.agreementRanges;
-            const auto& range = ranges[*found];
+            const auto& range = loaded.agreementRanges[*found];
             for (size_t r = range.first; r < range.end; ++r)
                 agreements->Add(AgreementOf(loaded.agreementRows[r]).Get());
-            // The next item is mostly of this investor or of one beside it in the index: their
-            // texts, read long before at 100,000 items, are asked for from memory meanwhile.
-            for (size_t beside : {size_t(*found) - 1, size_t(*found) + 1}) {
-                if (beside >= ranges.size()) continue;
-                for (size_t r = ranges[beside].first; r < ranges[beside].end; ++r)
-                    loaded.agreementRows[r].Fetch();
-            }
         },
         ErrorSink());
 }
