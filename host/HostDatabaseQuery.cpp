@@ -349,6 +349,11 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
             }
         }
     }
+    Search(name, field);
+}
+
+void TDBFields::Search(const WideString& name, IDBField** field) {
+    const TResultSet& r = *rows_;
     try {
         const auto& names = r.names;
         const size_t count = names.size();

@@ -156,6 +156,9 @@ public:
 private:
     // Hands out a new reference to the field of the column, or nil.
     void GiveField(size_t column, IDBField** field);
+    // The walk through the result's names, when the remembered guess does not hold: apart, so
+    // that a guess that holds costs no more than its comparison.
+    [[gnu::noinline]] void Search(const WideString& name, IDBField** field);
 
     std::shared_ptr<TResultSet> rows_;
     std::vector<com::ComPtr<TDBField>> fields_;
@@ -163,7 +166,7 @@ private:
     // The columns asked for by name since the result was last cleared (nil field: not yet),
     // so that a guess that holds costs a comparison and no walk through the result.
     // A short name is kept here too, so that the comparison reads this entry only.
-    static constexpr size_t kShortName = 16;
+    static constexpr size_t kShortName = 20; // an entry of 64 bytes
     struct TAsked {
         TDBField* field = nullptr;
         size_t size = 0;
