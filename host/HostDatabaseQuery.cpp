@@ -78,14 +78,16 @@ constexpr int kLookEvery = 64;
 
 struct SpareBuffers {
     SpareBuffers() {
-        cells.reserve(kKept);
+        types.reserve(kKept);
+        values.reserve(kKept);
         texts.reserve(kKept);
     }
     std::mutex lock;
-    std::vector<std::vector<TResultSet::Cell>> cells;
+    std::vector<std::vector<TResultSet::Type>> types;
+    std::vector<std::vector<uint64_t>> values;
     std::vector<TResultSet::TTexts> texts;
     // The most that one result since the last look used, and how many they were.
-    size_t cellsUsed = 0, textsUsed = 0;
+    size_t typesUsed = 0, valuesUsed = 0, textsUsed = 0;
     int returned = 0;
 };
 
@@ -142,19 +144,23 @@ template <class Buffer> void Shrink(std::vector<Buffer>& spares, size_t used, st
 
 TResultSet::~TResultSet() {
     // Freed after the lock is let go.
-    std::vector<std::vector<Cell>> droppedCells;
+    std::vector<std::vector<Type>> droppedTypes;
+    std::vector<std::vector<uint64_t>> droppedValues;
     std::vector<TTexts> droppedTexts;
     SpareBuffers& spare = Spare();
     try {
         std::lock_guard<std::mutex> guard(spare.lock);
-        spare.cellsUsed = std::max(spare.cellsUsed, cells.size());
+        spare.typesUsed = std::max(spare.typesUsed, types.size());
+        spare.valuesUsed = std::max(spare.valuesUsed, values.size());
         spare.textsUsed = std::max(spare.textsUsed, texts.size());
-        Keep(spare.cells, cells);
+        Keep(spare.types, types);
+        Keep(spare.values, values);
         Keep(spare.texts, texts);
         if (++spare.returned < kLookEvery) return;
-        Shrink(spare.cells, spare.cellsUsed, droppedCells);
+        Shrink(spare.types, spare.typesUsed, droppedTypes);
+        Shrink(spare.values, spare.valuesUsed, droppedValues);
         Shrink(spare.texts, spare.textsUsed, droppedTexts);
-        spare.cellsUsed = spare.textsUsed = 0;
+        spare.typesUsed = spare.valuesUsed = spare.textsUsed = 0;
         spare.returned = 0;
     } catch (...) {
         // Only the keeping of the spares failed (no memory for the dropped list).
@@ -173,14 +179,16 @@ void TResultSet::TTexts::Grow(size_t length) {
 void TResultSet::ReuseSpareBuffers() {
     SpareBuffers& spare = Spare();
     std::lock_guard<std::mutex> guard(spare.lock);
-    Take(spare.cells, cells);
+    Take(spare.types, types);
+    Take(spare.values, values);
     Take(spare.texts, texts);
 }
 
 void TResultSet::Clear() {
     ++cleared;
     names.clear();
-    cells.clear();
+    types.clear();
+    values.clear();
     texts.clear();
     rows = 0;
     current = 0;
@@ -210,15 +218,14 @@ void TDBField::GetLastError(WideString& text) {
 
 rtl::Currency TDBField::AsCurrency() {
     return Reading<rtl::Currency>([&]() -> rtl::Currency {
-        const auto* c = rows_->At(column_);
-        if (!c) return {};
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return rtl::Currency::FromInt(c->i);
+            return rtl::Currency::FromInt(c.i);
         case Type::Float:
-            return dbvalue::AmountFromDouble(c->f);
+            return dbvalue::AmountFromDouble(c.f);
         case Type::Text:
-            return dbvalue::AmountFromText(rows_->TextOf(*c));
+            return dbvalue::AmountFromText(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -228,15 +235,14 @@ rtl::Currency TDBField::AsCurrency() {
 
 rtl::TDateTime TDBField::AsDateTime() {
     return Reading<rtl::TDateTime>([&]() -> rtl::TDateTime {
-        const auto* c = rows_->At(column_);
-        if (!c) return 0;
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return CalendarDateTime(static_cast<double>(c->i));
+            return CalendarDateTime(static_cast<double>(c.i));
         case Type::Float:
-            return CalendarDateTime(c->f);
+            return CalendarDateTime(c.f);
         case Type::Text:
-            return dbvalue::DateTimeFromText(rows_->TextOf(*c));
+            return dbvalue::DateTimeFromText(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -246,15 +252,14 @@ rtl::TDateTime TDBField::AsDateTime() {
 
 double TDBField::AsFloat() {
     return Reading<double>([&]() -> double {
-        const auto* c = rows_->At(column_);
-        if (!c) return 0;
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return static_cast<double>(c->i);
+            return static_cast<double>(c.i);
         case Type::Float:
-            return c->f;
+            return c.f;
         case Type::Text:
-            return dbvalue::FloatFromText(rows_->TextOf(*c));
+            return dbvalue::FloatFromText(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -264,15 +269,14 @@ double TDBField::AsFloat() {
 
 int32_t TDBField::AsInteger() {
     return Reading<int32_t>([&]() -> int32_t {
-        const auto* c = rows_->At(column_);
-        if (!c) return 0;
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return dbvalue::Int32Of(c->i);
+            return dbvalue::Int32Of(c.i);
         case Type::Float:
-            return dbvalue::Int32Of(dbvalue::RoundedFloat(c->f));
+            return dbvalue::Int32Of(dbvalue::RoundedFloat(c.f));
         case Type::Text:
-            return dbvalue::IntegerFromText(rows_->TextOf(*c));
+            return dbvalue::IntegerFromText(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -282,11 +286,11 @@ int32_t TDBField::AsInteger() {
 
 void TDBField::AsString(WideString& text) {
     try {
-        const auto* c = rows_->At(column_);
-        if (!c || c->type == Type::Null) {
+        const TResultSet::Cell c = rows_->At(column_);
+        if (c.type == Type::Null) {
             text.clear();
-        } else if (c->type == Type::Text) {
-            dbvalue::Utf8ToWideInto(rows_->TextOf(*c), text);
+        } else if (c.type == Type::Text) {
+            dbvalue::Utf8ToWideInto(rows_->TextOf(c), text);
         } else {
             dbvalue::Utf8ToWideInto(AsUtf8Text(), text);
         }
@@ -297,15 +301,14 @@ void TDBField::AsString(WideString& text) {
 
 std::string TDBField::AsUtf8Text() {
     try {
-        const auto* c = rows_->At(column_);
-        if (!c) return {};
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return std::to_string(c->i);
+            return std::to_string(c.i);
         case Type::Float:
-            return dbvalue::FloatText(c->f);
+            return dbvalue::FloatText(c.f);
         case Type::Text:
-            return std::string(rows_->TextOf(*c));
+            return std::string(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -501,7 +504,7 @@ bool TDBQuery::ReadRows(sqlite3_stmt* stmt, std::string& error) {
             default:
                 break;
             }
-            r.cells.push_back(cell);
+            r.Add(cell);
         }
         if (r.rows == std::numeric_limits<int32_t>::max()) {
             r.Clear();

@@ -86,7 +86,10 @@ struct TResultSet {
     };
 
     std::vector<WideString> names;
-    std::vector<Cell> cells;
+    // The cells row by row: their kinds, and their values (the bits of Cell's union) apart, 9
+    // bytes a cell where a Cell takes 16: at 100,000 rows a result no longer fits the caches.
+    std::vector<Type> types;
+    std::vector<uint64_t> values;
     TTexts texts;
     int32_t rows = 0;
     int32_t current = 0;
@@ -94,10 +97,20 @@ struct TResultSet {
     uint64_t cleared = 0;
 
     size_t Columns() const { return names.size(); }
-    // The cell of the current row, or nullptr past the last row or outside the columns.
-    const Cell* At(size_t column) const {
-        if (current >= rows || column >= names.size()) return nullptr;
-        return &cells[static_cast<size_t>(current) * names.size() + column];
+    // The cell of the current row; a null one past the last row or outside the columns.
+    Cell At(size_t column) const {
+        Cell cell;
+        if (current >= rows || column >= names.size()) return cell;
+        const size_t k = static_cast<size_t>(current) * names.size() + column;
+        cell.type = types[k];
+        std::memcpy(&cell.i, &values[k], sizeof cell.i);
+        return cell;
+    }
+    void Add(const Cell& cell) {
+        uint64_t bits;
+        std::memcpy(&bits, &cell.i, sizeof bits);
+        types.push_back(cell.type);
+        values.push_back(bits);
     }
     std::string_view TextOf(const Cell& c) const { return texts.View().substr(c.s.offset, c.s.length); }
     void Clear();
