@@ -232,10 +232,15 @@ TRun Measure(const std::filesystem::path& folder, int items, TState state) {
     run.view = Median(views);
     if (view->viewer->vstMain()->RootNodeCount() != run.rows) Fail("the view shows another number of rows");
 
-    // Every row ticked, the last one scrolled into view, then one paint of the grid.
+    // Every row ticked, the last one scrolled into view, then one paint of the grid. The ticks
+    // go in under one update, as the grid's own "select all" puts them: each tick outside one
+    // recounts the ticked rows.
     TVirtualStringTree* tree = view->viewer->vstMain();
+    tree->BeginUpdate();
     for (PVirtualNode node = tree->GetFirst(); node; node = tree->GetNext(node))
         tree->SetCheckState(node, vtree::csCheckedNormal);
+    tree->EndUpdate();
+    if (view->viewer->Frame->chkSelectAll->Checked() != (run.rows > 0)) Fail("not every row is ticked");
     PVirtualNode last = tree->GetFirst();
     while (PVirtualNode next = tree->GetNext(last))
         last = next;

@@ -4,6 +4,7 @@
 // exchange (_Pay.cpp). The helpers below are shared by all of them and by later roads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -64,12 +65,29 @@ struct TResponseFiles {
 };
 TResponseFiles ChooseResponseFiles(INetRequest* request);
 
-// A debit voucher element (yzxxGridlb) applied to a batch: receipt number, result text, the
-// debit flag appended to KKFHDM, the debited amount, the feedback flag and the levy lines.
-void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const xml::Node& voucher);
-// A levy detail (szmxGridlb) merged into the batch's levy item of the same line number, or a
-// new one with the batch's WYSBH; absent nodes leave the item's values.
-void MergeLevyLine(ITaxPayG3PCItem* batch, const xml::Node& detail);
+// What a debit voucher element (yzxxGridlb) of the feedback says, read out of the file: the
+// texts of its own elements and of its levy details (each child of its szmxGrid), nullopt
+// where the element is absent. The feedback is read one voucher at a time, so that a file of
+// tens of thousands of vouchers is never held as one tree.
+struct TVoucherFeedback {
+    // The elements of a levy detail (szmxGridlb) that the batch's levy item takes.
+    static constexpr std::array<const char*, 10> kLevyNames{
+        "yzpzmxxh", "yzpzxh", "ybtse", "skgkDm", "zsswjgDm", "zspmDm", "zspmMc", "sl", "skssqq", "skssqz"};
+    using TLevyLine = std::array<std::optional<std::string>, kLevyNames.size()>;
+
+    std::optional<std::string> yzpzxh, dzsphm, kkfhmc, kkfhDm, sjse;
+    bool hasLevyRow = false; // a szmxGridlb in its szmxGrid
+    std::vector<TLevyLine> levyLines;
+
+    static TVoucherFeedback Read(const xml::Node& voucher);
+    // The text of a levy line's element `name` (one of kLevyNames), nullopt when absent.
+    static std::optional<std::string> LevyText(const TLevyLine& line, const char* name);
+};
+// A debit voucher applied to a batch: receipt number, result text, the debit flag appended
+// to KKFHDM, the debited amount, the feedback flag and the levy lines, each merged into the
+// batch's levy item of the same line number, or a new one with the batch's WYSBH (absent
+// elements leave the item's values).
+void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const TVoucherFeedback& voucher);
 // The debit flag of one voucher's result code: "1" debited ("000"), "0" not debited (only the
 // explicit "002"), "2" for anything else (also an absent code), which says nothing sure.
 char16_t DebitFlagOf(const std::string& code);

@@ -2,6 +2,7 @@
 // and stored, "kkqq.xml" is packed and sent, and the bureau's debit feedback is read into the
 // batches and their levy items, stored again and written back to the declarations.
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -238,25 +239,43 @@ rtl::Currency BureauAmount(const std::string& text) {
     return PlainAmount(text).value_or(rtl::Currency());
 }
 
-void MergeLevyLine(ITaxPayG3PCItem* batch, const xml::Node& detail) {
-    MergeLevyDetail(batch, [&](const char* name) -> std::optional<std::string> {
-        if (xml::Node n = detail.Child(name)) return n.Text();
+TVoucherFeedback TVoucherFeedback::Read(const xml::Node& voucher) {
+    auto text = [](const xml::Node& parent, const char* name) -> std::optional<std::string> {
+        if (xml::Node n = parent.Child(name)) return n.Text();
         return std::nullopt;
-    });
+    };
+    TVoucherFeedback v;
+    v.yzpzxh = text(voucher, "yzpzxh");
+    v.dzsphm = text(voucher, "dzsphm");
+    v.kkfhmc = text(voucher, "kkfhmc");
+    v.kkfhDm = text(voucher, "kkfhDm");
+    v.sjse = text(voucher, "sjse");
+    const xml::Node grid = voucher.Child("szmxGrid");
+    v.hasLevyRow = static_cast<bool>(grid.Child("szmxGridlb"));
+    for (const xml::Node& detail : grid.Children()) {
+        TLevyLine& line = v.levyLines.emplace_back();
+        for (size_t i = 0; i < kLevyNames.size(); ++i)
+            line[i] = text(detail, kLevyNames[i]);
+    }
+    return v;
 }
 
-void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const xml::Node& voucher) {
-    if (xml::Node n = voucher.Child("dzsphm")) AddReceiptNumber(batch, W(rtl::Trim(n.Text())));
-    if (xml::Node n = voucher.Child("kkfhmc")) batch->SetKKFHMC(W(n.Text()));
-    const xml::Node code = voucher.Child("kkfhDm");
-    const char16_t flag = DebitFlagOf(code ? rtl::Trim(code.Text()) : std::string());
+std::optional<std::string> TVoucherFeedback::LevyText(const TLevyLine& line, const char* name) {
+    for (size_t i = 0; i < kLevyNames.size(); ++i)
+        if (std::strcmp(kLevyNames[i], name) == 0) return line[i];
+    return std::nullopt;
+}
+
+void ApplyVoucherFeedback(ITaxPayG3PCItem* batch, const TVoucherFeedback& voucher) {
+    if (voucher.dzsphm) AddReceiptNumber(batch, W(rtl::Trim(*voucher.dzsphm)));
+    if (voucher.kkfhmc) batch->SetKKFHMC(W(*voucher.kkfhmc));
+    const char16_t flag = DebitFlagOf(voucher.kkfhDm ? rtl::Trim(*voucher.kkfhDm) : std::string());
     const bool debited = flag == u'1';
     batch->SetKKFHDM(batch->GetKKFHDM() + flag);
-    if (xml::Node n = voucher.Child("sjse"); n && debited)
-        batch->SetSJSE(batch->GetSJSE() + BureauAmount(n.Text()));
+    if (voucher.sjse && debited) batch->SetSJSE(batch->GetSJSE() + BureauAmount(*voucher.sjse));
     batch->SetKKFKTBBZ(1);
-    for (const xml::Node& detail : voucher.Child("szmxGrid").Children())
-        MergeLevyLine(batch, detail);
+    for (const TVoucherFeedback::TLevyLine& line : voucher.levyLines)
+        MergeLevyDetail(batch, [&](const char* name) { return TVoucherFeedback::LevyText(line, name); });
 }
 
 void AddReceiptNumber(ITaxPayG3PCItem* batch, const WideString& number) {
@@ -459,14 +478,51 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
                 SetError(kNotReceivedCode, kNotReceivedText);
             return -1;
         }
-        xml::Document doc = xml::Document::LoadFromFile(fileName);
-        if (!doc.HasRoot()) {
+        std::unordered_map<WideString, int32_t> byYzpzxh;
+        for (int32_t i = items->Count() - 1; i >= 0; --i) {
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(i, &batch);
+            if (batch) byYzpzxh[batch->GetYZPZXH()] = i;
+        }
+        // The whole file is checked before any batch changes: a faulty one changes nothing. The
+        // first faulty voucher decides, unless the file is no document or names no voucher.
+        std::vector<std::pair<g3::TVoucherFeedback, int32_t>> vouchers;
+        bool anyVoucher = false;
+        int32_t faultCode = 0;
+        const char* faultText = nullptr;
+        auto read = [&](const xml::Node& row) {
+            anyVoucher = anyVoucher || row.Name() == "yzxxGridlb";
+            if (faultText) return;
+            auto fault = [&](int32_t code, const char* text) {
+                faultCode = code;
+                faultText = text;
+            };
+            g3::TVoucherFeedback voucher = g3::TVoucherFeedback::Read(row);
+            if (!voucher.hasLevyRow || !voucher.yzpzxh) return fault(kIllegalFileCode, kIllegalFileText);
+            if (g3::IsNegativeAmount(voucher.sjse.value_or(std::string())))
+                return fault(kIllegalFileCode, kIllegalFileText);
+            for (const auto& line : voucher.levyLines)
+                if (g3::IsNegativeAmount(
+                        g3::TVoucherFeedback::LevyText(line, "ybtse").value_or(std::string())))
+                    return fault(kIllegalFileCode, kIllegalFileText);
+            auto found = byYzpzxh.find(W(*voucher.yzpzxh));
+            if (found == byYzpzxh.end()) return fault(kUnknownVoucherCode, kUnknownVoucherText);
+            com::ComPtr<ITaxPayG3PCItem> batch;
+            items->GetItem(found->second, &batch);
+            if (!batch) return fault(kNoBatchCode, kNoBatchText);
+            vouchers.emplace_back(std::move(voucher), found->second);
+        };
+        std::string unreadable;
+        if (!xml::Document::ReadRows(fileName, "yzxxGrid", read, unreadable)) {
             SetError(kBadFeedbackCode, kBadFeedbackText);
             return -1;
         }
-        const xml::Node grid = doc.Root().Child("yzxxGrid");
-        if (!grid.Child("yzxxGridlb")) {
+        if (!anyVoucher) {
             SetError(kIllegalFileCode, kIllegalFileText);
+            return -1;
+        }
+        if (faultText) {
+            SetError(faultCode, faultText);
             return -1;
         }
         // The flags of a batch start empty: a stored "002" must not make a full debit look
@@ -478,39 +534,6 @@ int32_t TTaxPayG3Manager::DealKKFK(ITaxPayG3PCItems* items, const std::string& f
             if (!batch) continue;
             before[static_cast<size_t>(i)] = batch->GetKKFHDM();
             batch->SetKKFHDM(WideString());
-        }
-        std::unordered_map<WideString, int32_t> byYzpzxh;
-        for (int32_t i = items->Count() - 1; i >= 0; --i) {
-            com::ComPtr<ITaxPayG3PCItem> batch;
-            items->GetItem(i, &batch);
-            if (batch) byYzpzxh[batch->GetYZPZXH()] = i;
-        }
-        // The whole file is checked before any batch changes: a faulty one changes nothing.
-        std::vector<std::pair<xml::Node, int32_t>> vouchers;
-        auto refuse = [&](int32_t code, const char* text) {
-            for (int32_t i = 0; i < items->Count(); ++i) {
-                com::ComPtr<ITaxPayG3PCItem> batch;
-                items->GetItem(i, &batch);
-                if (batch) batch->SetKKFHDM(before[static_cast<size_t>(i)]);
-            }
-            SetError(code, text);
-            return -1;
-        };
-        for (const xml::Node& voucher : grid.Children()) {
-            const xml::Node yzpzxh = voucher.Child("yzpzxh");
-            if (!voucher.Child("szmxGrid").Child("szmxGridlb") || !yzpzxh)
-                return refuse(kIllegalFileCode, kIllegalFileText);
-            if (g3::IsNegativeAmount(voucher.Child("sjse").Text()))
-                return refuse(kIllegalFileCode, kIllegalFileText);
-            for (const xml::Node& detail : voucher.Child("szmxGrid").Children())
-                if (g3::IsNegativeAmount(detail.Child("ybtse").Text()))
-                    return refuse(kIllegalFileCode, kIllegalFileText);
-            auto found = byYzpzxh.find(W(yzpzxh.Text()));
-            if (found == byYzpzxh.end()) return refuse(kUnknownVoucherCode, kUnknownVoucherText);
-            com::ComPtr<ITaxPayG3PCItem> batch;
-            items->GetItem(found->second, &batch);
-            if (!batch) return refuse(kNoBatchCode, kNoBatchText);
-            vouchers.emplace_back(voucher, found->second);
         }
         for (const auto& [voucher, index] : vouchers) {
             com::ComPtr<ITaxPayG3PCItem> batch;

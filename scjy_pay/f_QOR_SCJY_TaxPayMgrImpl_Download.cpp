@@ -1,6 +1,9 @@
 // Arrears (J099) and agreements (J120) from the tax bureau, one request per item, and the two
 // local stores that keep them: QOR_SCJY_SFXY (an investor's agreements) and QOR_SCJY_QSXX.
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,26 +110,85 @@ bool ReadArrears(std::string_view text, TArrearsAnswer& out) {
     return cursor.Finish() && data;
 }
 
-// The four texts of the arrears record from the answer. A record of ours takes them in one
-// block at once instead of one new block per text.
-void SetArrearsTexts(ISCJYQSXXItem* arrears, const TArrearsAnswer& first) {
-    const WideString sbxh = first.sbxh.AsWide();
-    const WideString ybtskxh = first.ybtskxh.AsWide();
-    const WideString office = first.skssswjgDm.AsWide();
-    const WideString version = first.version.AsWide();
-    if (auto* own = dynamic_cast<TSCJYQSXXItem*>(arrears)) {
-        std::array<std::u16string_view, TSCJYQSXXItem::TextCount> texts;
-        texts[TSCJYQSXXItem::SBXH] = sbxh;
-        texts[TSCJYQSXXItem::YBTSKXH] = ybtskxh;
-        texts[TSCJYQSXXItem::SKSSSWJGDM] = office;
-        texts[TSCJYQSXXItem::VERSION] = version;
-        own->Texts = scjy::TSharedTexts<TSCJYQSXXItem::TextCount>::Of(texts);
+// The text of an answer's member as the record keeps it (what AsWide gives), into `out`,
+// whose room serves the next item: a plain ASCII text is widened where it lies.
+void WideInto(const json::Value& value, WideString& out) {
+    if (!value.IsString() && !value.IsNumber()) {
+        out = value.AsWide();
         return;
     }
-    arrears->SetSBXH(sbxh);
-    arrears->SetYBTSKXH(ybtskxh);
-    arrears->SetSKSSSWJGDM(office);
-    arrears->SetVERSION(version);
+    const std::string text = value.AsText();
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out = rtl::Utf8ToWide(text);
+        return;
+    }
+    out.assign(text.begin(), text.end());
+}
+
+// Buffers of one arrears exchange that the next item's exchange reuses, so that refreshing a
+// long list does not allocate them anew for every item.
+struct TArrearsBuffers {
+    std::string body;
+    std::string answer;
+    std::array<WideString, TSCJYQSXXItem::TextCount> texts;
+};
+
+// The shared buffers, or buffers of its own for an exchange that starts while another one
+// holds them (a window message handled during a send, another thread).
+class TArrearsBuffersLease {
+public:
+    TArrearsBuffersLease() {
+        static TArrearsBuffers shared;
+        static std::atomic<bool> taken{false};
+        if (!taken.exchange(true)) {
+            taken_ = &taken;
+            buffers_ = &shared;
+        } else {
+            own_ = std::make_unique<TArrearsBuffers>();
+            buffers_ = own_.get();
+        }
+    }
+    ~TArrearsBuffersLease() {
+        if (taken_) taken_->store(false);
+    }
+    TArrearsBuffersLease(const TArrearsBuffersLease&) = delete;
+    TArrearsBuffersLease& operator=(const TArrearsBuffersLease&) = delete;
+
+    TArrearsBuffers& operator*() const { return *buffers_; }
+    TArrearsBuffers* operator->() const { return buffers_; }
+
+private:
+    std::atomic<bool>* taken_ = nullptr;
+    std::unique_ptr<TArrearsBuffers> own_;
+    TArrearsBuffers* buffers_ = nullptr;
+};
+
+// The four texts of the arrears record from the answer. A record of ours takes them in one
+// block at once instead of one new block per text.
+void SetArrearsTexts(ISCJYQSXXItem* arrears, const TArrearsAnswer& first, TArrearsBuffers& buffers) {
+    auto& texts = buffers.texts;
+    WideInto(first.sbxh, texts[TSCJYQSXXItem::SBXH]);
+    WideInto(first.ybtskxh, texts[TSCJYQSXXItem::YBTSKXH]);
+    WideInto(first.skssswjgDm, texts[TSCJYQSXXItem::SKSSSWJGDM]);
+    WideInto(first.version, texts[TSCJYQSXXItem::VERSION]);
+    if (auto* own = dynamic_cast<TSCJYQSXXItem*>(arrears)) {
+        std::array<std::u16string_view, TSCJYQSXXItem::TextCount> views;
+        for (size_t i = 0; i < views.size(); ++i)
+            views[i] = texts[i];
+        own->Texts = scjy::TSharedTexts<TSCJYQSXXItem::TextCount>::Of(views);
+        return;
+    }
+    arrears->SetSBXH(texts[TSCJYQSXXItem::SBXH]);
+    arrears->SetYBTSKXH(texts[TSCJYQSXXItem::YBTSKXH]);
+    arrears->SetSKSSSWJGDM(texts[TSCJYQSXXItem::SKSSSWJGDM]);
+    arrears->SetVERSION(texts[TSCJYQSXXItem::VERSION]);
+}
+
+// The do-nothing view of a call given none; it keeps no state, so one serves every call (the
+// view refreshes its items one call per item).
+com::ComPtr<IProgressView> QuietProgressView() {
+    static const com::ComPtr<IProgressView> view(new TDefaultProgressView());
+    return view;
 }
 
 // Sends one JSON request and waits; the request with its answer, or nothing when the send
@@ -242,11 +304,37 @@ private:
     IProgressView* view_;
 };
 
-std::string J099Body(ITaxNsrItem* investor, ISCJYTaxPayItem* item) {
-    json::Writer body;
-    body.BeginObject().Member("nsrdah", investor->GetNSRDAH());
-    body.Key("sbxhs").BeginArray().String(item->GetSBXH()).EndArray();
-    return body.EndObject().Text();
+// A text that the body's escaping writes as it is: printable ASCII other than the quote, the
+// backslash and the slash.
+bool PlainBodyText(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\' && c != u'/';
+    });
+}
+
+void AppendPlainString(std::string& out, std::u16string_view text) {
+    out += '"';
+    for (char16_t c : text)
+        out += static_cast<char>(c);
+    out += '"';
+}
+
+// {"nsrdah":..,"sbxhs":[..]} into `body`: put together directly when no text needs escaping,
+// otherwise by the writer.
+void J099Body(std::u16string_view nsrdah, std::u16string_view sbxh, std::string& body) {
+    body.clear();
+    if (PlainBodyText(nsrdah) && PlainBodyText(sbxh)) {
+        body += R"({"nsrdah":)";
+        AppendPlainString(body, nsrdah);
+        body += R"(,"sbxhs":[)";
+        AppendPlainString(body, sbxh);
+        body += "]}";
+        return;
+    }
+    json::Writer writer;
+    writer.BeginObject().Member("nsrdah", nsrdah);
+    writer.Key("sbxhs").BeginArray().String(sbxh).EndArray();
+    body = writer.EndObject().Text();
 }
 
 std::string J120Body(ITaxNsrItem* investor, ISCJYTaxPayItem* item) {
@@ -303,7 +391,8 @@ int32_t TSCJYTaxPayManager::DownLoadQSXX(com::ComPtr<ISCJYTaxPayItems>& items, I
         [&] {
             ClearError();
             if (!items || items->Count() == 0) return -1;
-            com::ComPtr<IProgressView> progress = EnsureProgressView(view);
+            com::ComPtr<IProgressView> progress =
+                view ? com::ComPtr<IProgressView>(view) : QuietProgressView();
             progress->Show(u"正在获取欠税信息", 100, u"进度");
             scjy::TProgressFinish finish(progress.Get());
 
@@ -336,22 +425,32 @@ int32_t TSCJYTaxPayManager::DoDownLoadQSXX(ISCJYTaxPayItem* item) {
     if (!item) return -1;
     com::ComPtr<ISCJYQSXXItem> arrears = ArrearsOf(item);
     auto fetch = [&]() -> int32_t {
-        com::ComPtr<ITaxNsrItem> investor = FindInvestorOrReport(item, kDoDownLoadQSXX);
+        // An item of ours is read in place, without copies of its texts.
+        auto* own = dynamic_cast<TSCJYTaxPayItem*>(item);
+        com::ComPtr<ITaxNsrItem> investor = own ? FindInvestor(own->NSRID) : nullptr;
+        if (!investor) investor = FindInvestorOrReport(item, kDoDownLoadQSXX);
         if (!investor) {
             // Amounts of an investor the agent no longer has must not be paid.
             arrears->SetFetchState(-1);
             return -1;
         }
-        com::ComPtr<INetRequest> request =
-            Exchange(*this, u"J099", J099Body(investor.Get(), item), kDoDownLoadQSXX);
+        TArrearsBuffersLease buffers;
+        {
+            const WideString nsrdah = investor->GetNSRDAH();
+            if (own) {
+                J099Body(nsrdah, own->SBXH, buffers->body);
+            } else {
+                J099Body(nsrdah, item->GetSBXH(), buffers->body);
+            }
+        }
+        com::ComPtr<INetRequest> request = Exchange(*this, u"J099", buffers->body, kDoDownLoadQSXX);
         if (!request) {
             arrears->SetFetchState(-1);
             return -1;
         }
-        std::string answer;
-        request->GetResponseUtf8(answer);
+        request->GetResponseUtf8(buffers->answer);
         TArrearsAnswer first;
-        if (!ReadArrears(answer, first)) {
+        if (!ReadArrears(buffers->answer, first)) {
             arrears->SetFetchState(6);
             SetError(scjy::kBusinessCode, "没有返回欠税信息。");
             LogError(LogTag(kDoDownLoadQSXX) + "没有返回欠税信息。");
@@ -368,10 +467,11 @@ int32_t TSCJYTaxPayManager::DoDownLoadQSXX(ISCJYTaxPayItem* item) {
             return -1;
         }
         arrears->SetFetchState(0);
-        SetArrearsTexts(arrears.Get(), first);
+        SetArrearsTexts(arrears.Get(), first, *buffers);
         arrears->SetYBTYE(*ybtye);
         arrears->SetZNJ(*znj);
-        if (item->GetSFXYDJUUID().empty()) item->SetSFXYDJUUID(AgreementOfArrearsOffice(item));
+        if (own ? own->SFXYDJUUID.empty() : item->GetSFXYDJUUID().empty())
+            item->SetSFXYDJUUID(AgreementOfArrearsOffice(item));
         return 0;
     };
     bool ended = false; // stays false when an exception ends the exchange

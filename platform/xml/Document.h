@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,14 @@ public:
     // reason is in Error().
     static Document Parse(std::string_view bytes);
     static Document LoadFromFile(const std::string& path);
+
+    // Reads a file without holding its whole tree: every element child of the first child named
+    // `parent` of the document element goes to `row` in the file's order and is freed after the
+    // call (a Node of a row, or found below one, must not be kept past it). The file is read to
+    // its end; false, the reason in `error`, when it cannot be read, is not well-formed or has no
+    // document element, which may be found after rows were handed over.
+    static bool ReadRows(const std::string& path, std::string_view parent,
+                         const std::function<void(const Node& row)>& row, std::string& error);
 
     bool HasRoot() const { return static_cast<bool>(Root()); }
     Node Root() const;

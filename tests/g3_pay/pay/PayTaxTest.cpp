@@ -275,6 +275,14 @@ TEST_F(PayTaxTest, EveryFeedbackAnswerEndsInAStoredStateAndOnlyTheBureausVerdict
     };
     const std::string y = kSB0701.yzpzxh;
     const std::string debited = "<kkfhDm>000</kkfhDm>";
+    auto twoVouchers = [&](const std::string& first, const std::string& second) {
+        std::string text = file(first, debited, "<sjse>151.50</sjse>");
+        const std::string other = file(second, debited, "<sjse>151.50</sjse>");
+        const std::string open = "<yzxxGrid>", close = "</yzxxGrid>";
+        const size_t from = other.find(open) + open.size();
+        text.insert(text.find(close), other.substr(from, other.find(close) - from));
+        return text;
+    };
     auto answer = [](const std::string& feedback) {
         return std::vector<bureau::TFile>{{"SB_HEAD.xml", "<head/>"}, {"kkfk.xml", feedback}};
     };
@@ -304,6 +312,14 @@ TEST_F(PayTaxTest, EveryFeedbackAnswerEndsInAStoredStateAndOnlyTheBureausVerdict
         {"-5 debited", answer(file(y, debited, "<sjse>-5</sjse>")), -1, 2006005, "003", 5, "0.00"},
         {"-5 owed", answer(file(y, debited, "", "<ybtse>-5</ybtse>")), -1, 2006005, "003", 5, "0.00"},
         {"a voucher of no batch", answer(file("Y9", debited, "")), -1, 2006012, "003", 5, "0.00"},
+        // The file is read one voucher at a time and still decided as a whole.
+        {"a voucher of no batch before a good one", answer(twoVouchers("Y9", y)), -1, 2006012, "003", 5,
+         "0.00"},
+        {"a voucher of no batch in a file cut short", answer(file("Y9", debited, "") + "<"), -1, 2006006,
+         "003", 5, "0.00"},
+        {"no voucher element, only others",
+         answer("<taxML><yzxxGrid><lb><yzpzxh>Y9</yzpzxh></lb></yzxxGrid></taxML>"), -1, 2006005, "003", 5,
+         "0.00"},
         {"a head in other letters",
          {{"sb_head.XML", "<head/>"}, {"kkfk.xml", file(y, debited, "<sjse>151.50</sjse>")}},
          0,

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "TestDir.h"
 #include "rtl/SysUtils.h"
@@ -42,6 +45,86 @@ TEST(XmlRead, GbkFileReadsRight) {
         EXPECT_EQ(row.Child("zspmMc").Text(), c.text) << c.declared;
         EXPECT_EQ(row.Attribute("kkfhmc"), c.text) << c.declared;
     }
+}
+
+// A file is read piece by piece: a long one must give the tree its bytes give in memory, also
+// in GBK, where a character can fall across two pieces.
+TEST(XmlRead, LongFileReadsAsItsBytes) {
+    const testdir::TestDir dir;
+    for (const char* declared : {"UTF-8", "GBK"}) {
+        std::string utf8 =
+            std::string("<?xml version=\"1.0\" encoding=\"") + declared + "\"?><taxML><yzxxGrid>";
+        for (int i = 0; i < 5000; ++i)
+            utf8 += "<yzxxGridlb><yzpzxh>" + std::to_string(i) + "</yzpzxh><kkfhmc>扣款成功" +
+                    std::to_string(i % 7) + "</kkfhmc></yzxxGridlb>";
+        utf8 += "</yzxxGrid></taxML>";
+        const bool gbk = std::string(declared) == "GBK";
+        const std::string bytes = gbk ? rtl::Utf8ToCp936(utf8) : utf8;
+        ASSERT_GT(bytes.size(), 200u * 1024);
+        const std::string path = (dir / (std::string("long_") + declared + ".xml")).string();
+        WriteFile(path, bytes);
+        xml::Document doc = xml::Document::LoadFromFile(path);
+        ASSERT_TRUE(doc.HasRoot()) << declared << ": " << doc.Error();
+        const xml::Node grid = doc.Root().Child("yzxxGrid");
+        ASSERT_EQ(grid.ChildCount(), 5000u) << declared;
+        for (size_t i = 0; i < 5000; i += 499) {
+            EXPECT_EQ(grid.Child(i).Child("yzpzxh").Text(), std::to_string(i)) << declared;
+            EXPECT_EQ(grid.Child(i).Child("kkfhmc").Text(), "扣款成功" + std::to_string(i % 7)) << declared;
+        }
+        // Cut short, it is not a document, as its bytes are not.
+        WriteFile(path, bytes.substr(0, bytes.size() - 3));
+        EXPECT_FALSE(xml::Document::LoadFromFile(path).HasRoot()) << declared;
+    }
+}
+
+// The rows of a file one at a time: the same texts as the whole tree, only the first parent of
+// the name, and a fault anywhere in the file is a failure even after rows were handed over.
+TEST(XmlRead, RowsOfAFile) {
+    const testdir::TestDir dir;
+    const std::string path = (dir / "rows.xml").string();
+    auto rows = [&](const std::string& bytes, std::string& error) {
+        WriteFile(path, bytes);
+        std::vector<std::string> seen;
+        const bool ok = xml::Document::ReadRows(
+            path, "yzxxGrid",
+            [&](const xml::Node& row) {
+                seen.push_back(row.Name() + "=" + row.Child("yzpzxh").Text() + "/" +
+                               row.Child("szmxGrid").Child(0).Child("ybtse").Text() + "/" +
+                               std::to_string(row.Child("szmxGrid").ChildCount()));
+            },
+            error);
+        if (!ok) seen.push_back("failed");
+        return seen;
+    };
+    std::string error;
+    const std::string body =
+        "<taxML><other><yzxxGridlb><yzpzxh>x</yzpzxh></yzxxGridlb></other>"
+        "<yzxxGrid> <yzxxGridlb><yzpzxh> 1 </yzpzxh><szmxGrid><szmxGridlb><ybtse>5.00</ybtse>"
+        "</szmxGridlb><szmxGridlb/></szmxGrid></yzxxGridlb><!-- c --><odd><yzpzxh>2</yzpzxh></odd>"
+        "<yzxxGridlb/></yzxxGrid><yzxxGrid><yzxxGridlb><yzpzxh>3</yzpzxh></yzxxGridlb></yzxxGrid>"
+        "</taxML>";
+    const std::vector<std::string> expected{"yzxxGridlb=1/5.00/2", "odd=2//0", "yzxxGridlb=//0"};
+    EXPECT_EQ(rows("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body, error), expected) << error;
+    EXPECT_EQ(rows(rtl::Utf8ToCp936("<?xml version=\"1.0\" encoding=\"GBK\"?>" + body), error), expected);
+    EXPECT_EQ(rows("<taxML/>", error), std::vector<std::string>{});
+
+    // Cut short or with a second document element: rows may have gone before the fault shows.
+    for (const std::string& bad : {body.substr(0, body.size() - 3), body + "<second/>"}) {
+        const std::vector<std::string> seen = rows(bad, error);
+        EXPECT_EQ(seen.back(), "failed") << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    for (const char* bad : {"", "not xml", "<a>&undeclared;</a>"})
+        EXPECT_EQ(rows(bad, error), std::vector<std::string>{"failed"}) << bad;
+    // A row that throws ends the reading and takes nothing of it along (the leak check sees it).
+    WriteFile(path, body);
+    EXPECT_THROW(xml::Document::ReadRows(
+                     path, "yzxxGrid", [](const xml::Node&) { throw std::runtime_error("row"); }, error),
+                 std::runtime_error);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(xml::Document::ReadRows(
+        path, "yzxxGrid", [](const xml::Node&) {}, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
 TEST(XmlRead, BadGbkBytesAreAnErrorNotGarbage) {

@@ -181,6 +181,33 @@ TEST_F(DownloadTest, ArrearsRecordAndRequestBody) {
     EXPECT_TRUE(Rows("select * from QOR_SCJY_QSXX").empty());
 }
 
+// The serial number goes into the body as the writer escapes it, whatever it holds.
+TEST_F(DownloadTest, ArrearsBodyEscapesTheSerialNumber) {
+    struct Case {
+        std::u16string sbxh;
+        std::string quoted;
+    };
+    const std::vector<Case> cases = {
+        {u"10013701000000500001", R"("10013701000000500001")"},
+        {u"", R"("")"},
+        {u"1001/3701", R"("1001\/3701")"},
+        {u"1001\\3701", R"("1001\\3701")"},
+        {u"1001\"3701", R"("1001\"3701")"},
+        {u"1001\t37\u007f", "\"1001\\t37\x7f\""},
+        {u"申报1001", R"("申报1001")"},
+    };
+    InsertRows({Row(kZhang, kZhangSbxh)});
+    auto items = Load();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rtl::U8(c.sbxh));
+        Bureau().ClearReceived();
+        At(items.Get(), 0)->SetSBXH(c.sbxh);
+        Manager().DownLoadQSXX(items, nullptr);
+        EXPECT_EQ(Bodies("J099"), std::vector<std::string>{R"({"nsrdah":"37010219800101123401","sbxhs":[)" +
+                                                           c.quoted + "]}"});
+    }
+}
+
 TEST_F(DownloadTest, OneFailedItemDoesNotStopTheOthers) {
     InsertRows({Row(kZhang, kZhangSbxh), Row(kLi, kLiSbxh)});
     auto items = Load();
