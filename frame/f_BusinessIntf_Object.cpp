@@ -590,6 +590,29 @@ TBusinessObject::~TBusinessObject() {
     ReleasePropList();
 }
 
+TBusinessObject::TSeldomSet& TBusinessObject::SeldomSet() {
+    if (!SeldomSet_) SeldomSet_ = std::make_unique<TSeldomSet>();
+    return *SeldomSet_;
+}
+
+void TBusinessObject::GetTag(WideString& text) const {
+    if (SeldomSet_)
+        text = SeldomSet_->Tag;
+    else
+        text.clear();
+}
+
+void TBusinessObject::SetTag(const WideString& text) {
+    if (SeldomSet_ || !text.empty()) SeldomSet().Tag = text;
+}
+
+void TBusinessObject::GetLastRefusal(WideString& text) const {
+    if (SeldomSet_)
+        text = SeldomSet_->LastRefusal;
+    else
+        text.clear();
+}
+
 void TBusinessObject::Free() {
     if (RefCount_.load() != 0) throw EInvalidPointer();
     delete this;
@@ -794,14 +817,14 @@ void TBusinessObject::WritePropertyTextByName(std::u16string_view path, const Wi
 // The slots that write: the failure is logged and kept for GetLastRefusal, since it may not
 // leave the slot.
 template <class Write> void TBusinessObject::Refusing(const char* operation, Write write) {
-    LastRefusal_.clear();
+    if (SeldomSet_) SeldomSet_->LastRefusal.clear();
     try {
         write();
     } catch (const std::exception& e) {
-        LastRefusal_ = rtl::W(rtl::ExceptionMessage(e));
+        SeldomSet().LastRefusal = rtl::W(rtl::ExceptionMessage(e));
         LogFailure(QualifiedName(operation), e);
     } catch (...) {
-        LastRefusal_ = u"unknown exception";
+        SeldomSet().LastRefusal = u"unknown exception";
         LogFailure(QualifiedName(operation));
     }
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -187,8 +188,8 @@ public:
     const TPropInfo* PropertyInfo(int32_t index) const;
     const TPropInfo* FindProperty(std::u16string_view name) const;
 
-    void GetTag(WideString& text) const { text = Tag; }
-    void SetTag(const WideString& text) { Tag = text; }
+    void GetTag(WideString& text) const;
+    void SetTag(const WideString& text);
     int32_t GetPropertyCount() const;
     void GetPropertyName(int32_t index, WideString& name) const;
     int32_t IndexOfProperty(std::u16string_view name) const;
@@ -208,7 +209,7 @@ public:
     void WritePropertyText(int32_t index, const WideString& text);
     void WritePropertyTextByName(std::u16string_view path, const WideString& text);
     void CopyPropertiesFrom(IBusinessObject* source);
-    void GetLastRefusal(WideString& text) const { text = LastRefusal_; }
+    void GetLastRefusal(WideString& text) const;
 
 protected:
     virtual ~TBusinessObject();
@@ -219,13 +220,20 @@ private:
     std::string QualifiedName(const char* operation) const;
     template <class Write> void Refusing(const char* operation, Write write);
 
+    // A loaded list holds many objects and hardly one has a tag or a refusal: those two texts
+    // live in a block of their own, made when one is first set.
+    struct TSeldomSet {
+        WideString Tag;
+        WideString LastRefusal;
+    };
+    TSeldomSet& SeldomSet();
+
     mutable bool OwnsPropList_ = false;
+    mutable bool PropListReady_ = false;
     std::atomic<int32_t> RefCount_{0};
     mutable const TPropInfo* const* PropList_ = nullptr;
     mutable int32_t PropCount_ = 0;
-    mutable bool PropListReady_ = false;
-    WideString Tag;
-    WideString LastRefusal_;
+    std::unique_ptr<TSeldomSet> SeldomSet_;
 };
 
 // Implements the slots of I (an interface that extends IBusinessObject) and of the other

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 
 #include "HostDatabaseValue.h"
 #include "rtl/SysUtils.h"
@@ -15,11 +17,23 @@ namespace {
 
 using Type = TResultSet::Type;
 
-// Column names are short: compared in place, not through a library call.
+// Column names are short: compared in place, four characters at a time (the last four
+// overlapping the ones before), not through a library call.
 bool SameChars(const char16_t* x, const char16_t* y, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
+    if (n < 4) {
+        for (size_t i = 0; i < n; ++i)
+            if (x[i] != y[i]) return false;
+        return true;
+    }
+    uint64_t a, b;
+    for (size_t i = 0; i + 4 < n; i += 4) {
+        std::memcpy(&a, x + i, sizeof a);
+        std::memcpy(&b, y + i, sizeof b);
+        if (a != b) return false;
+    }
+    std::memcpy(&a, x + n - 4, sizeof a);
+    std::memcpy(&b, y + n - 4, sizeof b);
+    return a == b;
 }
 
 bool SameNameIgnoringCase(const WideString& a, const WideString& b) {
@@ -64,14 +78,16 @@ constexpr int kLookEvery = 64;
 
 struct SpareBuffers {
     SpareBuffers() {
-        cells.reserve(kKept);
+        types.reserve(kKept);
+        values.reserve(kKept);
         texts.reserve(kKept);
     }
     std::mutex lock;
-    std::vector<std::vector<TResultSet::Cell>> cells;
-    std::vector<std::string> texts;
+    std::vector<std::vector<TResultSet::Type>> types;
+    std::vector<std::vector<uint64_t>> values;
+    std::vector<TResultSet::TTexts> texts;
     // The most that one result since the last look used, and how many they were.
-    size_t cellsUsed = 0, textsUsed = 0;
+    size_t typesUsed = 0, valuesUsed = 0, textsUsed = 0;
     int returned = 0;
 };
 
@@ -128,36 +144,51 @@ template <class Buffer> void Shrink(std::vector<Buffer>& spares, size_t used, st
 
 TResultSet::~TResultSet() {
     // Freed after the lock is let go.
-    std::vector<std::vector<Cell>> droppedCells;
-    std::vector<std::string> droppedTexts;
+    std::vector<std::vector<Type>> droppedTypes;
+    std::vector<std::vector<uint64_t>> droppedValues;
+    std::vector<TTexts> droppedTexts;
     SpareBuffers& spare = Spare();
     try {
         std::lock_guard<std::mutex> guard(spare.lock);
-        spare.cellsUsed = std::max(spare.cellsUsed, cells.size());
+        spare.typesUsed = std::max(spare.typesUsed, types.size());
+        spare.valuesUsed = std::max(spare.valuesUsed, values.size());
         spare.textsUsed = std::max(spare.textsUsed, texts.size());
-        Keep(spare.cells, cells);
+        Keep(spare.types, types);
+        Keep(spare.values, values);
         Keep(spare.texts, texts);
         if (++spare.returned < kLookEvery) return;
-        Shrink(spare.cells, spare.cellsUsed, droppedCells);
+        Shrink(spare.types, spare.typesUsed, droppedTypes);
+        Shrink(spare.values, spare.valuesUsed, droppedValues);
         Shrink(spare.texts, spare.textsUsed, droppedTexts);
-        spare.cellsUsed = spare.textsUsed = 0;
+        spare.typesUsed = spare.valuesUsed = spare.textsUsed = 0;
         spare.returned = 0;
     } catch (...) {
         // Only the keeping of the spares failed (no memory for the dropped list).
     }
 }
 
+void TResultSet::TTexts::Grow(size_t length) {
+    if (length > SIZE_MAX / 2 - size_) throw std::length_error("The result of the query is too large.");
+    const size_t capacity = std::max({2 * capacity_, size_ + length, size_t(4096)});
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+}
+
 void TResultSet::ReuseSpareBuffers() {
     SpareBuffers& spare = Spare();
     std::lock_guard<std::mutex> guard(spare.lock);
-    Take(spare.cells, cells);
+    Take(spare.types, types);
+    Take(spare.values, values);
     Take(spare.texts, texts);
 }
 
 void TResultSet::Clear() {
     ++cleared;
     names.clear();
-    cells.clear();
+    types.clear();
+    values.clear();
     texts.clear();
     rows = 0;
     current = 0;
@@ -187,15 +218,14 @@ void TDBField::GetLastError(WideString& text) {
 
 rtl::Currency TDBField::AsCurrency() {
     return Reading<rtl::Currency>([&]() -> rtl::Currency {
-        const auto* c = rows_->At(column_);
-        if (!c) return {};
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return rtl::Currency::FromInt(c->i);
+            return rtl::Currency::FromInt(c.i);
         case Type::Float:
-            return dbvalue::AmountFromDouble(c->f);
+            return dbvalue::AmountFromDouble(c.f);
         case Type::Text:
-            return dbvalue::AmountFromText(rows_->TextOf(*c));
+            return dbvalue::AmountFromText(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -205,15 +235,14 @@ rtl::Currency TDBField::AsCurrency() {
 
 rtl::TDateTime TDBField::AsDateTime() {
     return Reading<rtl::TDateTime>([&]() -> rtl::TDateTime {
-        const auto* c = rows_->At(column_);
-        if (!c) return 0;
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return CalendarDateTime(static_cast<double>(c->i));
+            return CalendarDateTime(static_cast<double>(c.i));
         case Type::Float:
-            return CalendarDateTime(c->f);
+            return CalendarDateTime(c.f);
         case Type::Text:
-            return dbvalue::DateTimeFromText(rows_->TextOf(*c));
+            return dbvalue::DateTimeFromText(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -223,15 +252,14 @@ rtl::TDateTime TDBField::AsDateTime() {
 
 double TDBField::AsFloat() {
     return Reading<double>([&]() -> double {
-        const auto* c = rows_->At(column_);
-        if (!c) return 0;
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return static_cast<double>(c->i);
+            return static_cast<double>(c.i);
         case Type::Float:
-            return c->f;
+            return c.f;
         case Type::Text:
-            return dbvalue::FloatFromText(rows_->TextOf(*c));
+            return dbvalue::FloatFromText(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -241,15 +269,14 @@ double TDBField::AsFloat() {
 
 int32_t TDBField::AsInteger() {
     return Reading<int32_t>([&]() -> int32_t {
-        const auto* c = rows_->At(column_);
-        if (!c) return 0;
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return dbvalue::Int32Of(c->i);
+            return dbvalue::Int32Of(c.i);
         case Type::Float:
-            return dbvalue::Int32Of(dbvalue::RoundedFloat(c->f));
+            return dbvalue::Int32Of(dbvalue::RoundedFloat(c.f));
         case Type::Text:
-            return dbvalue::IntegerFromText(rows_->TextOf(*c));
+            return dbvalue::IntegerFromText(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -259,11 +286,11 @@ int32_t TDBField::AsInteger() {
 
 void TDBField::AsString(WideString& text) {
     try {
-        const auto* c = rows_->At(column_);
-        if (!c || c->type == Type::Null) {
+        const TResultSet::Cell c = rows_->At(column_);
+        if (c.type == Type::Null) {
             text.clear();
-        } else if (c->type == Type::Text) {
-            dbvalue::Utf8ToWideInto(rows_->TextOf(*c), text);
+        } else if (c.type == Type::Text) {
+            dbvalue::Utf8ToWideInto(rows_->TextOf(c), text);
         } else {
             dbvalue::Utf8ToWideInto(AsUtf8Text(), text);
         }
@@ -274,15 +301,14 @@ void TDBField::AsString(WideString& text) {
 
 std::string TDBField::AsUtf8Text() {
     try {
-        const auto* c = rows_->At(column_);
-        if (!c) return {};
-        switch (c->type) {
+        const TResultSet::Cell c = rows_->At(column_);
+        switch (c.type) {
         case Type::Integer:
-            return std::to_string(c->i);
+            return std::to_string(c.i);
         case Type::Float:
-            return dbvalue::FloatText(c->f);
+            return dbvalue::FloatText(c.f);
         case Type::Text:
-            return std::string(rows_->TextOf(*c));
+            return std::string(rows_->TextOf(c));
         case Type::Null:
             break;
         }
@@ -317,7 +343,8 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
         const size_t guess = nextGuess_ < asked_.size() ? nextGuess_ : 0;
         if (guess < asked_.size()) {
             const TAsked& a = asked_[guess];
-            if (a.field && a.size == name.size() && SameChars(a.name, name.data(), a.size)) {
+            if (a.field && a.size == name.size() &&
+                SameChars(a.size <= kShortName ? a.chars : a.name, name.data(), a.size)) {
                 nextGuess_ = guess + 1;
                 *field = a.field;
                 a.field->_AddRef();
@@ -325,6 +352,11 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
             }
         }
     }
+    Search(name, field);
+}
+
+void TDBFields::Search(const WideString& name, IDBField** field) {
+    const TResultSet& r = *rows_;
     try {
         const auto& names = r.names;
         const size_t count = names.size();
@@ -337,7 +369,11 @@ void TDBFields::FieldByName(const WideString& name, IDBField** field) {
                     asked_.assign(count, TAsked());
                     askedSince_ = r.cleared;
                 }
-                asked_[i] = {names[i].data(), names[i].size(), fields_[i].Get()};
+                TAsked& a = asked_[i];
+                a.field = fields_[i].Get();
+                a.size = names[i].size();
+                a.name = names[i].data();
+                if (a.size <= kShortName) std::copy(names[i].begin(), names[i].end(), a.chars);
                 return;
             }
         }
@@ -462,13 +498,13 @@ bool TDBQuery::ReadRows(sqlite3_stmt* stmt, std::string& error) {
                 cell.type = Type::Text;
                 cell.s.offset = static_cast<uint32_t>(r.texts.size());
                 cell.s.length = static_cast<uint32_t>(length);
-                if (length) r.texts.append(bytes, length);
+                r.texts.Append(bytes, length);
                 break;
             }
             default:
                 break;
             }
-            r.cells.push_back(cell);
+            r.Add(cell);
         }
         if (r.rows == std::numeric_limits<int32_t>::max()) {
             r.Clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,23 +29,90 @@ struct TResultSet {
         Cell() : i(0) {}
     };
 
+    // The bytes of the texts, one after the other. Grown by doubling, without the zeroing or the
+    // library call per text of a std::string: most texts are codes and dates a few bytes long.
+    class TTexts {
+    public:
+        using value_type = char;
+        TTexts() = default;
+        TTexts(TTexts&& other) noexcept { swap(other); }
+        TTexts& operator=(TTexts&& other) noexcept {
+            TTexts moved(std::move(other));
+            swap(moved);
+            return *this;
+        }
+        size_t size() const { return size_; }
+        size_t capacity() const { return capacity_; }
+        void clear() { size_ = 0; }
+        void swap(TTexts& other) noexcept {
+            std::swap(bytes_, other.bytes_);
+            std::swap(size_, other.size_);
+            std::swap(capacity_, other.capacity_);
+        }
+        std::string_view View() const { return std::string_view(bytes_.get(), size_); }
+        void Append(const char* bytes, size_t length) {
+            if (capacity_ - size_ < length) Grow(length);
+            CopyBytes(bytes_.get() + size_, bytes, length);
+            size_ += length;
+        }
+
+    private:
+        static void CopyBytes(char* to, const char* from, size_t n) {
+            if (n > 16) {
+                std::memcpy(to, from, n);
+            } else if (n >= 8) {
+                uint64_t head, tail;
+                std::memcpy(&head, from, 8);
+                std::memcpy(&tail, from + n - 8, 8);
+                std::memcpy(to, &head, 8);
+                std::memcpy(to + n - 8, &tail, 8);
+            } else if (n >= 4) {
+                uint32_t head, tail;
+                std::memcpy(&head, from, 4);
+                std::memcpy(&tail, from + n - 4, 4);
+                std::memcpy(to, &head, 4);
+                std::memcpy(to + n - 4, &tail, 4);
+            } else if (n > 0) {
+                to[0] = from[0];
+                to[n / 2] = from[n / 2];
+                to[n - 1] = from[n - 1];
+            }
+        }
+        void Grow(size_t length);
+
+        std::unique_ptr<char[]> bytes_;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+
     std::vector<WideString> names;
-    std::vector<Cell> cells;
-    std::string texts;
+    // The cells row by row: their kinds, and their values (the bits of Cell's union) apart, 9
+    // bytes a cell where a Cell takes 16: at 100,000 rows a result no longer fits the caches.
+    std::vector<Type> types;
+    std::vector<uint64_t> values;
+    TTexts texts;
     int32_t rows = 0;
     int32_t current = 0;
     // Counts the clears: the names change only after one.
     uint64_t cleared = 0;
 
     size_t Columns() const { return names.size(); }
-    // The cell of the current row, or nullptr past the last row or outside the columns.
-    const Cell* At(size_t column) const {
-        if (current >= rows || column >= names.size()) return nullptr;
-        return &cells[static_cast<size_t>(current) * names.size() + column];
+    // The cell of the current row; a null one past the last row or outside the columns.
+    Cell At(size_t column) const {
+        Cell cell;
+        if (current >= rows || column >= names.size()) return cell;
+        const size_t k = static_cast<size_t>(current) * names.size() + column;
+        cell.type = types[k];
+        std::memcpy(&cell.i, &values[k], sizeof cell.i);
+        return cell;
     }
-    std::string_view TextOf(const Cell& c) const {
-        return std::string_view(texts).substr(c.s.offset, c.s.length);
+    void Add(const Cell& cell) {
+        uint64_t bits;
+        std::memcpy(&bits, &cell.i, sizeof bits);
+        types.push_back(cell.type);
+        values.push_back(bits);
     }
+    std::string_view TextOf(const Cell& c) const { return texts.View().substr(c.s.offset, c.s.length); }
     void Clear();
 
     TResultSet() = default;
@@ -101,16 +169,22 @@ public:
 private:
     // Hands out a new reference to the field of the column, or nil.
     void GiveField(size_t column, IDBField** field);
+    // The walk through the result's names, when the remembered guess does not hold: apart, so
+    // that a guess that holds costs no more than its comparison.
+    [[gnu::noinline]] void Search(const WideString& name, IDBField** field);
 
     std::shared_ptr<TResultSet> rows_;
     std::vector<com::ComPtr<TDBField>> fields_;
     size_t nextGuess_ = 0; // loaders ask for the columns in the same order on every row
     // The columns asked for by name since the result was last cleared (nil field: not yet),
     // so that a guess that holds costs a comparison and no walk through the result.
+    // A short name is kept here too, so that the comparison reads this entry only.
+    static constexpr size_t kShortName = 20; // an entry of 64 bytes
     struct TAsked {
-        const char16_t* name = nullptr;
-        size_t size = 0;
         TDBField* field = nullptr;
+        size_t size = 0;
+        const char16_t* name = nullptr; // the result's own, for a longer name
+        char16_t chars[kShortName] = {};
     };
     std::vector<TAsked> asked_;
     uint64_t askedSince_ = 0;

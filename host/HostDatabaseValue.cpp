@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "f_BusinessIntf_Text.h"
 #include "rtl/SysUtils.h"
 
@@ -202,22 +206,55 @@ std::string FloatText(double value) {
 
 void Utf8ToWideInto(std::string_view bytes, rtl::WideString& out) {
     // Decodes well-formed text in place; anything else goes the careful way, which
-    // replaces bad sequences. Codes, numbers and dates are ASCII: eight bytes are tested
-    // at once and widened in a loop the compiler turns into vector moves.
-    out.resize(bytes.size());
+    // replaces bad sequences. Codes, numbers and dates are ASCII: sixteen or eight bytes are
+    // tested and widened at once, and the last bytes of such a text as the last eight again.
+    const size_t size = bytes.size();
+    out.resize(size);
     char16_t* const to = out.data();
-    size_t n = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (end - p >= 8) {
+    const auto* const from = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    bool ascii = true;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        if (_mm_movemask_epi8(v) != 0) {
+            ascii = false;
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    // The rest: a block of eight, then the last eight bytes (over some already written).
+    if (ascii && size - i >= 8) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i));
+        if ((_mm_movemask_epi8(v) & 0xFF) != 0) {
+            ascii = false;
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(v, zero));
+            i += 8;
+        }
+    }
+    if (ascii && i < size && size >= 8) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + size - 8));
+        if ((_mm_movemask_epi8(v) & 0xFF) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size - 8), _mm_unpacklo_epi8(v, zero));
+            i = size;
+        }
+    }
+#else
+    while (size - i >= 8) {
         uint64_t word;
-        std::memcpy(&word, p, sizeof word);
+        std::memcpy(&word, from + i, sizeof word);
         if (word & 0x8080808080808080ull) break;
         for (int k = 0; k < 8; ++k)
-            to[n + k] = static_cast<char16_t>(p[k]);
-        n += 8;
-        p += 8;
+            to[i + k] = static_cast<char16_t>(from[i + k]);
+        i += 8;
     }
+#endif
+    size_t n = i;
+    const auto* p = from + i;
+    const auto* const end = from + size;
     while (p < end) {
         unsigned c = *p;
         if (c < 0x80) {

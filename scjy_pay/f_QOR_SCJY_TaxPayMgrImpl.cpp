@@ -90,16 +90,18 @@ constexpr std::initializer_list<const char16_t*> kSFXYColumns = {
     u"YHHBMC", u"YHYYWDDM",   u"XZQHSZDM", u"QSYHHH",     u"KHYHHH", u"JKZH",
     u"JKZHMC", u"SFXYZTDM",   u"SFXYYZXX", u"SFXYYZTGRQ", u"PKBZ",   u"SJTBSJ"};
 
-void FillAgreement(TSCJYSFXYItem& a, const TRowReader& row) {
+using TAgreementTexts = decltype(TSCJYSFXYItem::Texts);
+
+TAgreementTexts AgreementTexts(const TRowReader& row) {
     static_assert(kSFXYColumns.size() == TSCJYSFXYItem::TextCount);
-    a.Texts = decltype(a.Texts)::Make([&](size_t i) { return std::u16string_view(row.TextNow(i)); });
+    return TAgreementTexts::Make([&](size_t i) { return std::u16string_view(row.TextNow(i)); });
 }
 
-// An agreement of its own with the same texts; it shares their buffer until either changes one.
-com::ComPtr<ISCJYSFXYItem> CopyOf(const TSCJYSFXYItem& a) {
-    com::ComPtr<TSCJYSFXYItem> c(new TSCJYSFXYItem());
-    c->Texts = a.Texts;
-    return c;
+// An agreement of its own with the texts read; it shares their buffer until it changes one.
+com::ComPtr<ISCJYSFXYItem> AgreementOf(const TAgreementTexts& texts) {
+    com::ComPtr<TSCJYSFXYItem> a(new TSCJYSFXYItem());
+    a->Texts = texts;
+    return a;
 }
 
 constexpr std::initializer_list<const char16_t*> kJKZBColumns = {
@@ -222,6 +224,33 @@ public:
             if (slot.hash == hash && View(entries_[slot.entry].key) == key) return false;
         }
     }
+    // A key kept ahead of its storing, with its hash.
+    struct TKept {
+        TSpan key;
+        uint32_t hash;
+    };
+    TKept KeepKey(std::u16string_view key) { return {Keep(key), Hash(key)}; }
+    // Asks for the slot of a key that is stored soon: past some 10,000 keys the slots no longer
+    // lie in the caches, and a store would wait for its slot.
+    void Fetch(const TKept& key) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[key.hash & (slots_.size() - 1)]);
+    }
+    // Stores value under the kept key unless the key has one already; answers the value stored
+    // under the key (valid until the next store) and whether it is value.
+    std::pair<uint32_t*, bool> Emplace(const TKept& kept, uint32_t value) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) Grow(entries_.size() + 1);
+        const std::u16string_view key = View(kept.key);
+        for (size_t i = kept.hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            TSlot& slot = slots_[i];
+            if (slot.entry == kNoSlot) {
+                slot = {kept.hash, static_cast<uint32_t>(entries_.size())};
+                entries_.push_back({kept.key, value});
+                return {&entries_.back().value, true};
+            }
+            if (slot.hash == kept.hash && View(entries_[slot.entry].key) == key)
+                return {&entries_[slot.entry].value, false};
+        }
+    }
     // The value stored under key, or nullptr; valid until the next Insert.
     const uint32_t* Find(std::u16string_view key) const {
         if (entries_.empty()) return nullptr;
@@ -283,6 +312,30 @@ private:
     std::u16string texts_;
     mutable size_t last_ = 0; // the entry found last
 };
+
+// Walks the rows of query twice: first keeping the text of the key column of every row in
+// index, then storing each key in the order of the rows, with the slots of the keys a few rows
+// ahead asked for meanwhile. On every row each(stored, isNew) is called with the value stored
+// under the row's key: valueIfNew() for the first row of a key, stored earlier for the others.
+template <class ValueIfNew, class Each>
+void IndexRows(IDBQuery* query, const TRowReader& row, size_t column, TTextIndex& index,
+               ValueIfNew&& valueIfNew, Each&& each) {
+    constexpr size_t kAhead = 16;
+    const auto count = static_cast<size_t>(std::max(query->RecordCount(), 0));
+    index.Reserve(count);
+    std::vector<TTextIndex::TKept> keys;
+    keys.reserve(count);
+    for (query->First(); !query->Eof(); query->Next())
+        keys.push_back(index.KeepKey(row.TextNow(column)));
+    for (size_t k = 0; k < kAhead && k < keys.size(); ++k)
+        index.Fetch(keys[k]);
+    size_t k = 0;
+    for (query->First(); !query->Eof() && k < keys.size(); query->Next(), ++k) {
+        if (k + kAhead < keys.size()) index.Fetch(keys[k + kAhead]);
+        auto [stored, isNew] = index.Emplace(keys[k], valueIfNew());
+        each(*stored, isNew);
+    }
+}
 
 } // namespace
 
@@ -419,16 +472,14 @@ struct TSCJYTaxPayManager::TLoadAttachments {
         }
     }
 
-    // The agreements are read once. Each item gets agreements of its own, since a caller may
-    // change one item's agreement through its list: the first item of an investor takes the
-    // ones read, the others copies of them, made before the load returns and so before anyone
-    // can change the ones read.
+    // The agreements are read once, as texts. Each item gets agreements of its own, since a
+    // caller may change one item's agreement through its list; they share the texts read,
+    // which nobody changes.
     struct TAgreementRange {
         size_t first, end; // in agreementRows
-        bool handedOut = false;
     };
     TRead agreementsRead;
-    std::vector<com::ComPtr<TSCJYSFXYItem>> agreementRows; // by NSRID, then rowid
+    std::vector<TAgreementTexts> agreementRows; // by NSRID, then rowid
     std::vector<TAgreementRange> agreementRanges;
     TTextIndex agreementsOf; // NSRID: its entry in agreementRanges
 
@@ -527,20 +578,17 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
                 if (!OpenQuery(sql, query, error)) return;
                 TRowReader row(query.Get(), kSFXYColumns);
                 loaded.agreementRows.reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
-                for (query->First(); !query->Eof(); query->Next()) {
-                    com::ComPtr<TSCJYSFXYItem> agreement(new TSCJYSFXYItem());
-                    FillAgreement(*agreement.Get(), row);
-                    loaded.agreementRows.push_back(agreement);
-                    const size_t end = loaded.agreementRows.size();
-                    const std::u16string_view nsrid = agreement->Texts[TSCJYSFXYItem::NSRID];
-                    if (const uint32_t* at = loaded.agreementsOf.Find(nsrid)) {
-                        loaded.agreementRanges[*at].end = end;
-                    } else {
-                        loaded.agreementsOf.Insert(nsrid,
-                                                   static_cast<uint32_t>(loaded.agreementRanges.size()));
-                        loaded.agreementRanges.push_back({end - 1, end});
-                    }
-                }
+                IndexRows(
+                    query.Get(), row, TSCJYSFXYItem::NSRID, loaded.agreementsOf,
+                    [&] { return static_cast<uint32_t>(loaded.agreementRanges.size()); },
+                    [&](uint32_t range, bool isNew) {
+                        loaded.agreementRows.push_back(AgreementTexts(row));
+                        const size_t end = loaded.agreementRows.size();
+                        if (isNew)
+                            loaded.agreementRanges.push_back({end - 1, end});
+                        else
+                            loaded.agreementRanges[range].end = end;
+                    });
             });
             com::ComPtr<ISCJYSFXYItems> agreements;
             item->GetSCJYSFXYItems(&agreements);
@@ -556,14 +604,9 @@ void TSCJYTaxPayManager::LoadSFXYItemsOf(ISCJYTaxPayItem* item, TLoadAttachments
             WideString copy;
             const uint32_t* found = loaded.agreementsOf.Find(NsridOf(item, copy));
             if (!found) return;
-            auto& range = loaded.agreementRanges[*found];
-            for (size_t r = range.first; r < range.end; ++r) {
-                TSCJYSFXYItem& read = *loaded.agreementRows[r].Get();
-                com::ComPtr<ISCJYSFXYItem> own =
-                    range.handedOut ? CopyOf(read) : com::ComPtr<ISCJYSFXYItem>(&read);
-                agreements->Add(own.Get());
-            }
-            range.handedOut = true;
+            const auto& range = loaded.agreementRanges[*found];
+            for (size_t r = range.first; r < range.end; ++r)
+                agreements->Add(AgreementOf(loaded.agreementRows[r]).Get());
         },
         ErrorSink());
 }
@@ -580,14 +623,13 @@ void TSCJYTaxPayManager::LoadLastUsedSFXYOf(ISCJYTaxPayItem* item, TLoadAttachme
             com::ComPtr<IDBQuery> query;
             if (!OpenQuery(sql, query, error)) return;
             TRowReader row(query.Get(), {u"NSRID", u"SFXYDJUUID"});
-            loaded.lastUsedOf.Reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
-            WideString nsrid;
-            for (query->First(); !query->Eof(); query->Next()) {
-                nsrid = row.TextNow(0);
-                if (loaded.lastUsedOf.Find(nsrid)) continue; // the newest row of the latest period counts
-                loaded.lastUsedOf.Insert(nsrid, static_cast<uint32_t>(loaded.lastUsed.size()));
-                loaded.lastUsed.push_back(loaded.lastUsedOf.Keep(row.TextNow(1)));
-            }
+            IndexRows(
+                query.Get(), row, 0, loaded.lastUsedOf,
+                [&] { return static_cast<uint32_t>(loaded.lastUsed.size()); },
+                [&](uint32_t, bool isNew) {
+                    // The newest row of the latest period counts.
+                    if (isNew) loaded.lastUsed.push_back(loaded.lastUsedOf.Keep(row.TextNow(1)));
+                });
         });
         if (!loaded.lastUsedRead.Usable()) {
             SetErrorText(loaded.lastUsedRead.error);
@@ -656,24 +698,23 @@ void TSCJYTaxPayManager::LoadQSXXOf(ISCJYTaxPayItem* item, TLoadAttachments& loa
             com::ComPtr<IDBQuery> query;
             if (!OpenQuery(sql, query, error)) return;
             TRowReader row(query.Get(), {u"SBXH", u"YBTSKXH", u"YBTYE", u"ZNJ", u"SKSSSWJGDM", u"VERSION"});
-            const auto count = static_cast<size_t>(std::max(query->RecordCount(), 0));
-            loaded.arrearsOf.Reserve(count);
-            loaded.arrears.reserve(count);
+            loaded.arrears.reserve(static_cast<size_t>(std::max(query->RecordCount(), 0)));
             TTextIndex& texts = loaded.arrearsOf;
-            for (query->First(); !query->Eof(); query->Next()) {
-                const auto at = static_cast<uint32_t>(loaded.arrears.size());
-                if (!texts.Insert(row.TextNow(0), at)) continue;
-                auto& a = loaded.arrears.emplace_back();
-                a.ybtskxh = texts.Keep(row.TextNow(1));
-                a.skssswjgdm = texts.Keep(row.TextNow(4));
-                a.version = texts.Keep(row.TextNow(5));
-                try {
-                    a.ybtye = row.Amount(2);
-                    a.znj = row.Amount(3);
-                } catch (const std::exception& e) {
-                    loaded.unreadArrears.emplace(at, rtl::ExceptionMessage(e));
-                }
-            }
+            IndexRows(
+                query.Get(), row, 0, texts, [&] { return static_cast<uint32_t>(loaded.arrears.size()); },
+                [&](uint32_t at, bool isNew) {
+                    if (!isNew) return;
+                    auto& a = loaded.arrears.emplace_back();
+                    a.ybtskxh = texts.Keep(row.TextNow(1));
+                    a.skssswjgdm = texts.Keep(row.TextNow(4));
+                    a.version = texts.Keep(row.TextNow(5));
+                    try {
+                        a.ybtye = row.Amount(2);
+                        a.znj = row.Amount(3);
+                    } catch (const std::exception& e) {
+                        loaded.unreadArrears.emplace(at, rtl::ExceptionMessage(e));
+                    }
+                });
         });
         if (!loaded.arrearsRead.Usable()) {
             SetErrorText(loaded.arrearsRead.error);

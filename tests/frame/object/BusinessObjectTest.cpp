@@ -445,10 +445,16 @@ TEST_F(BusinessObjectTest, ARefusedWriteThroughTheSlotsIsAnsweredToTheCaller) {
 }
 
 TEST_F(BusinessObjectTest, TagAndInheritedPropertiesFirst) {
+    WideString tag = u"left over";
+    ref_->GetTag(tag);
+    EXPECT_EQ(tag, u"") << "a new object has no tag";
     ref_->SetTag(u"标记");
-    WideString tag;
     ref_->GetTag(tag);
     EXPECT_EQ(tag, u"标记");
+    ref_->SetTag(u"");
+    ref_->GetTag(tag);
+    EXPECT_EQ(tag, u"") << "an emptied tag";
+    EXPECT_EQ(LastRefusalOf(ref_.Get()), u"") << "a tag is no refusal";
 
     com::ComPtr<TDerivedItem> derived(new TDerivedItem());
     ASSERT_EQ(derived->GetPropertyCount(), 26);

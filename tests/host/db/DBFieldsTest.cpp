@@ -334,21 +334,22 @@ TEST_F(DBFieldsTest, NamesFollowTheColumnsWhenTheQueryOpensAgain) {
 } // namespace
 
 // The decoder behind AsString gives what the careful one gives, wherever in the text a
-// multi-byte or bad sequence falls against its eight-byte steps, into a reused string.
+// multi-byte or bad sequence falls against its steps of sixteen and eight bytes and the last
+// eight, into a reused string.
 TEST(DBTextDecoding, AgreesWithTheCarefulDecoderAtEveryPosition) {
     const std::string inserts[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xFF",
                                    "\xC3",     "\xE0\x80\xAF", "\xED\xA0\x80",     "\x80"};
     WideString reused = u"an earlier and much longer text than any case below";
     for (const std::string& insert : inserts) {
-        for (size_t before = 0; before <= 17; ++before) {
-            for (size_t after : {0, 1, 7, 9}) {
+        for (size_t before = 0; before <= 33; ++before) {
+            for (size_t after : {0, 1, 7, 9, 17}) {
                 std::string bytes = std::string(before, 'a') + insert + std::string(after, '9');
                 host::dbvalue::Utf8ToWideInto(bytes, reused);
                 ASSERT_EQ(reused, rtl::Utf8ToWide(bytes)) << before << " + " << after;
             }
         }
     }
-    for (size_t length : {0, 1, 8, 15, 16, 33}) {
+    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33}) {
         std::string ascii(length, 'x');
         host::dbvalue::Utf8ToWideInto(ascii, reused);
         EXPECT_EQ(reused, WideString(length, u'x'));

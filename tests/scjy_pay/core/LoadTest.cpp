@@ -366,7 +366,7 @@ TEST_F(ScjyLoad, ItemsOfOneInvestorDoNotShareAgreements) {
         agreements->GetItem(0, &agreement);
         return agreement;
     };
-    // The newest item comes first and takes the agreements read; the other has copies.
+    // Each item has agreements of its own, made from the same texts read.
     first(u"S1")->SetJKZH(u"changed");
     EXPECT_EQ(first(u"S1")->GetJKZH(), u"changed");
     EXPECT_EQ(first(u"S2")->GetJKZH(), u"6222U1");
