@@ -3,10 +3,10 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "HostBooks.h"
+#include "HostKeyIndex.h"
 #include "com/ComPtr.h"
 #include "f_TaxNsrIntf.h"
 
@@ -32,7 +32,7 @@ private:
 class THostTaxNsrItems : public com::Implements<ITaxNsrItems> {
 public:
     using TItems = std::vector<com::ComPtr<THostTaxNsrItem>>;
-    using TIndex = std::unordered_map<WideString, int32_t>;
+    using TIndex = TKeyIndex;
     THostTaxNsrItems(TItems items, TIndex index) : items_(std::move(items)), index_(std::move(index)) {}
 
     void STDCALL GetItem(int32_t index, ITaxNsrItem** item) override;

@@ -171,6 +171,45 @@ TEST_F(ServicesTest, InvestorRecordIsOneSharedBusinessObject) {
     EXPECT_EQ(rtl::U8(a->GetXM()), "李四") << "a record handed out stays whole";
 }
 
+TEST_F(ServicesTest, RemovingAnInvestorKeepsTheOthersRecordsInTheirOrder) {
+    auto& s = Install();
+    s.HDXX().Clear();
+    // 1001's records both cover 2024: the first added answers.
+    s.HDXX().Add({1, "1001", "2024-01-01", "2024-12-31", "张三", "201", "1"});
+    s.HDXX().Add({1, "1002", "", "", "李四", "201", "2"});
+    s.HDXX().Add({1, "1001", "", "", "张三（旧）", "201", "1"});
+    s.HDXX().Add({1, "1003", "", "", "王五", "201", "3"});
+    EXPECT_TRUE(s.HDXX().Remove("1002"));
+    s.HDXX().Add({1, "1002", "", "2022-12-31", "李四（新）", "201", "2"});
+
+    struct Case {
+        const char16_t *q, *z, *nsrid;
+        const char* xm; // nullptr: no record
+    } cases[] = {
+        {u"2024-01-01", u"2024-03-31", u"1001", "张三"},
+        {u"2023-01-01", u"2023-03-31", u"1001", "张三（旧）"},
+        {u"2024-01-01", u"2024-03-31", u"1003", "王五"},
+        {u"2024-01-01", u"2024-03-31", u"1002", nullptr},
+        {u"2022-01-01", u"2022-03-31", u"1002", "李四（新）"},
+    };
+    for (const auto& c : cases) {
+        std::string what = rtl::U8(c.q) + " " + rtl::U8(c.nsrid);
+        com::ComPtr<ISCJYHDXXItems> items;
+        s.HDXX().LoadHDXXItems(c.q, c.z, 1, 0, items.ClearAndGetAddressOf());
+        com::ComPtr<ISCJYHDXXItem> item;
+        items->FindByNSRID(c.nsrid, item.ClearAndGetAddressOf());
+        com::ComPtr<IHDXXTZZItem> tzz;
+        if (item) item->GetTZZItem(tzz.ClearAndGetAddressOf());
+        if (!c.xm) {
+            EXPECT_FALSE(tzz) << what;
+            continue;
+        }
+        ASSERT_TRUE(tzz) << what;
+        EXPECT_EQ(rtl::U8(tzz->GetXM()), c.xm) << what;
+    }
+    EXPECT_FALSE(s.HDXX().Remove("1002 "));
+}
+
 TEST_F(ServicesTest, CurrentPeriodIsTheCalendarYearUnlessSet) {
     auto& s = Install();
     rtl::SetClock([] { return rtl::EncodeDate(2025, 3, 14); });
