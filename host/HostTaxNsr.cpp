@@ -4,9 +4,19 @@
 
 namespace host {
 
-THostTaxNsrItem::THostTaxNsrItem(const TTaxpayerRecord& r)
-    : NSRID_(rtl::W(r.NSRID)), XM_(rtl::W(r.XM)), ZJLXDM_(rtl::W(r.ZJLXDM)), ZJHM_(rtl::W(r.ZJHM)),
-      NSRDAH_(rtl::W(r.NSRDAH)), DJXH_(rtl::W(r.DJXH)), GJDQDM_(rtl::W(r.GJDQDM)), NSRSBH_(rtl::W(r.NSRSBH)) {
+THostTaxNsrItem::THostTaxNsrItem(const TTaxpayerRecord& r) {
+    const std::string* fields[kFields] = {&r.NSRID,  &r.XM,   &r.ZJLXDM, &r.ZJHM,
+                                          &r.NSRDAH, &r.DJXH, &r.GJDQDM, &r.NSRSBH};
+    // A UTF-8 text has at least as many bytes as its UTF-16 form has units: the block is
+    // made once, beside the item.
+    size_t bytes = 0;
+    for (const std::string* field : fields)
+        bytes += field->size();
+    texts_.reserve(bytes);
+    for (int f = 0; f < kFields; ++f) {
+        texts_ += rtl::W(*fields[f]);
+        ends_[f] = static_cast<uint32_t>(texts_.size());
+    }
 }
 
 void THostTaxNsrItems::GetItem(int32_t index, ITaxNsrItem** item) {

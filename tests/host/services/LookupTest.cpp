@@ -45,6 +45,25 @@ TEST_F(ServicesTest, TheSeedInvestorsAreTheBureausPeopleUnderHostNumbers) {
     EXPECT_FALSE(none);
 }
 
+TEST(TaxNsrItemTest, EveryGetterGivesItsOwnField) {
+    // Distinct texts of different lengths, an empty one between others, and a name beyond ASCII.
+    const host::TTaxpayerRecord record{
+        "N100001", "欧阳 娜娜",         "", "37010219800101123X", "37010219800101123401", "10113701000012345",
+        "156",     "91370102MA3C0X1Y2Z"};
+    host::THostTaxNsrItem item(record);
+    struct Case {
+        WideString (ITaxNsrItem::*get)();
+        const std::string& want;
+    } cases[] = {{&ITaxNsrItem::GetNSRID, record.NSRID},   {&ITaxNsrItem::GetXM, record.XM},
+                 {&ITaxNsrItem::GetZJLXDM, record.ZJLXDM}, {&ITaxNsrItem::GetZJHM, record.ZJHM},
+                 {&ITaxNsrItem::GetNSRDAH, record.NSRDAH}, {&ITaxNsrItem::GetDJXH, record.DJXH},
+                 {&ITaxNsrItem::GetGJDQDM, record.GJDQDM}, {&ITaxNsrItem::GetNSRSBH, record.NSRSBH}};
+    ITaxNsrItem& asked = item;
+    for (const auto& c : cases)
+        EXPECT_EQ(rtl::U8((asked.*c.get)()), c.want);
+    EXPECT_EQ(item.GetXM(), u"欧阳 娜娜");
+}
+
 TEST_F(ServicesTest, InvestorListFindsByNsridAndRefusesPositionsOutside) {
     auto& s = Install();
     com::ComPtr<ITaxNsrItems> items;
