@@ -24,55 +24,84 @@ uint32_t TKeyIndex::Hash(std::u16string_view key) {
     return static_cast<uint32_t>(h);
 }
 
-bool TKeyIndex::Holds(const TSlot& slot, uint32_t hash, std::u16string_view key) const {
-    if (slot.hash != hash || slot.length != key.size()) return false;
+bool TKeyIndex::Holds(const TKey& stored, uint32_t hash, std::u16string_view key) const {
+    if (stored.hash != hash || stored.length != key.size()) return false;
     if (key.empty()) return true;
-    const char16_t* text = key.size() <= kInline ? slot.text : longKeys_.data() + slot.offset;
+    const char16_t* text = key.size() <= kInline ? stored.text : longKeys_.data() + stored.offset;
     return std::memcmp(text, key.data(), key.size() * sizeof(char16_t)) == 0;
 }
 
+TKeyIndex::TKeyIndex(const TKeyIndex& other)
+    : slots_(other.slots_), keys_(other.keys_), longKeys_(other.longKeys_),
+      last_(other.last_.load(std::memory_order_relaxed)) {}
+
+TKeyIndex& TKeyIndex::operator=(const TKeyIndex& other) {
+    if (this != &other) {
+        slots_ = other.slots_;
+        keys_ = other.keys_;
+        longKeys_ = other.longKeys_;
+        last_.store(other.last_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    return *this;
+}
+
 int32_t TKeyIndex::Find(std::u16string_view key) const {
-    if (slots_.empty()) return kNone;
+    if (keys_.empty()) return kNone;
     const uint32_t hash = Hash(key);
+    const auto count = static_cast<int32_t>(keys_.size());
+    const int32_t last = last_.load(std::memory_order_relaxed);
+    if (last != kNone) {
+        for (int32_t guess : {last, last - 1, last + 1}) {
+            if (guess < 0 || guess >= count) continue;
+            const TKey& stored = keys_[guess];
+            if (!Holds(stored, hash, key)) continue;
+            last_.store(guess, std::memory_order_relaxed);
+            return stored.value;
+        }
+    }
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const TSlot& slot = slots_[i];
-        if (slot.value == kNone) return kNone;
-        if (Holds(slot, hash, key)) return slot.value;
+        const TSlot slot = slots_[i];
+        if (slot.key == kNone) return kNone;
+        if (slot.hash != hash) continue;
+        const TKey& stored = keys_[slot.key];
+        if (!Holds(stored, hash, key)) continue;
+        last_.store(slot.key, std::memory_order_relaxed);
+        return stored.value;
     }
 }
 
 int32_t TKeyIndex::Emplace(std::u16string_view key, int32_t value) {
-    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    if ((keys_.size() + 1) * 2 > slots_.size()) Grow();
     const uint32_t hash = Hash(key);
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
-    for (; slots_[i].value != kNone; i = (i + 1) & mask)
-        if (Holds(slots_[i], hash, key)) return slots_[i].value;
-    TSlot& slot = slots_[i];
-    slot.hash = hash;
-    slot.value = value;
-    slot.length = static_cast<uint32_t>(key.size());
+    for (; slots_[i].key != kNone; i = (i + 1) & mask)
+        if (slots_[i].hash == hash && Holds(keys_[slots_[i].key], hash, key))
+            return keys_[slots_[i].key].value;
+    TKey stored{};
+    stored.hash = hash;
+    stored.value = value;
+    stored.length = static_cast<uint32_t>(key.size());
     if (key.size() <= kInline) {
-        if (!key.empty()) std::memcpy(slot.text, key.data(), key.size() * sizeof(char16_t));
+        if (!key.empty()) std::memcpy(stored.text, key.data(), key.size() * sizeof(char16_t));
     } else {
-        slot.offset = static_cast<uint32_t>(longKeys_.size());
+        stored.offset = static_cast<uint32_t>(longKeys_.size());
         longKeys_.insert(longKeys_.end(), key.begin(), key.end());
     }
-    ++size_;
+    keys_.push_back(stored);
+    slots_[i] = {hash, static_cast<int32_t>(keys_.size() - 1)};
     return value;
 }
 
 void TKeyIndex::Grow() {
-    std::vector<TSlot> old(slots_.size() < 16 ? 16 : slots_.size() * 2);
-    for (TSlot& slot : old)
-        slot.value = kNone;
+    std::vector<TSlot> old(slots_.size() < 16 ? 16 : slots_.size() * 2, TSlot{0, kNone});
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     for (const TSlot& slot : old) {
-        if (slot.value == kNone) continue;
+        if (slot.key == kNone) continue;
         size_t i = slot.hash & mask;
-        while (slots_[i].value != kNone)
+        while (slots_[i].key != kNone)
             i = (i + 1) & mask;
         slots_[i] = slot;
     }
@@ -80,8 +109,9 @@ void TKeyIndex::Grow() {
 
 void TKeyIndex::Clear() {
     slots_.clear();
+    keys_.clear();
     longKeys_.clear();
-    size_ = 0;
+    last_.store(kNone, std::memory_order_relaxed);
 }
 
 } // namespace host

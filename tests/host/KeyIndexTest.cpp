@@ -59,9 +59,14 @@ TEST(KeyIndexTest, ManyKeysThroughGrowthAndCopies) {
         ASSERT_EQ(index.Emplace(key(i), i), i) << i;
     const TKeyIndex copy = index;
     index.Emplace(u"later", kKeys);
+    // Forwards, backwards and in strides: each key's own value, whichever key was found before.
     for (int i = 0; i < kKeys; ++i) {
         ASSERT_EQ(index.Find(key(i)), i) << i;
-        ASSERT_EQ(copy.Find(key(i)), i) << i;
+        ASSERT_EQ(copy.Find(key(kKeys - 1 - i)), kKeys - 1 - i) << i;
+    }
+    for (int i = 0, at = 0; i < kKeys; ++i, at = (at + 7919) % kKeys) {
+        ASSERT_EQ(index.Find(key(at)), at) << at;
+        ASSERT_EQ(index.Find(key(kKeys + at)), TKeyIndex::kNone) << at;
     }
     EXPECT_EQ(index.Find(u"later"), kKeys);
     EXPECT_EQ(copy.Find(u"later"), TKeyIndex::kNone) << "a copy keeps what it had";
