@@ -182,6 +182,10 @@ void TfrmPayViewBase::tmrLoadDataTimer(TObject*) {
 }
 
 void TfrmPayViewBase::Load() {
+    // The rows of the last load go before the new items come: each row holds its item, so the
+    // grid would keep the whole former list alive while the load makes the next one, and would
+    // go on showing items the list no longer holds when the load fails.
+    if (!viewer->Rows.Empty()) ShowRows<ISCJYTaxPayItem, ISCJYTaxPayItems>(nullptr);
     if (!LoadTaxPayItems()) return;
     DownloadQSXX();
     AfterArrears();

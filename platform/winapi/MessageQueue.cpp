@@ -16,7 +16,10 @@ namespace {
 struct QueueReaper {
     ~QueueReaper() {
         std::lock_guard lock(S().mutex);
-        S().queues.erase(std::this_thread::get_id());
+        auto it = S().queues.find(std::this_thread::get_id());
+        if (it == S().queues.end()) return;
+        S().waitingMessages -= static_cast<uint32_t>(it->second->posted.size() + it->second->sent.size());
+        S().queues.erase(it);
     }
 };
 } // namespace
@@ -66,6 +69,7 @@ bool DeliverOneSent(std::unique_lock<std::mutex>& lock, ThreadQueue& q) {
     if (q.sent.empty()) return false;
     std::shared_ptr<SentMessage> m = q.sent.front();
     q.sent.pop_front();
+    --S().waitingMessages;
     m->started = true;
     WindowRecord* rec = Find(m->hwnd);
     WindowProcedure proc = rec ? rec->proc : WindowProcedure();
@@ -86,6 +90,7 @@ bool DeliverOnePosted(std::unique_lock<std::mutex>& lock, ThreadQueue& q) {
     if (q.posted.empty()) return false;
     PostedMessage m = q.posted.front();
     q.posted.pop_front();
+    --S().waitingMessages;
     WindowRecord* rec = Find(m.hwnd);
     if (!rec) return true; // the window went away meanwhile
     WindowProcedure proc = rec->proc;
@@ -120,6 +125,7 @@ bool PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // The system's own windows have no thread; their messages go to the poster's.
         if (thread == std::thread::id()) thread = std::this_thread::get_id();
         QueueOf(thread).posted.push_back(PostedMessage{hwnd, msg, wParam, lParam});
+        ++S().waitingMessages;
     }
     WakeThread(thread);
     return true;
@@ -148,6 +154,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::thread::id target = rec->thread;
     ThreadQueue& tq = QueueOf(target);
     tq.sent.push_back(m);
+    ++S().waitingMessages;
     tq.cv.notify_all();
     WakeHook hook = tq.wake;
     lock.unlock();
@@ -160,7 +167,9 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (!m->started && !Find(hwnd)) {
             auto& q = QueueOf(target).sent;
-            q.erase(std::remove(q.begin(), q.end(), m), q.end());
+            const auto gone = std::remove(q.begin(), q.end(), m);
+            S().waitingMessages -= static_cast<uint32_t>(q.end() - gone);
+            q.erase(gone, q.end());
             return 0;
         }
         own.cv.wait_for(lock, std::chrono::milliseconds(20));
@@ -222,6 +231,7 @@ int32_t DispatchMessages() {
 }
 
 bool HasPendingMessages() {
+    if (S().waitingMessages.load() == 0 && S().timerCount.load() == 0) return false;
     std::lock_guard lock(S().mutex);
     std::thread::id self = std::this_thread::get_id();
     ThreadQueue& q = QueueOf(self);
@@ -298,6 +308,7 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapseMs) {
             it->due = due;
         } else {
             timers.push_back(Timer{hwnd, id, elapse, due, thread});
+            S().timerCount = static_cast<uint32_t>(timers.size());
         }
     }
     WakeThread(thread);
@@ -311,6 +322,7 @@ bool KillTimer(HWND hwnd, uintptr_t id) {
                            [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it == timers.end()) return false;
     timers.erase(it);
+    S().timerCount = static_cast<uint32_t>(timers.size());
     return true;
 }
 

@@ -250,6 +250,7 @@ bool DestroyWindow(HWND hwnd) {
         timers.erase(
             std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
             timers.end());
+        S().timerCount = static_cast<uint32_t>(timers.size());
         if (S().focus == hwnd) S().focus = 0;
         if (S().active == hwnd) S().active = 0;
         if (S().capture == hwnd) S().capture = 0;

@@ -2,6 +2,7 @@
 // one lock. Window procedures and display calls always run with the lock released.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -90,6 +91,11 @@ struct State {
     HWND capture = 0;
     std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
     std::vector<Timer> timers;
+    // Posted and sent messages waiting in every queue, and the timers of every thread, kept with
+    // the lock held: a thread that pumps between the steps of a long operation sees at a glance
+    // that nothing at all waits, without the lock or the clock.
+    std::atomic<uint32_t> waitingMessages{0};
+    std::atomic<uint32_t> timerCount{0};
     TickSource tickSource;
     WindowSystemRecorder recorder;
     SystemMoveHandler moveHandler;

@@ -104,6 +104,18 @@ TEST_F(SFXYViewTest, AFailedLoadSaysSoAndRefreshesNothing) {
     EXPECT_TRUE(UI().ProgressView().Calls().empty());
 }
 
+TEST_F(SFXYViewTest, AFailedReloadLeavesNoRowOfTheFormerItems) {
+    Declaration("1001", "10013701000000500001");
+    auto* view = OpenView();
+    ASSERT_EQ(RowCount(), 1u);
+    UI().ClearCalls();
+    Exec("drop table QOR_SCJY_JKZB");
+    view->tmrLoadDataTimer(nullptr);
+    EXPECT_EQ(RowCount(), 0u);
+    EXPECT_TRUE(view->viewer->Rows.Empty()) << "no row may hold an item the list has dropped";
+    EXPECT_EQ(Boxes(), (Calls{{"ShowMessage", "查询缴款信息失败。", ""}}));
+}
+
 TEST_F(SFXYViewTest, PaysTheTickedRowsReportsTheRefusalWaitsAndFetchesTheFeedback) {
     Declaration("1002", "10013701000000500002");
     // Sent before and waiting for feedback: the manager refuses to pay it again.

@@ -333,6 +333,47 @@ TEST_F(TimerTest, SettingTheSameIdAgainRestartsTheInterval) {
     EXPECT_EQ(NextTimerDelay(), -1);
 }
 
+// What the pumps of long operations ask between their steps: a post, a message sent from another
+// thread and a due timer each count until they are dispatched; a timer not yet due, killed or gone
+// with its window does not.
+TEST_F(TimerTest, PendingFollowsThePostsTheSendsAndTheTimers) {
+    RecordingWindow w;
+    DispatchMessages();
+    EXPECT_FALSE(HasPendingMessages());
+    ASSERT_TRUE(PostMessageW(w.handle, WM_USER, 0, 0));
+    EXPECT_TRUE(HasPendingMessages());
+    DispatchMessages();
+    EXPECT_FALSE(HasPendingMessages());
+
+    SetTimer(w.handle, 1, 100);
+    EXPECT_FALSE(HasPendingMessages()) << "not due yet";
+    now_ = 1100;
+    EXPECT_TRUE(HasPendingMessages());
+    DispatchMessages();
+    EXPECT_FALSE(HasPendingMessages()) << "due again only at 1200";
+    KillTimer(w.handle, 1);
+    now_ = 5000;
+    EXPECT_FALSE(HasPendingMessages());
+    {
+        RecordingWindow other;
+        SetTimer(other.handle, 2, 10);
+    }
+    now_ = 6000;
+    EXPECT_FALSE(HasPendingMessages()) << "the timer went with its window";
+
+    std::atomic<int> wakes{0};
+    WakeHook former = SetMessageWakeHook([&] { ++wakes; });
+    std::thread sender([&] { SendMessageW(w.handle, WM_USER + 1, 0, 0); });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (wakes.load() == 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(HasPendingMessages()) << "a message sent from another thread waits";
+    DispatchMessages();
+    sender.join();
+    SetMessageWakeHook(former);
+    EXPECT_FALSE(HasPendingMessages());
+}
+
 TEST(PaintTest, InvalidVisibleWindowsGetOnePaintPerDispatch) {
     int paints = 0;
     CreateWindowParams p;
