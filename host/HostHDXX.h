@@ -4,10 +4,10 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "HostBooks.h"
+#include "HostKeyIndex.h"
 #include "com/ComPtr.h"
 #include "f_BusinessIntf_Object.h"
 #include "f_QOR_SCJY_HDXXMgrIntf.h"
@@ -71,10 +71,20 @@ public:
 private:
     struct TEntry {
         int32_t kjywrid;
+        int32_t next; // the investor's next record, or -1
         WideString skssqq, skssqz;
         com::ComPtr<THostHDXXItem> item;
     };
-    std::unordered_map<WideString, std::vector<TEntry>> byNsrid_;
+    // The records of one investor are chained in the order they were added.
+    struct TInvestor {
+        int32_t first, last;
+    };
+    void AddEntry(const WideString& nsrid, TEntry entry);
+
+    std::vector<TEntry> entries_;
+    std::vector<TInvestor> investors_;
+    std::vector<WideString> nsrids_; // beside investors_, for Remove
+    TKeyIndex byNsrid_;              // NSRID -> position in investors_
     WideString currentQ_, currentZ_;
     int loads_ = 0;
 };

@@ -4,9 +4,19 @@
 
 namespace host {
 
-THostTaxNsrItem::THostTaxNsrItem(const TTaxpayerRecord& r)
-    : NSRID_(rtl::W(r.NSRID)), XM_(rtl::W(r.XM)), ZJLXDM_(rtl::W(r.ZJLXDM)), ZJHM_(rtl::W(r.ZJHM)),
-      NSRDAH_(rtl::W(r.NSRDAH)), DJXH_(rtl::W(r.DJXH)), GJDQDM_(rtl::W(r.GJDQDM)), NSRSBH_(rtl::W(r.NSRSBH)) {
+THostTaxNsrItem::THostTaxNsrItem(const TTaxpayerRecord& r) {
+    const std::string* fields[kFields] = {&r.NSRID,  &r.XM,   &r.ZJLXDM, &r.ZJHM,
+                                          &r.NSRDAH, &r.DJXH, &r.GJDQDM, &r.NSRSBH};
+    // A UTF-8 text has at least as many bytes as its UTF-16 form has units: the block is
+    // made once, beside the item.
+    size_t bytes = 0;
+    for (const std::string* field : fields)
+        bytes += field->size();
+    texts_.reserve(bytes);
+    for (int f = 0; f < kFields; ++f) {
+        texts_ += rtl::W(*fields[f]);
+        ends_[f] = static_cast<uint32_t>(texts_.size());
+    }
 }
 
 void THostTaxNsrItems::GetItem(int32_t index, ITaxNsrItem** item) {
@@ -17,8 +27,7 @@ void THostTaxNsrItems::GetItem(int32_t index, ITaxNsrItem** item) {
 }
 
 int32_t THostTaxNsrItems::IndexOfNSRID(const WideString& nsrid) {
-    auto it = index_.find(nsrid);
-    return it == index_.end() ? -1 : it->second;
+    return index_.Find(nsrid);
 }
 
 void THostTaxNsrManager::GetNsrItems(ITaxNsrItems** items) {
@@ -36,37 +45,42 @@ void THostTaxNsrManager::GetNsrItems(ITaxNsrItems** items) {
 void THostTaxNsrManager::FindNsrItem(const WideString& nsrid, ITaxNsrItem** item) {
     if (!item) return;
     *item = nullptr;
-    auto it = index_.find(nsrid);
-    if (it != index_.end()) com::SetOut(item, items_[it->second]);
+    const int32_t at = index_.Find(nsrid);
+    if (at != TKeyIndex::kNone) com::SetOut(item, items_[at]);
 }
 
 void THostTaxNsrManager::Add(const TTaxpayerRecord& record) {
     com::ComPtr<THostTaxNsrItem> item(new THostTaxNsrItem(record));
-    WideString key = item->GetNSRID();
-    auto it = index_.find(key);
-    if (it != index_.end()) {
-        items_[it->second] = item;
-    } else {
-        index_.emplace(key, static_cast<int32_t>(items_.size()));
-        items_.push_back(item);
+    const auto fresh = static_cast<int32_t>(items_.size());
+    items_.push_back(item);
+    int32_t at;
+    try {
+        at = index_.Emplace(item->GetNSRID(), fresh);
+    } catch (...) {
+        items_.pop_back();
+        throw;
+    }
+    if (at != fresh) {
+        items_.pop_back();
+        items_[at] = item;
     }
     snapshot_ = nullptr;
 }
 
 bool THostTaxNsrManager::Remove(const std::string& nsrid) {
-    auto it = index_.find(rtl::W(nsrid));
-    if (it == index_.end()) return false;
-    items_.erase(items_.begin() + it->second);
-    index_.clear();
+    const int32_t at = index_.Find(rtl::W(nsrid));
+    if (at == TKeyIndex::kNone) return false;
+    items_.erase(items_.begin() + at);
+    index_.Clear();
     for (size_t i = 0; i < items_.size(); ++i)
-        index_.emplace(items_[i]->GetNSRID(), static_cast<int32_t>(i));
+        index_.Emplace(items_[i]->GetNSRID(), static_cast<int32_t>(i));
     snapshot_ = nullptr;
     return true;
 }
 
 void THostTaxNsrManager::Clear() {
     items_.clear();
-    index_.clear();
+    index_.Clear();
     snapshot_ = nullptr;
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "HostBooks.h"
+#include "HostKeyIndex.h"
 #include "com/ComPtr.h"
 #include "f_TaxNsrIntf.h"
 
@@ -16,23 +16,32 @@ class THostTaxNsrItem : public com::Implements<ITaxNsrItem> {
 public:
     explicit THostTaxNsrItem(const TTaxpayerRecord& record);
 
-    WideString STDCALL GetGJDQDM() override { return GJDQDM_; }
-    WideString STDCALL GetXM() override { return XM_; }
-    WideString STDCALL GetZJHM() override { return ZJHM_; }
-    WideString STDCALL GetNSRID() override { return NSRID_; }
-    WideString STDCALL GetZJLXDM() override { return ZJLXDM_; }
-    WideString STDCALL GetDJXH() override { return DJXH_; }
-    WideString STDCALL GetNSRDAH() override { return NSRDAH_; }
-    WideString STDCALL GetNSRSBH() override { return NSRSBH_; }
+    WideString STDCALL GetGJDQDM() override { return Text(kGJDQDM); }
+    WideString STDCALL GetXM() override { return Text(kXM); }
+    WideString STDCALL GetZJHM() override { return Text(kZJHM); }
+    WideString STDCALL GetNSRID() override { return Text(kNSRID); }
+    WideString STDCALL GetZJLXDM() override { return Text(kZJLXDM); }
+    WideString STDCALL GetDJXH() override { return Text(kDJXH); }
+    WideString STDCALL GetNSRDAH() override { return Text(kNSRDAH); }
+    WideString STDCALL GetNSRSBH() override { return Text(kNSRSBH); }
 
 private:
-    WideString NSRID_, XM_, ZJLXDM_, ZJHM_, NSRDAH_, DJXH_, GJDQDM_, NSRSBH_;
+    enum TField { kNSRID, kXM, kZJLXDM, kZJHM, kNSRDAH, kDJXH, kGJDQDM, kNSRSBH, kFields };
+    WideString Text(TField field) const {
+        const uint32_t start = field == 0 ? 0 : ends_[field - 1];
+        return WideString(texts_, start, ends_[field] - start);
+    }
+
+    // All texts one after the other in one block: a payment asks three or four of them of
+    // each investor, and one block is fewer lines to wait for than eight.
+    WideString texts_;
+    uint32_t ends_[kFields];
 };
 
 class THostTaxNsrItems : public com::Implements<ITaxNsrItems> {
 public:
     using TItems = std::vector<com::ComPtr<THostTaxNsrItem>>;
-    using TIndex = std::unordered_map<WideString, int32_t>;
+    using TIndex = TKeyIndex;
     THostTaxNsrItems(TItems items, TIndex index) : items_(std::move(items)), index_(std::move(index)) {}
 
     void STDCALL GetItem(int32_t index, ITaxNsrItem** item) override;

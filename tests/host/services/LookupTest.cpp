@@ -45,6 +45,25 @@ TEST_F(ServicesTest, TheSeedInvestorsAreTheBureausPeopleUnderHostNumbers) {
     EXPECT_FALSE(none);
 }
 
+TEST(TaxNsrItemTest, EveryGetterGivesItsOwnField) {
+    // Distinct texts of different lengths, an empty one between others, and a name beyond ASCII.
+    const host::TTaxpayerRecord record{
+        "N100001", "欧阳 娜娜",         "", "37010219800101123X", "37010219800101123401", "10113701000012345",
+        "156",     "91370102MA3C0X1Y2Z"};
+    host::THostTaxNsrItem item(record);
+    struct Case {
+        WideString (ITaxNsrItem::*get)();
+        const std::string& want;
+    } cases[] = {{&ITaxNsrItem::GetNSRID, record.NSRID},   {&ITaxNsrItem::GetXM, record.XM},
+                 {&ITaxNsrItem::GetZJLXDM, record.ZJLXDM}, {&ITaxNsrItem::GetZJHM, record.ZJHM},
+                 {&ITaxNsrItem::GetNSRDAH, record.NSRDAH}, {&ITaxNsrItem::GetDJXH, record.DJXH},
+                 {&ITaxNsrItem::GetGJDQDM, record.GJDQDM}, {&ITaxNsrItem::GetNSRSBH, record.NSRSBH}};
+    ITaxNsrItem& asked = item;
+    for (const auto& c : cases)
+        EXPECT_EQ(rtl::U8((asked.*c.get)()), c.want);
+    EXPECT_EQ(item.GetXM(), u"欧阳 娜娜");
+}
+
 TEST_F(ServicesTest, InvestorListFindsByNsridAndRefusesPositionsOutside) {
     auto& s = Install();
     com::ComPtr<ITaxNsrItems> items;
@@ -169,6 +188,45 @@ TEST_F(ServicesTest, InvestorRecordIsOneSharedBusinessObject) {
     EXPECT_TRUE(s.HDXX().Remove("1002"));
     EXPECT_FALSE(tzzOf(u"2024-01-01", u"2024-03-31")) << "an investor without a record";
     EXPECT_EQ(rtl::U8(a->GetXM()), "李四") << "a record handed out stays whole";
+}
+
+TEST_F(ServicesTest, RemovingAnInvestorKeepsTheOthersRecordsInTheirOrder) {
+    auto& s = Install();
+    s.HDXX().Clear();
+    // 1001's records both cover 2024: the first added answers.
+    s.HDXX().Add({1, "1001", "2024-01-01", "2024-12-31", "张三", "201", "1"});
+    s.HDXX().Add({1, "1002", "", "", "李四", "201", "2"});
+    s.HDXX().Add({1, "1001", "", "", "张三（旧）", "201", "1"});
+    s.HDXX().Add({1, "1003", "", "", "王五", "201", "3"});
+    EXPECT_TRUE(s.HDXX().Remove("1002"));
+    s.HDXX().Add({1, "1002", "", "2022-12-31", "李四（新）", "201", "2"});
+
+    struct Case {
+        const char16_t *q, *z, *nsrid;
+        const char* xm; // nullptr: no record
+    } cases[] = {
+        {u"2024-01-01", u"2024-03-31", u"1001", "张三"},
+        {u"2023-01-01", u"2023-03-31", u"1001", "张三（旧）"},
+        {u"2024-01-01", u"2024-03-31", u"1003", "王五"},
+        {u"2024-01-01", u"2024-03-31", u"1002", nullptr},
+        {u"2022-01-01", u"2022-03-31", u"1002", "李四（新）"},
+    };
+    for (const auto& c : cases) {
+        std::string what = rtl::U8(c.q) + " " + rtl::U8(c.nsrid);
+        com::ComPtr<ISCJYHDXXItems> items;
+        s.HDXX().LoadHDXXItems(c.q, c.z, 1, 0, items.ClearAndGetAddressOf());
+        com::ComPtr<ISCJYHDXXItem> item;
+        items->FindByNSRID(c.nsrid, item.ClearAndGetAddressOf());
+        com::ComPtr<IHDXXTZZItem> tzz;
+        if (item) item->GetTZZItem(tzz.ClearAndGetAddressOf());
+        if (!c.xm) {
+            EXPECT_FALSE(tzz) << what;
+            continue;
+        }
+        ASSERT_TRUE(tzz) << what;
+        EXPECT_EQ(rtl::U8(tzz->GetXM()), c.xm) << what;
+    }
+    EXPECT_FALSE(s.HDXX().Remove("1002 "));
 }
 
 TEST_F(ServicesTest, CurrentPeriodIsTheCalendarYearUnlessSet) {
